@@ -1,0 +1,65 @@
+// The board's state and its primitive operations.
+#include "board.h"
+
+#include <cstdlib>
+
+namespace zertanki {
+
+std::uint8_t Cols = 4;
+std::uint8_t Rows = 4;
+std::vector<std::uint8_t> Board(16);
+
+int CellCount()
+{
+    return Cols * Rows;
+}
+
+void SetLayout(std::uint8_t cols, std::uint8_t rows)
+{
+    Cols = cols;
+    Rows = rows;
+    Board.resize(static_cast<std::size_t>(CellCount()));
+}
+
+void ResetBoard()
+{
+    const int n = CellCount();
+    for (int i = 1; i < n; ++i)
+        Board[static_cast<std::size_t>(i - 1)] = static_cast<std::uint8_t>(i);
+    Board[static_cast<std::size_t>(n - 1)] = 0;
+}
+
+void SwapCells(std::int16_t a, std::int16_t b)
+{
+    std::swap(Board[static_cast<std::size_t>(a)], Board[static_cast<std::size_t>(b)]);
+}
+
+bool FindEmptyNeighbour(std::int16_t pos, std::int16_t& empty)
+{
+    empty = -1;
+    const int n = CellCount();
+    if (pos < 0 || pos > n - 1)
+        return false;
+    const auto isEmpty = [](int i) { return Board[static_cast<std::size_t>(i)] == 0; };
+    const int p = pos;
+    if (p - 1 >= 0 && (p - 1) % Cols != Cols - 1 && isEmpty(p - 1))
+        empty = static_cast<std::int16_t>(p - 1);
+    if (p + 1 < n && (p + 1) % Cols != 0 && isEmpty(p + 1))
+        empty = static_cast<std::int16_t>(p + 1);
+    if (p - Cols >= 0 && isEmpty(p - Cols))
+        empty = static_cast<std::int16_t>(p - Cols);
+    if (p + Cols < n && isEmpty(p + Cols))
+        empty = static_cast<std::int16_t>(p + Cols);
+    return empty != -1;
+}
+
+bool IsSolved()
+{
+    const int n = CellCount();
+    int distance = 0;
+    for (int i = 0; i < n - 1; ++i)
+        distance += std::abs(Board[static_cast<std::size_t>(i)] - (i + 1));
+    return distance == 0;
+}
+
+} // namespace zertanki

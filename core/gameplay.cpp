@@ -1,0 +1,71 @@
+// Game play: the sequences that start, stop and advance a game.
+#include "gameplay.h"
+
+#include "board.h"
+#include "shuffle.h"
+
+namespace zertanki {
+
+unsigned MoveCount = 0;
+std::chrono::milliseconds StartTime{0};
+
+std::chrono::milliseconds SteadyClock::now() const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+void GamePlay::NewGame()
+{
+    ResetBoard();
+    Shuffle();
+    view_.redrawBoard();
+    StartTime = clock_.now();
+    view_.setClockInterval(ClockPeriodMs);
+    MoveCount = 0;
+    showMoves();
+}
+
+void GamePlay::StopGame()
+{
+    StopClock();
+    view_.showTimeText(TimeLabel);
+    MoveCount = 0;
+    view_.showMoveText(MovesLabel);
+}
+
+void GamePlay::Tick()
+{
+    view_.showTimeText(TimeLabel + ElapsedText());
+}
+
+void GamePlay::TryMove(std::int16_t pos)
+{
+    if (IsSolved())
+        return;
+    std::int16_t empty = -1;
+    if (!FindEmptyNeighbour(pos, empty))
+        return;
+    SwapCells(pos, empty);
+    view_.redrawCells(pos, empty);
+    ++MoveCount;
+    showMoves();
+    if (IsSolved())
+        view_.finishGame();
+}
+
+void GamePlay::StopClock()
+{
+    view_.setClockInterval(0);
+}
+
+std::string GamePlay::ElapsedText() const
+{
+    return format_.format(clock_.now() - StartTime);
+}
+
+void GamePlay::showMoves()
+{
+    view_.showMoveText(MovesLabel + std::to_string(MoveCount));
+}
+
+} // namespace zertanki

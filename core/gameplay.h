@@ -1,0 +1,76 @@
+// The running game: new game, stop, clock ticks and moves, talking to its window through GameView.
+#pragma once
+
+#include "timetext.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace zertanki {
+
+inline constexpr int ClockPeriodMs = 50;
+inline constexpr const char* TimeLabel = "Время:";
+inline constexpr const char* MovesLabel = "Количество ходов:";
+
+// Moves made in the current game.
+extern unsigned MoveCount;
+
+// When the current game started, on the game's monotonic clock.
+extern std::chrono::milliseconds StartTime;
+
+// What the game asks of the window that shows it.
+class GameView {
+public:
+    virtual ~GameView() = default;
+    virtual void redrawBoard() = 0;
+    virtual void redrawCells(std::int16_t a, std::int16_t b) = 0;
+    virtual void showTimeText(const std::string& text) = 0;
+    virtual void showMoveText(const std::string& text) = 0;
+    // Runs the periodic tick with this period, or stops it for 0.
+    virtual void setClockInterval(int milliseconds) = 0;
+    // The move just made solved the board.
+    virtual void finishGame() = 0;
+};
+
+// Time that only moves forward: a change of the system clock or midnight never disturbs a game.
+class MonotonicClock {
+public:
+    virtual ~MonotonicClock() = default;
+    virtual std::chrono::milliseconds now() const = 0;
+};
+
+class SteadyClock final : public MonotonicClock {
+public:
+    std::chrono::milliseconds now() const override;
+};
+
+class GamePlay {
+public:
+    GamePlay(GameView& view, const MonotonicClock& clock) : view_(view), clock_(clock) {}
+
+    void setTimeFormat(const TimeFormat& format) { format_ = format; }
+    const TimeFormat& timeFormat() const { return format_; }
+
+    // Shuffles a fresh board and starts the count and the clock.
+    void NewGame();
+    // Abandons any game: clock stopped, texts cleared. The caller resets the board.
+    void StopGame();
+    void Tick();
+    // The player pressed on cell pos.
+    void TryMove(std::int16_t pos);
+    // Stops the clock alone, leaving texts, count and start time as they are.
+    void StopClock();
+
+    // Elapsed time of the current game as text.
+    std::string ElapsedText() const;
+
+private:
+    void showMoves();
+
+    GameView& view_;
+    const MonotonicClock& clock_;
+    TimeFormat format_;
+};
+
+} // namespace zertanki

@@ -1,0 +1,146 @@
+// Formatting and parsing of elapsed-time texts.
+#include "timetext.h"
+
+#include "errors.h"
+
+#include <array>
+#include <cctype>
+#include <optional>
+
+namespace zertanki {
+namespace {
+
+constexpr long long SecondsPerHour = 3600;
+constexpr std::size_t MaxHourDigits = 7; // years of play; keeps the arithmetic far from overflow
+
+std::string twoDigits(long long value)
+{
+    return value < 10 ? "0" + std::to_string(value) : std::to_string(value);
+}
+
+bool sameAsciiCaseless(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+std::string_view trimSpaces(std::string_view s)
+{
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
+enum class Half { None, Am, Pm };
+
+// Strips an AM/PM marker (the format's own texts or the plain English ones) from either end.
+Half takeMarker(std::string_view& s, const TimeFormat& f)
+{
+    const std::array<std::pair<std::string_view, Half>, 4> markers{{
+        {f.amText, Half::Am}, {f.pmText, Half::Pm}, {"AM", Half::Am}, {"PM", Half::Pm}}};
+    for (const auto& [marker, half] : markers) {
+        if (marker.empty() || s.size() <= marker.size())
+            continue;
+        if (sameAsciiCaseless(s.substr(0, marker.size()), marker)) {
+            s = trimSpaces(s.substr(marker.size()));
+            return half;
+        }
+        if (sameAsciiCaseless(s.substr(s.size() - marker.size()), marker)) {
+            s = trimSpaces(s.substr(0, s.size() - marker.size()));
+            return half;
+        }
+    }
+    return Half::None;
+}
+
+std::optional<long long> takeNumber(std::string_view& s, std::size_t maxDigits)
+{
+    std::size_t digits = 0;
+    long long value = 0;
+    while (digits < s.size() && std::isdigit(static_cast<unsigned char>(s[digits]))) {
+        if (digits == maxDigits)
+            return std::nullopt;
+        value = value * 10 + (s[digits] - '0');
+        ++digits;
+    }
+    if (digits == 0)
+        return std::nullopt;
+    s.remove_prefix(digits);
+    return value;
+}
+
+bool takeSeparator(std::string_view& s, const TimeFormat& f)
+{
+    for (std::string_view sep : {std::string_view(f.separator), std::string_view(":")}) {
+        if (!sep.empty() && s.substr(0, sep.size()) == sep) {
+            s.remove_prefix(sep.size());
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TimeFormat TimeFormat::russian()
+{
+    return TimeFormat{};
+}
+
+TimeFormat TimeFormat::usEnglish()
+{
+    TimeFormat f;
+    f.twelveHour = true;
+    return f;
+}
+
+std::string TimeFormat::format(std::chrono::milliseconds elapsed) const
+{
+    const long long total = elapsed.count() < 0 ? 0 : elapsed.count() / 1000;
+    const long long hours = total / SecondsPerHour;
+    const std::string rest = separator + twoDigits(total / 60 % 60) + separator + twoDigits(total % 60);
+    if (hours >= 24 || !twelveHour)
+        return (leadingZeroHour ? twoDigits(hours) : std::to_string(hours)) + rest;
+    const long long clockHour = hours % 12 == 0 ? 12 : hours % 12;
+    const std::string time = (leadingZeroHour ? twoDigits(clockHour) : std::to_string(clockHour)) + rest;
+    const std::string& marker = hours < 12 ? amText : pmText;
+    return markerFirst ? marker + " " + time : time + " " + marker;
+}
+
+std::chrono::seconds TimeFormat::parse(std::string_view text) const
+{
+    const auto fail = [&]() { return ConversionError::notTime(std::string(text)); };
+    std::string_view s = trimSpaces(text);
+    const Half half = takeMarker(s, *this);
+
+    auto hours = takeNumber(s, MaxHourDigits);
+    if (!hours || !takeSeparator(s, *this))
+        throw fail();
+    const auto minutes = takeNumber(s, 2);
+    if (!minutes || *minutes > 59)
+        throw fail();
+    long long seconds = 0;
+    if (!s.empty()) {
+        if (!takeSeparator(s, *this))
+            throw fail();
+        const auto sec = takeNumber(s, 2);
+        if (!sec || *sec > 59 || !s.empty())
+            throw fail();
+        seconds = *sec;
+    }
+    if (half != Half::None) {
+        if (*hours > 12)
+            throw fail();
+        *hours = *hours % 12 + (half == Half::Pm ? 12 : 0);
+    }
+    return std::chrono::seconds(*hours * SecondsPerHour + *minutes * 60 + seconds);
+}
+
+} // namespace zertanki

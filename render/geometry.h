@@ -1,0 +1,48 @@
+// Board geometry: surface and tile sizes, tile and picture rectangles, and the cell under a pixel.
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+namespace zertanki {
+
+// A cell's size in pixels, set by Fit.
+extern int CellWidth;
+extern int CellHeight;
+// The surface's size before any fitting: three quarters of the screen's height, both ways.
+extern int DefaultWidth;
+extern int DefaultHeight;
+
+// Smallest tile side the board is ever fitted to; below it tiles are unreadable.
+inline constexpr int MinCellSide = 3;
+
+// Sets DefaultWidth and DefaultHeight from the screen's height.
+void SetDefaultSize(int screenHeight);
+QSize DefaultSize();
+
+// Snaps a surface to whole cells of the current layout, setting CellWidth and CellHeight; returns the snapped size.
+QSize Fit(QSize surface);
+
+// Whether fitting this surface to the current layout keeps every tile at least MinCellSide pixels.
+bool FitKeepsTilesVisible(QSize surface);
+
+// Shrinks each side of the surface to the picture's where the picture is smaller. The picture is never scaled.
+QSize ClampToPicture(QSize surface, QSize picture);
+
+// Where cell i's tile is drawn: the cell less a one-pixel margin on every side.
+QRect TileRect(int cell);
+// Where tile t's piece lies in the picture: the tile rectangle of its home cell.
+QRect SourceRect(int tile);
+QRect BoardRect();
+// The cell under a pixel of the fitted surface.
+int CellAt(QPoint pixel);
+// Top-left of a text of the given size centred in cell i's tile (negative offsets for a text larger than the cell).
+QPoint TextOrigin(int cell, QSize text);
+
+// Tile side of a small preview of the board: side pixels shared by count cells, derived through the main tile
+// size as a floating-point quotient, so the rounding can leave it a pixel short of side / count.
+// Precondition: cell >= 1.
+int PreviewTileSide(int side, int count, int cell);
+
+} // namespace zertanki

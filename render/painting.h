@@ -1,0 +1,53 @@
+// Board painting: the whole board or the two cells of a move, in numbers or in picture pieces, on a QPainter.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+
+#include <cstdint>
+
+namespace zertanki {
+
+enum class TileMode { Numbers, Picture };
+
+// Pixel size of the tiles' numbers: 15 points on a 96-dpi desktop.
+inline constexpr int TileFontPixels = 20;
+
+// What a board drawing depends on besides the board itself.
+struct BoardStyle {
+    TileMode mode = TileMode::Numbers;
+    QColor background;
+    QFont font;                      // the surface's font; its size is replaced by the tile font size
+    QColor textColor = Qt::black;
+    const QImage* picture = nullptr; // required in picture mode
+};
+
+// Draws boards on a painter. It keeps the outline colour between drawings, as a canvas pen would:
+// the whole-board outline is black until the first move is drawn and the background colour after it.
+class BoardPainter {
+public:
+    // Draws the whole board.
+    void Vid(QPainter& painter, const BoardStyle& style);
+    // Redraws cells a and b after a move between them; one holds a tile, the other is empty.
+    void NewVid(QPainter& painter, const BoardStyle& style, std::int16_t a, std::int16_t b);
+
+    QColor penColor() const { return pen_; }
+
+private:
+    void drawTile(QPainter& painter, const BoardStyle& style, int cell, int tile);
+
+    QColor pen_ = Qt::black;
+};
+
+// Fills a rectangle and outlines it one pixel wide inside its edges, as a canvas rectangle is drawn.
+void DrawFramedRect(QPainter& painter, const QRect& rect, const QColor& fill, const QColor& outline);
+
+// Size of a number's text in the painter's font.
+QSize NumberSize(const QPainter& painter, int number);
+
+// Draws a number with its top-left at origin, clipped to the tile rectangle.
+void DrawTileNumber(QPainter& painter, const QRect& tile, QPoint origin, int number, const QColor& textColor);
+
+} // namespace zertanki

@@ -1,0 +1,71 @@
+// Scoring and ranking of results.
+#include "scoring.h"
+
+#include "core/conversions.h"
+#include "core/errors.h"
+
+#include <limits>
+
+namespace zertanki {
+
+double Score(int tiles, int moves, std::chrono::seconds time)
+{
+    const long long total = time.count();
+    const long long wholeMinutes = total / 3600 * 60 + total / 60 % 60;
+    const long double minutes = static_cast<long double>(wholeMinutes) + static_cast<long double>(total % 60) / 60.0L;
+    const long double work = minutes * moves;
+    if (tiles == 0)
+        throw work == 0 ? FloatingPointError::invalidOperation() : FloatingPointError::divisionByZero();
+    return static_cast<double>(work / tiles);
+}
+
+double RowScore(const ResultsTable& table, int row, const TimeFormat& format)
+{
+    if (table.HoldsNoEntry(row))
+        return std::numeric_limits<double>::infinity();
+    const int tiles = StrToInt(table.Cell(TilesColumn, row).toStdString());
+    const int moves = StrToInt(table.Cell(MovesColumn, row).toStdString());
+    return Score(tiles, moves, format.parse(table.Cell(TimeColumn, row).toStdString()));
+}
+
+bool Qualifies(const ResultsTable& table, int tiles, int moves, const QString& timeText, const TimeFormat& format)
+{
+    if (table.RowCount() < RankedRows)
+        return true;
+    const double score = Score(tiles, moves, format.parse(timeText.toStdString()));
+    return score < RowScore(table, table.RowCount() - 1, format);
+}
+
+QString CleanName(const QString& name)
+{
+    QString clean = name;
+    for (QChar& c : clean) {
+        if (c == u'\r' || c == u'\n' || c == QChar(26) || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+    }
+    return clean;
+}
+
+void AddEntry(ResultsTable& table, const QString& name, const QString& tiles, const QString& moves,
+              const QString& time)
+{
+    const int last = table.RowCount() - 1;
+    table.SetCell(PlaceColumn, last, QString::number(table.RowCount()));
+    table.SetCell(NameColumn, last, CleanName(name));
+    table.SetCell(TilesColumn, last, tiles);
+    table.SetCell(MovesColumn, last, moves);
+    table.SetCell(TimeColumn, last, time);
+}
+
+void Reiting(ResultsTable& table, const TimeFormat& format)
+{
+    if (table.RowCount() <= 1)
+        return;
+    const double newest = RowScore(table, table.RowCount() - 1, format);
+    for (int r = table.RowCount() - 2; r >= 0; --r) {
+        if (newest < RowScore(table, r, format))
+            table.SwapEntries(r, r + 1);
+    }
+}
+
+} // namespace zertanki

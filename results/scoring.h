@@ -1,0 +1,36 @@
+// The score of a result, the test whether a result enters the table, and the ranking of the newest entry.
+#pragma once
+
+#include "core/timetext.h"
+#include "resultstable.h"
+
+#include <QString>
+
+#include <chrono>
+
+namespace zertanki {
+
+inline constexpr int RankedRows = 10;
+
+// Minutes taken times moves, over tiles; lower is better. Throws FloatingPointError for zero tiles.
+double Score(int tiles, int moves, std::chrono::seconds time);
+
+// Score of a row's texts; a row holding no entry scores +infinity, below every result.
+// Throws ConversionError for a cell that is not a number or a time.
+double RowScore(const ResultsTable& table, int row, const TimeFormat& format);
+
+// Whether a finished game enters the table: always while it has fewer than ten rows, else only when it
+// scores strictly less than the last row.
+bool Qualifies(const ResultsTable& table, int tiles, int moves, const QString& timeText, const TimeFormat& format);
+
+// A name as the table may hold it: line breaks and Ctrl-Z become spaces, so an entry is always four lines.
+QString CleanName(const QString& name);
+
+// Writes the newest entry into the last row, numbering it.
+void AddEntry(ResultsTable& table, const QString& name, const QString& tiles, const QString& moves,
+              const QString& time);
+
+// Moves the last row's entry up past every entry that scores more; equal scores keep the older entry first.
+void Reiting(ResultsTable& table, const TimeFormat& format);
+
+} // namespace zertanki

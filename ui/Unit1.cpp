@@ -1,0 +1,344 @@
+// The main window and its command handlers.
+#include "Unit1.h"
+
+#include "Unit2.h"
+#include "Unit3.h"
+#include "core/board.h"
+#include "core/errors.h"
+#include "core/shuffle.h"
+#include "render/bitmap.h"
+#include "render/geometry.h"
+#include "results/resultsfile.h"
+#include "results/scoring.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLayout>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+
+namespace zertanki {
+
+TForm1::TForm1(std::optional<int> screenHeight, QWidget* parent) : QMainWindow(parent), game_(*this, clock_)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Игра \"ЗЕРТАНКИ\""));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFont(WindowFont());
+    QPalette face = palette();
+    face.setColor(QPalette::Window, ButtonFace());
+    setPalette(face);
+    game_.setTimeFormat(TimeFormatFromLocale(QLocale()));
+
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+    Panel1 = new QFrame(client);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setLineWidth(1);
+    PaintBox1 = new TPaintBox(Panel1);
+    PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
+    PaintBox1->move(1, 1);
+    PaintBox1->onPaint = [this] { PaintBox1Paint(); };
+    PaintBox1->onMouseDown = [this](QPoint at) { Guarded(this, [&] { PaintBox1MouseDown(at); }); };
+    createStatusBar();
+    createMenus();
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    connect(Timer1, &QTimer::timeout, this, [this] { Guarded(this, [&] { Timer1Timer(); }); });
+    // The window always takes exactly the size of its menu and client area: the player never resizes it.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    // FormCreate
+    SeedRandom();
+    SetDefaultSize(screenHeight.value_or(QGuiApplication::primaryScreen()->geometry().height()));
+    setSurfaceSize(DefaultSize());
+    PictureBitmap = QImage();
+    N4x41Click();
+}
+
+TForm1::~TForm1()
+{
+    Board.clear();
+    Board.shrink_to_fit();
+}
+
+void TForm1::AttachDialogs(TForm2* layoutDialog, TForm3* victoryDialog)
+{
+    layoutDialog_ = layoutDialog;
+    victoryDialog_ = victoryDialog;
+}
+
+void TForm1::createMenus()
+{
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    const auto item = [this](QMenu* menu, const char* name, const QString& text, void (TForm1::*handler)()) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this, [this, handler] { Guarded(this, [&] { (this->*handler)(); }); });
+        return action;
+    };
+
+    N1 = MainMenu1->addMenu(QStringLiteral("Файл"));
+    N1->setObjectName(QStringLiteral("N1"));
+    N8 = item(N1, "N8", QStringLiteral("Играть с числами"), &TForm1::N8Click);
+    N8->setCheckable(true);
+    N8->setChecked(true);
+    N2 = item(N1, "N2", QStringLiteral("Открыть файл"), &TForm1::N2Click);
+    N4 = item(N1, "N4", QStringLiteral("Выход"), &TForm1::N4Click);
+
+    N3 = MainMenu1->addMenu(QStringLiteral("Игра"));
+    N3->setObjectName(QStringLiteral("N3"));
+    N5 = item(N3, "N5", QStringLiteral("Новая"), &TForm1::N5Click);
+    N6 = N3->addMenu(QStringLiteral("Раскладка"));
+    N6->setObjectName(QStringLiteral("N6"));
+    auto* group = new QActionGroup(this);
+    group->setExclusive(true);
+    N4x41 = item(N6, "N4x41", QStringLiteral("4x4"), &TForm1::N4x41Click);
+    N5x51 = item(N6, "N5x51", QStringLiteral("5x5"), &TForm1::N5x51Click);
+    N6x61 = item(N6, "N6x61", QStringLiteral("6x6"), &TForm1::N6x61Click);
+    N7 = item(N6, "N7", QStringLiteral("Другая ..."), &TForm1::N7Click);
+    for (QAction* radio : {N4x41, N5x51, N6x61, N7}) {
+        radio->setCheckable(true);
+        group->addAction(radio);
+    }
+}
+
+void TForm1::createStatusBar()
+{
+    StatusBar1 = new TStatusBar(2, 200, centralWidget());
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+}
+
+void TForm1::setSurfaceSize(QSize size)
+{
+    const QSize panel = size + QSize(2, 2);
+    Panel1CanResize(panel.width(), panel.height());
+    Panel1->setFixedSize(panel);
+    PaintBox1->setFixedSize(size);
+}
+
+void TForm1::Panel1CanResize(int width, int height)
+{
+    centralWidget()->setFixedSize(width + 1, height + TStatusBar::BarHeight);
+    StatusBar1->setGeometry(0, height, width + 1, TStatusBar::BarHeight);
+    StatusBar1->SetPanelWidth(0, width / 2);
+}
+
+QSize TForm1::defaultSurface() const
+{
+    return NumberMode() ? DefaultSize() : ClampToPicture(DefaultSize(), PictureBitmap.size());
+}
+
+void TForm1::refit(QSize from)
+{
+    setSurfaceSize(Fit(FitKeepsTilesVisible(from) ? from : defaultSurface()));
+}
+
+BoardStyle TForm1::boardStyle() const
+{
+    BoardStyle style;
+    style.mode = NumberMode() ? TileMode::Numbers : TileMode::Picture;
+    style.background = ButtonFace();
+    style.font = PaintBox1->font();
+    style.textColor = PaintBox1->palette().color(QPalette::WindowText);
+    style.picture = &PictureBitmap;
+    return style;
+}
+
+void TForm1::drawWholeBoard()
+{
+    QPainter painter(&PaintBox1->Canvas());
+    painter_.Vid(painter, boardStyle());
+}
+
+void TForm1::Vid()
+{
+    drawWholeBoard();
+    PaintBox1->update();
+}
+
+void TForm1::NewVid(std::int16_t a, std::int16_t b)
+{
+    {
+        QPainter painter(&PaintBox1->Canvas());
+        painter_.NewVid(painter, boardStyle(), a, b);
+    }
+    PaintBox1->update(TileRect(a).adjusted(-1, -1, 1, 1));
+    PaintBox1->update(TileRect(b).adjusted(-1, -1, 1, 1));
+}
+
+void TForm1::Igrok()
+{
+    LoadResults(victoryDialog_->Table(), ResultsFileName);
+}
+
+bool TForm1::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate && !activated_) {
+        activated_ = true;
+        Guarded(this, [&] { FormActivate(); });
+    } else if (e->type() == QEvent::LocaleChange) {
+        game_.setTimeFormat(TimeFormatFromLocale(QLocale()));
+    }
+    return QMainWindow::event(e);
+}
+
+void TForm1::FormActivate()
+{
+    if (victoryDialog_ && victoryDialog_->Table().IsEmpty())
+        Igrok();
+}
+
+void TForm1::PaintBox1Paint()
+{
+    drawWholeBoard();
+}
+
+void TForm1::PaintBox1MouseDown(QPoint at)
+{
+    if (IsSolved())
+        return;
+    game_.TryMove(static_cast<std::int16_t>(CellAt(at)));
+}
+
+void TForm1::Timer1Timer()
+{
+    game_.Tick();
+}
+
+void TForm1::chooseSquareLayout(QAction* item, int side)
+{
+    item->setChecked(true);
+    SetLayout(static_cast<std::uint8_t>(side), static_cast<std::uint8_t>(side));
+    refit(PaintBox1->size());
+    ResetBoard();
+    Vid();
+    game_.StopGame();
+}
+
+void TForm1::N4x41Click()
+{
+    chooseSquareLayout(N4x41, 4);
+}
+
+void TForm1::N5x51Click()
+{
+    chooseSquareLayout(N5x51, 5);
+}
+
+void TForm1::N6x61Click()
+{
+    chooseSquareLayout(N6x61, 6);
+}
+
+void TForm1::N7Click()
+{
+    N7->setChecked(true);
+    game_.StopGame();
+    if (layoutDialog_)
+        RunModal(*layoutDialog_);
+    refit(PaintBox1->size());
+    ResetBoard();
+    Vid();
+}
+
+void TForm1::N8Click()
+{
+    N8->setChecked(true);
+    setSurfaceSize(DefaultSize());
+    refit(PaintBox1->size());
+    ResetBoard();
+    Vid();
+    game_.StopGame();
+}
+
+void TForm1::N2Click()
+{
+    if (!OpenPictureDialog1.Execute(this))
+        return;
+    QImage picture;
+    try {
+        picture = LoadBitmapFile(OpenPictureDialog1.FileName);
+    } catch (const PictureRefused&) {
+        throw;
+    } catch (...) {
+        // A file that is not a bitmap leaves picture mode on and the rest as it was.
+        N8->setChecked(false);
+        Vid();
+        throw;
+    }
+    N8->setChecked(false);
+    PictureBitmap = picture;
+    setSurfaceSize(ClampToPicture(DefaultSize(), PictureBitmap.size()));
+    refit(PaintBox1->size());
+    ResetBoard();
+    Vid();
+    game_.StopGame();
+}
+
+void TForm1::N4Click()
+{
+    close();
+}
+
+void TForm1::N5Click()
+{
+    game_.NewGame();
+}
+
+void TForm1::redrawBoard()
+{
+    Vid();
+}
+
+void TForm1::redrawCells(std::int16_t a, std::int16_t b)
+{
+    NewVid(a, b);
+}
+
+void TForm1::showTimeText(const std::string& text)
+{
+    StatusBar1->SetPanelText(0, QString::fromStdString(text));
+}
+
+void TForm1::showMoveText(const std::string& text)
+{
+    StatusBar1->SetPanelText(1, QString::fromStdString(text));
+}
+
+void TForm1::setClockInterval(int milliseconds)
+{
+    if (milliseconds == 0)
+        Timer1->stop();
+    else if (!Timer1->isActive() || Timer1->interval() != milliseconds)
+        Timer1->start(milliseconds);
+}
+
+void TForm1::finishGame()
+{
+    game_.StopClock();
+    TForm3& victory = *victoryDialog_;
+    victory.Label8->setText(QString::number(CellCount() - 1));
+    victory.Label9->setText(QString::number(MoveCount));
+    victory.Label10->setText(QString::fromStdString(game_.ElapsedText()));
+    StatusBar1->SetPanelText(0, QString::fromUtf8(TimeLabel) + victory.Label10->text());
+
+    QMessageBox over(QMessageBox::NoIcon, ApplicationTitle(), QStringLiteral("Игра ЗАКОНЧЕНА"), QMessageBox::Ok, this);
+    RunModal(over);
+
+    ResultsTable& table = victory.Table();
+    victory.SetTimeFormat(game_.timeFormat());
+    if (!Qualifies(table, CellCount() - 1, static_cast<int>(MoveCount), victory.Label10->text(), game_.timeFormat()))
+        return;
+    // A new entry never overwrites an earlier one: only a table without any entry lends its row.
+    if (!table.HoldsNoEntries())
+        table.SetRowCount(table.RowCount() + 1);
+    victory.PrepareForEntry();
+    RunModal(victory);
+}
+
+} // namespace zertanki

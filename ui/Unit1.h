@@ -1,0 +1,104 @@
+// The main window: the board, the status bar, the menu and the clock; its handlers drive the game.
+#pragma once
+
+#include "core/gameplay.h"
+#include "platform.h"
+#include "render/painting.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QFrame>
+#include <QImage>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+namespace zertanki {
+
+class TForm2;
+class TForm3;
+
+class TForm1 : public QMainWindow, public GameView {
+    Q_OBJECT
+public:
+    // screenHeight fixes the default board size; by default it is the primary screen's.
+    explicit TForm1(std::optional<int> screenHeight = std::nullopt, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The dialogs are created after the main window; they are attached once they exist.
+    void AttachDialogs(TForm2* layoutDialog, TForm3* victoryDialog);
+
+    QFrame* Panel1;
+    TPaintBox* PaintBox1;
+    TStatusBar* StatusBar1;
+    QTimer* Timer1;
+    QMenuBar* MainMenu1;
+    QMenu* N1;
+    QAction* N8;
+    QAction* N2;
+    QAction* N4;
+    QMenu* N3;
+    QAction* N5;
+    QMenu* N6;
+    QAction* N4x41;
+    QAction* N5x51;
+    QAction* N6x61;
+    QAction* N7;
+    TOpenPictureDialog OpenPictureDialog1;
+    QImage PictureBitmap;
+
+    GamePlay& Game() { return game_; }
+    bool NumberMode() const { return N8->isChecked(); }
+
+    void Vid();
+    void NewVid(std::int16_t a, std::int16_t b);
+    void Igrok();
+
+    // Event handlers.
+    void FormActivate();
+    void Panel1CanResize(int width, int height);
+    void PaintBox1Paint();
+    void PaintBox1MouseDown(QPoint at);
+    void Timer1Timer();
+    void N4x41Click();
+    void N5x51Click();
+    void N6x61Click();
+    void N7Click();
+    void N8Click();
+    void N2Click();
+    void N4Click();
+    void N5Click();
+
+    // GameView
+    void redrawBoard() override;
+    void redrawCells(std::int16_t a, std::int16_t b) override;
+    void showTimeText(const std::string& text) override;
+    void showMoveText(const std::string& text) override;
+    void setClockInterval(int milliseconds) override;
+    void finishGame() override;
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void createMenus();
+    void createStatusBar();
+    void chooseSquareLayout(QAction* item, int side);
+    // Sizes the surface; the panel, the window and the status panels follow it.
+    void setSurfaceSize(QSize size);
+    // Fits the surface from the given size, or from the default when that would leave tiles too small to see.
+    void refit(QSize from);
+    QSize defaultSurface() const;
+    BoardStyle boardStyle() const;
+    void drawWholeBoard();
+
+    SteadyClock clock_;
+    GamePlay game_;
+    BoardPainter painter_;
+    TForm2* layoutDialog_ = nullptr;
+    TForm3* victoryDialog_ = nullptr;
+    bool activated_ = false;
+};
+
+} // namespace zertanki

@@ -1,0 +1,153 @@
+// The layout dialog and its preview.
+#include "Unit2.h"
+
+#include "core/board.h"
+#include "render/geometry.h"
+#include "render/painting.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace zertanki {
+namespace {
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QRect at)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(at);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setFont(UiFont(QStringLiteral("MS Sans Serif"), 13, true));
+    QPalette teal = label->palette();
+    teal.setColor(QPalette::WindowText, QColor(0, 128, 128));
+    label->setPalette(teal);
+    return label;
+}
+
+int withinLayout(int value)
+{
+    return std::clamp(value, static_cast<int>(MinSide), static_cast<int>(MaxSide));
+}
+
+} // namespace
+
+TForm2::TForm2(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Другая раскладка:"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setModal(true);
+    setFont(WindowFont());
+    QPalette yellow = palette();
+    yellow.setColor(QPalette::Window, QColor(250, 248, 180));
+    setPalette(yellow);
+    setAutoFillBackground(true);
+
+    Bevel1 = new QFrame(this);
+    Bevel1->setObjectName(QStringLiteral("Bevel1"));
+    Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    Bevel1->setGeometry(0, 0, 256, 256);
+    PaintBox1 = new TPaintBox(this);
+    PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
+    PaintBox1->setGeometry(3, 3, PreviewSide, PreviewSide);
+    PaintBox1->onPaint = [this] { PaintBox1Paint(); };
+
+    Label1 = makeLabel(this, "Label1", QStringLiteral("Количество ячеек по горизонтали:"), {260, 10, 142, 33});
+    SpinEdit1 = new TSpinEdit(MinSide, MaxSide, this);
+    SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
+    SpinEdit1->setGeometry(337, 43, 65, 22);
+    SpinEdit1->onChange = [this] { Guarded(this, [&] { SpinEdit1Change(); }); };
+
+    Label2 = makeLabel(this, "Label2", QStringLiteral("Количество ячеек по вертикализонтали:"), {259, 79, 168, 36});
+    SpinEdit2 = new TSpinEdit(MinSide, MaxSide, this);
+    SpinEdit2->setObjectName(QStringLiteral("SpinEdit2"));
+    SpinEdit2->setGeometry(340, 115, 75, 22);
+    SpinEdit2->onChange = [this] { Guarded(this, [&] { SpinEdit2Change(); }); };
+
+    BitBtn1 = new QPushButton(QStringLiteral("ОК"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setGeometry(288, 197, 121, 25);
+    BitBtn1->setAutoDefault(false);
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { Guarded(this, [&] { BitBtn1Click(); }); });
+
+    // The dialog is exactly as large as what it holds.
+    const QRect content = childrenRect();
+    setFixedSize(content.right() + 1, content.bottom() + 1);
+}
+
+QColor TForm2::Color() const
+{
+    return palette().color(QPalette::Window);
+}
+
+void TForm2::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    Guarded(this, [&] { FormActivate(); });
+}
+
+void TForm2::FormActivate()
+{
+    SpinEdit1->SetValue(Cols);
+    SpinEdit2->SetValue(Rows);
+}
+
+void TForm2::applyLayout(int cols, int rows)
+{
+    // A value being typed may stand outside 3..10 for a while; the layout never follows it there.
+    SetLayout(static_cast<std::uint8_t>(withinLayout(cols)), static_cast<std::uint8_t>(withinLayout(rows)));
+    ResetBoard();
+    PaintBox1->repaint();
+}
+
+void TForm2::SpinEdit1Change()
+{
+    applyLayout(SpinEdit1->Value(), Rows);
+}
+
+void TForm2::SpinEdit2Change()
+{
+    applyLayout(Cols, SpinEdit2->Value());
+}
+
+void TForm2::paintPreview()
+{
+    Vid15(PreviewTileSide(PreviewSide, Cols, CellWidth), PreviewTileSide(PreviewSide, Rows, CellHeight));
+}
+
+void TForm2::PaintBox1Paint()
+{
+    paintPreview();
+}
+
+void TForm2::Vid15(int a, int b)
+{
+    QPainter painter(&PaintBox1->Canvas());
+    DrawFramedRect(painter, QRect(QPoint(0, 0), PaintBox1->size()), Color(), Qt::black);
+    QFont font = this->font();
+    font.setPixelSize(TileFontPixels);
+    painter.setFont(font);
+    const QColor text = palette().color(QPalette::WindowText);
+    const int n = CellCount();
+    for (int i = 0; i < n; ++i) {
+        const int tile = Board[static_cast<std::size_t>(i)];
+        if (tile == 0)
+            continue;
+        const int left = i % Cols * a;
+        const int top = i / Cols * b;
+        const QRect r(left + 1, top + 1, a - 2, b - 2);
+        painter.fillRect(r, Qt::white);
+        const QSize size = NumberSize(painter, tile);
+        DrawTileNumber(painter, r, {left + (a - size.width()) / 2, top + (b - size.height()) / 2}, tile, text);
+    }
+}
+
+void TForm2::BitBtn1Click()
+{
+    accept();
+}
+
+} // namespace zertanki

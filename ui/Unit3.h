@@ -1,0 +1,60 @@
+// The victory dialog: the result, the name field and the table of the best results.
+#pragma once
+
+#include "core/timetext.h"
+#include "platform.h"
+#include "results/resultstable.h"
+
+#include <QDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+namespace zertanki {
+
+class TForm3 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm3(QWidget* parent = nullptr);
+
+    QFrame* Bevel1;
+    QWidget* Shape1;
+    QLabel* Label1;
+    QFrame* Bevel2;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLabel* Label5;
+    QLabel* Label8;
+    QLabel* Label9;
+    QLabel* Label10;
+    QLabel* Label6;
+    QLineEdit* Edit1;
+    QPushButton* Button1;
+    QPushButton* Button2;
+    QFrame* Panel1;
+    QLabel* Label7;
+    QTableView* StringGrid1;
+
+    // The results table, which the grid shows.
+    ResultsTable& Table() { return table_; }
+    void SetTimeFormat(const TimeFormat& format) { format_ = format; }
+    // Column widths set, the last row selected and scrolled into view: the grid ready for a new entry.
+    void PrepareForEntry();
+
+    void FormActivate();
+    void Edit1Change();
+    void Button1Click();
+    void Button2Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    ResultsTable table_;
+    TimeFormat format_;
+};
+
+} // namespace zertanki

@@ -1,0 +1,19 @@
+// Start-up: the application, its title, the three windows in order, then the event loop.
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("zertanki"));
+
+    zertanki::TForm1 form1;
+    zertanki::TForm2 form2(&form1);
+    zertanki::TForm3 form3(&form1);
+    form1.AttachDialogs(&form2, &form3);
+    form1.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,277 @@
+// The thin widget layer under the game's windows.
+#include "platform.h"
+
+#include "core/errors.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <new>
+
+namespace zertanki {
+namespace {
+
+ModalHook& modalHook()
+{
+    static ModalHook hook;
+    return hook;
+}
+
+} // namespace
+
+QString ApplicationTitle()
+{
+    return QStringLiteral("Игра \"Зертанки\"");
+}
+
+QFont UiFont(const QString& family, int pixels, bool bold, bool italic)
+{
+    QFont font(family);
+    font.setFamilies({family, QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    font.setItalic(italic);
+    return font;
+}
+
+QFont WindowFont()
+{
+    return UiFont(QStringLiteral("MS Sans Serif"), 11);
+}
+
+QColor ButtonFace()
+{
+    return QColor(240, 240, 240);
+}
+
+TimeFormat TimeFormatFromLocale(const QLocale& locale)
+{
+    // Quoted literals would only confuse the search for fields; the shape is in the unquoted letters.
+    QString pattern = locale.timeFormat(QLocale::LongFormat);
+    pattern.remove(QRegularExpression(QStringLiteral("'[^']*'")));
+
+    TimeFormat format;
+    const qsizetype hour = pattern.indexOf(QRegularExpression(QStringLiteral("[hH]")));
+    const qsizetype minute = pattern.indexOf(u'm');
+    const qsizetype marker = pattern.indexOf(QRegularExpression(QStringLiteral("[aA]")));
+    if (hour >= 0) {
+        qsizetype hourEnd = hour;
+        while (hourEnd < pattern.size() && (pattern[hourEnd] == u'h' || pattern[hourEnd] == u'H'))
+            ++hourEnd;
+        format.leadingZeroHour = hourEnd - hour >= 2;
+        if (minute > hourEnd) {
+            const QString separator = pattern.mid(hourEnd, minute - hourEnd).trimmed();
+            if (!separator.isEmpty())
+                format.separator = separator.toStdString();
+        }
+    }
+    format.twelveHour = marker >= 0;
+    format.markerFirst = marker >= 0 && hour >= 0 && marker < hour;
+    if (!locale.amText().isEmpty())
+        format.amText = locale.amText().toStdString();
+    if (!locale.pmText().isEmpty())
+        format.pmText = locale.pmText().toStdString();
+    return format;
+}
+
+void SetModalHook(ModalHook hook)
+{
+    modalHook() = std::move(hook);
+}
+
+int RunModal(QDialog& dialog)
+{
+    if (modalHook()) {
+        if (const auto result = modalHook()(dialog))
+            return *result;
+    }
+    return dialog.exec();
+}
+
+void ReportError(QWidget* parent, const QString& message)
+{
+    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), message, QMessageBox::Ok, parent);
+    RunModal(box);
+}
+
+void ReportCurrentException(QWidget* parent)
+{
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        ReportError(parent, QStringLiteral("Out of memory"));
+    } catch (const std::exception& e) {
+        ReportError(parent, QString::fromStdString(e.what()));
+    } catch (...) {
+        ReportError(parent, QStringLiteral("Unknown error"));
+    }
+}
+
+TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+QImage& TPaintBox::Canvas()
+{
+    if (canvas_.size() != size()) {
+        QImage grown(size(), QImage::Format_RGB32);
+        grown.fill(palette().color(QPalette::Window));
+        QPainter(&grown).drawImage(0, 0, canvas_);
+        canvas_ = grown;
+    }
+    return canvas_;
+}
+
+void TPaintBox::paintEvent(QPaintEvent*)
+{
+    Guarded(this, [&] {
+        if (onPaint)
+            onPaint();
+        QPainter(this).drawImage(0, 0, Canvas());
+    });
+}
+
+void TPaintBox::mousePressEvent(QMouseEvent* event)
+{
+    if (onMouseDown)
+        onMouseDown(event->position().toPoint());
+}
+
+TStatusBar::TStatusBar(int panels, int panelWidth, QWidget* parent)
+    : QWidget(parent), panels_(static_cast<std::size_t>(panels), Panel{{}, panelWidth})
+{
+    setFixedHeight(BarHeight);
+}
+
+QString TStatusBar::PanelText(int panel) const
+{
+    return panels_.at(static_cast<std::size_t>(panel)).text;
+}
+
+void TStatusBar::SetPanelText(int panel, const QString& text)
+{
+    panels_.at(static_cast<std::size_t>(panel)).text = text;
+    update(PanelRect(panel));
+}
+
+int TStatusBar::PanelWidth(int panel) const
+{
+    return panels_.at(static_cast<std::size_t>(panel)).width;
+}
+
+void TStatusBar::SetPanelWidth(int panel, int width)
+{
+    panels_.at(static_cast<std::size_t>(panel)).width = width;
+    update();
+}
+
+QRect TStatusBar::PanelRect(int panel) const
+{
+    int left = 0;
+    for (int i = 0; i < panel; ++i)
+        left += PanelWidth(i);
+    const bool last = panel == static_cast<int>(panels_.size()) - 1;
+    const int width = last ? std::max(0, this->width() - left) : PanelWidth(panel);
+    return {left, 0, width, height()};
+}
+
+void TStatusBar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), ButtonFace());
+    painter.setFont(font());
+    for (int i = 0; i < static_cast<int>(panels_.size()); ++i) {
+        const QRect cell = PanelRect(i).adjusted(0, 2, -2, 0);
+        painter.setPen(QColor(160, 160, 160));
+        painter.drawLine(cell.topLeft(), cell.topRight());
+        painter.drawLine(cell.topLeft(), cell.bottomLeft());
+        painter.setPen(Qt::white);
+        painter.drawLine(cell.bottomLeft(), cell.bottomRight());
+        painter.drawLine(cell.topRight(), cell.bottomRight());
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(cell.adjusted(3, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, PanelText(i));
+    }
+}
+
+TSpinEdit::TSpinEdit(int minValue, int maxValue, QWidget* parent)
+    : QAbstractSpinBox(parent), min_(minValue), max_(maxValue)
+{
+    lineEdit()->setText(QString::number(minValue));
+    connect(lineEdit(), &QLineEdit::textChanged, this, [this] {
+        if (onChange)
+            onChange();
+    });
+}
+
+int TSpinEdit::Value() const
+{
+    bool ok = false;
+    const int value = text().trimmed().toInt(&ok);
+    return ok ? value : min_;
+}
+
+void TSpinEdit::SetValue(int value)
+{
+    const QString shown = QString::number(value);
+    if (lineEdit()->text() != shown)
+        lineEdit()->setText(shown);
+}
+
+void TSpinEdit::stepBy(int steps)
+{
+    SetValue(std::clamp(Value() + steps, min_, max_));
+}
+
+QValidator::State TSpinEdit::validate(QString&, int&) const
+{
+    return QValidator::Acceptable;
+}
+
+QAbstractSpinBox::StepEnabled TSpinEdit::stepEnabled() const
+{
+    StepEnabled enabled = StepNone;
+    if (Value() < max_)
+        enabled |= StepUpEnabled;
+    if (Value() > min_)
+        enabled |= StepDownEnabled;
+    return enabled;
+}
+
+void TSpinEdit::focusOutEvent(QFocusEvent* event)
+{
+    const int value = Value();
+    if (value < min_ || value > max_)
+        SetValue(std::clamp(value, min_, max_));
+    QAbstractSpinBox::focusOutEvent(event);
+}
+
+TOpenPictureDialog::TOpenPictureDialog()
+    : Filters{QStringLiteral("All (*.bmp *.ico *.emf *.wmf)"), QStringLiteral("Bitmaps (*.bmp)"),
+              QStringLiteral("Icons (*.ico)"), QStringLiteral("Enhanced Metafiles (*.emf)"),
+              QStringLiteral("Metafiles (*.wmf)")}
+{
+}
+
+bool TOpenPictureDialog::Execute(QWidget* parent)
+{
+    QFileDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("OpenPictureDialog1"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilters(Filters);
+    dialog.setDefaultSuffix(DefaultExt);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    FileName = dialog.selectedFiles().constFirst();
+    return true;
+}
+
+} // namespace zertanki

@@ -1,0 +1,144 @@
+// The thin widget layer the windows are built from: status bar, paint box, spin field, picture dialog,
+// the one place that reports failures, and the seam through which every modal window runs.
+#pragma once
+
+#include "core/timetext.h"
+
+#include <QAbstractSpinBox>
+#include <QDialog>
+#include <QFont>
+#include <QImage>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QMessageBox;
+
+namespace zertanki {
+
+// The program's name outside its windows, and the caption of its message boxes.
+QString ApplicationTitle();
+
+// A font of the given family at a pixel height, falling back to the desktop's sans font where it is missing.
+QFont UiFont(const QString& family, int pixels, bool bold = false, bool italic = false);
+// The windows' own font: "MS Sans Serif" at 8 points (11 pixels).
+QFont WindowFont();
+
+QColor ButtonFace();
+
+// The long time format's shape as the locale gives it.
+TimeFormat TimeFormatFromLocale(const QLocale& locale);
+
+// Every modal dialog and message box runs through here, so tests can answer them without a nested loop.
+// A hook returns the dialog's result, or nothing to let the dialog run for real.
+using ModalHook = std::function<std::optional<int>(QDialog&)>;
+void SetModalHook(ModalHook hook);
+int RunModal(QDialog& dialog);
+
+// Shows a failure's message in a box with an error icon, captioned with the application's title.
+void ReportError(QWidget* parent, const QString& message);
+// Shows whatever a handler threw. Called only from inside a catch block.
+void ReportCurrentException(QWidget* parent);
+
+// Runs an event handler, reporting any failure so that nothing unwinds into the event loop.
+template <typename Handler>
+void Guarded(QWidget* parent, Handler&& handler) noexcept
+{
+    try {
+        handler();
+    } catch (...) {
+        ReportCurrentException(parent);
+    }
+}
+
+// A surface that keeps what was drawn on it: drawings go to its canvas, paint requests call onPaint first.
+class TPaintBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPaintBox(QWidget* parent = nullptr);
+
+    QImage& Canvas();
+    std::function<void()> onPaint;
+    std::function<void(QPoint)> onMouseDown;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    QImage canvas_;
+};
+
+// A status bar of fixed-width panels; the last panel fills what the others leave.
+class TStatusBar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int BarHeight = 19;
+
+    explicit TStatusBar(int panels, int panelWidth, QWidget* parent = nullptr);
+
+    QString PanelText(int panel) const;
+    void SetPanelText(int panel, const QString& text);
+    int PanelWidth(int panel) const;
+    void SetPanelWidth(int panel, int width);
+    // Where a panel lies in the bar.
+    QRect PanelRect(int panel) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Panel {
+        QString text;
+        int width;
+    };
+    std::vector<Panel> panels_;
+};
+
+// A number field with arrows. Any text may be typed; it reads as a decimal number, or as MinValue when it is
+// not one. The arrows stop at the bounds, and a value outside them is put back to the nearer bound when the
+// field loses the focus.
+class TSpinEdit : public QAbstractSpinBox {
+    Q_OBJECT
+public:
+    TSpinEdit(int minValue, int maxValue, QWidget* parent = nullptr);
+
+    int MinValue() const { return min_; }
+    int MaxValue() const { return max_; }
+    int Value() const;
+    // Shows the value; a change of the text runs onChange.
+    void SetValue(int value);
+
+    void stepBy(int steps) override;
+    QValidator::State validate(QString& input, int& pos) const override;
+
+    std::function<void()> onChange;
+
+protected:
+    StepEnabled stepEnabled() const override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    int min_;
+    int max_;
+};
+
+// The picture-open dialog: bitmaps are the default extension; the filter offers every picture type.
+class TOpenPictureDialog {
+public:
+    QString DefaultExt = QStringLiteral("bmp");
+    QStringList Filters;
+    QString FileName;
+
+    TOpenPictureDialog();
+    // Runs the dialog; true when the player chose a file, now in FileName.
+    bool Execute(QWidget* parent);
+};
+
+} // namespace zertanki
