@@ -29,11 +29,6 @@ void ResetBoard()
     Board[static_cast<std::size_t>(n - 1)] = 0;
 }
 
-void SwapCells(std::int16_t a, std::int16_t b)
-{
-    std::swap(Board[static_cast<std::size_t>(a)], Board[static_cast<std::size_t>(b)]);
-}
-
 bool FindEmptyNeighbour(std::int16_t pos, std::int16_t& empty)
 {
     empty = -1;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace zertanki {
@@ -27,7 +28,10 @@ void SetLayout(std::uint8_t cols, std::uint8_t rows);
 void ResetBoard();
 
 // Exchanges two cells. Precondition: both indices are valid cells.
-void SwapCells(std::int16_t a, std::int16_t b);
+inline void SwapCells(std::int16_t a, std::int16_t b)
+{
+    std::swap(Board[static_cast<std::size_t>(a)], Board[static_cast<std::size_t>(b)]);
+}
 
 // Whether the empty cell is orthogonally next to pos; empty receives its index, or -1 whatever the outcome.
 bool FindEmptyNeighbour(std::int16_t pos, std::int16_t& empty);

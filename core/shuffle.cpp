@@ -6,6 +6,11 @@
 #include <chrono>
 
 namespace zertanki {
+namespace {
+
+constexpr int DirectionsPerDraw = 16;
+
+} // namespace
 
 std::mt19937& RandomGenerator()
 {
@@ -34,21 +39,33 @@ int ShuffleSteps()
 void Shuffle()
 {
     const int cols = Cols;
-    const int n = CellCount();
-    std::uniform_int_distribution<int> direction(0, 3);
-    std::int16_t e = static_cast<std::int16_t>(n - 1);
+    const int rows = Rows;
+    // The empty cell's column and row are followed step by step: no division in the loop.
+    int column = cols - 1;
+    int row = rows - 1;
+    std::uint32_t directions = 0;
+    int directionsLeft = 0;
     for (int step = ShuffleSteps(); step > 0; --step) {
-        int p = 0;
-        switch (direction(RandomGenerator())) {
-        case 0: p = (e % cols == cols - 1) ? e - 1 : e + 1; break;
-        case 1: p = (e < cols) ? e + cols : e - cols; break;
-        case 2: p = (e % cols == 0) ? e + 1 : e - 1; break;
-        default: p = (e > n - cols - 1) ? e - cols : e + cols; break;
+        // One 32-bit draw yields sixteen uniform directions 0..3.
+        if (directionsLeft == 0) {
+            directions = static_cast<std::uint32_t>(RandomGenerator()());
+            directionsLeft = DirectionsPerDraw;
         }
-        const auto candidate = static_cast<std::int16_t>(p);
-        FindEmptyNeighbour(candidate, e);
-        SwapCells(candidate, e);
-        e = candidate;
+        const unsigned direction = directions & 3u;
+        directions >>= 2;
+        --directionsLeft;
+
+        // Branch-free steps: a random direction would defeat the branch predictor at every step.
+        static constexpr int ColumnStep[4] = {1, 0, -1, 0};
+        static constexpr int RowStep[4] = {0, -1, 0, 1};
+        int toColumn = column + ColumnStep[direction];
+        toColumn = toColumn < 0 || toColumn >= cols ? column - ColumnStep[direction] : toColumn;
+        int toRow = row + RowStep[direction];
+        toRow = toRow < 0 || toRow >= rows ? row - RowStep[direction] : toRow;
+        // The candidate is always next to the empty cell, so the tile there slides into it.
+        SwapCells(static_cast<std::int16_t>(toRow * cols + toColumn), static_cast<std::int16_t>(row * cols + column));
+        column = toColumn;
+        row = toRow;
     }
 }
 

@@ -18,7 +18,9 @@ void SeedRandom(std::uint32_t seed);
 // Number of steps one shuffle takes on the current layout.
 int ShuffleSteps();
 
-// Walks the empty cell ShuffleSteps() random legal steps. Precondition: Board is in solved order.
+// Walks the empty cell ShuffleSteps() random legal steps, each direction uniform among four; a direction off the
+// board falls back to the opposite neighbour. Draws one number from RandomGenerator() per sixteen steps.
+// Precondition: Board is in solved order.
 void Shuffle();
 
 } // namespace zertanki

@@ -71,18 +71,12 @@ QStringList SplitResultLines(const QByteArray& bytes)
     QByteArrayView text(bytes);
     if (const qsizetype end = text.indexOf(CtrlZ); end >= 0)
         text = text.first(end);
-    QStringList lines;
-    QByteArray line;
-    for (const char c : text) {
-        if (c == '\n') {
-            lines.append(DecodeCp1251(line));
-            line.clear();
-        } else if (c != '\r') {
-            line.append(c);
-        }
-    }
-    if (!line.isEmpty())
-        lines.append(DecodeCp1251(line));
+    // A single-byte code page maps bytes to characters one for one: decode once, then cut.
+    QString decoded = DecodeCp1251(text);
+    decoded.remove(u'\r');
+    QStringList lines = decoded.split(u'\n');
+    if (lines.constLast().isEmpty())
+        lines.removeLast();
     return lines;
 }
 

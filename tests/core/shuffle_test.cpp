@@ -39,9 +39,9 @@ TEST(Shuffle, EveryLayoutGivesASolvablePermutationInExactlyTheStatedSteps)
             ResetBoard();
             EXPECT_EQ(ShuffleSteps(), cols * rows * 100);
 
-            // One draw of the generator per step: the walk takes exactly ShuffleSteps() steps.
+            // A draw of the generator per sixteen steps: the walk takes ShuffleSteps() steps, to the draw.
             std::mt19937 expected = RandomGenerator();
-            expected.discard(static_cast<unsigned long long>(ShuffleSteps()));
+            expected.discard(static_cast<unsigned long long>((ShuffleSteps() + 15) / 16));
             Shuffle();
             EXPECT_EQ(RandomGenerator(), expected);
 
