@@ -1,5 +1,5 @@
 // The board's primitive operations, at the edges of rows and of the board.
-#include "board_fixture.h"
+#include "support/core/board_fixture.h"
 
 namespace zertanki {
 namespace {

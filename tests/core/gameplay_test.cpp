@@ -1,5 +1,5 @@
 // Game play against a recording window and a hand-driven clock.
-#include "board_fixture.h"
+#include "support/core/board_fixture.h"
 #include "core/gameplay.h"
 #include "core/shuffle.h"
 

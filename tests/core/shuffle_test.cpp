@@ -1,5 +1,5 @@
 // The shuffle on every layout: a solvable permutation reached by exactly the stated number of steps.
-#include "board_fixture.h"
+#include "support/core/board_fixture.h"
 #include "core/shuffle.h"
 
 #include <algorithm>

@@ -1,0 +1,112 @@
+// Board geometry: default sizes, fitting, clamping to a picture, and the cell under a pixel.
+#include "support/core/board_fixture.h"
+#include "render/geometry.h"
+
+namespace zertanki {
+namespace {
+
+using testing::BoardFixture;
+
+struct FitStep {
+    int side;        // layout side chosen
+    int cell;        // expected cell size
+    int surface;     // expected surface side
+};
+
+struct FitCase {
+    int screenHeight;
+    std::vector<FitStep> steps; // applied in order, each from the surface the last left
+};
+
+TEST(Geometry, RunsOfLayoutChangesShrinkByTheRemainders)
+{
+    BoardFixture fixture;
+    const FitCase cases[] = {
+        {768, {{4, 144, 576}, {5, 115, 575}, {4, 143, 572}}},
+        {768, {{6, 96, 576}}},
+        {1080, {{4, 202, 808}, {3, 269, 807}}},
+        {1080, {{3, 270, 810}}},
+    };
+    for (const auto& c : cases) {
+        SetDefaultSize(c.screenHeight);
+        EXPECT_EQ(DefaultSize(), QSize(c.screenHeight * 3 / 4, c.screenHeight * 3 / 4));
+        QSize surface = DefaultSize();
+        for (const auto& step : c.steps) {
+            SCOPED_TRACE(std::to_string(c.screenHeight) + " " + std::to_string(step.side));
+            SetLayout(static_cast<std::uint8_t>(step.side), static_cast<std::uint8_t>(step.side));
+            surface = Fit(surface);
+            EXPECT_EQ(CellWidth, step.cell);
+            EXPECT_EQ(CellHeight, step.cell);
+            EXPECT_EQ(surface, QSize(step.surface, step.surface));
+        }
+    }
+}
+
+TEST(Geometry, APictureSmallerThanTheDefaultSetsTheSurface)
+{
+    BoardFixture fixture;
+    SetDefaultSize(768);
+    SetLayout(4, 4);
+    EXPECT_EQ(Fit(ClampToPicture(DefaultSize(), {300, 200})), QSize(300, 200));
+    EXPECT_EQ(CellWidth, 75);
+    EXPECT_EQ(CellHeight, 50);
+    EXPECT_EQ(ClampToPicture(DefaultSize(), {2000, 100}), QSize(576, 100));
+    EXPECT_EQ(ClampToPicture(DefaultSize(), {2000, 2000}), DefaultSize());
+}
+
+TEST(Geometry, EveryPixelOfTheSurfaceFallsInACell)
+{
+    BoardFixture fixture;
+    for (int side = MinSide; side <= MaxSide; ++side) {
+        SetLayout(static_cast<std::uint8_t>(side), static_cast<std::uint8_t>(side - 1 < 3 ? 3 : side - 1));
+        const QSize surface = Fit({577, 431});
+        EXPECT_EQ(CellAt({0, 0}), 0);
+        EXPECT_EQ(CellAt({surface.width() - 1, surface.height() - 1}), CellCount() - 1);
+        EXPECT_EQ(CellAt({surface.width() - 1, 0}), Cols - 1);
+        EXPECT_EQ(CellAt({0, CellHeight}), Cols);
+    }
+}
+
+TEST(Geometry, TilesKeepAOnePixelMarginInTheirCells)
+{
+    BoardFixture fixture;
+    SetLayout(4, 3);
+    Fit({400, 300});
+    EXPECT_EQ(TileRect(0), QRect(1, 1, 98, 98));
+    EXPECT_EQ(TileRect(5), QRect(101, 101, 98, 98));
+    EXPECT_EQ(SourceRect(6), TileRect(5));
+    EXPECT_EQ(BoardRect(), QRect(0, 0, 400, 300));
+    EXPECT_EQ(TextOrigin(5, {20, 10}), QPoint(100 + 40, 100 + 45));
+    EXPECT_EQ(TextOrigin(0, {121, 10}), QPoint(-10, 45)) << "a text wider than its cell starts left of it";
+}
+
+TEST(Geometry, TilesNeverFitBelowThreePixels)
+{
+    BoardFixture fixture;
+    SetLayout(10, 10);
+    EXPECT_TRUE(FitKeepsTilesVisible({30, 30}));
+    EXPECT_FALSE(FitKeepsTilesVisible({29, 300}));
+    EXPECT_FALSE(FitKeepsTilesVisible({300, 29}));
+}
+
+struct PreviewCase {
+    int count;
+    int cell;
+    int expected;
+};
+
+TEST(Geometry, PreviewTilesFollowTheFloatingPointQuotient)
+{
+    const PreviewCase cases[] = {
+        {5, 9, 49}, {5, 18, 49}, {5, 21, 49}, {5, 23, 49}, {10, 9, 24}, {10, 18, 24}, {10, 21, 24}, {10, 23, 24},
+        {5, 10, 50}, {5, 20, 50}, {5, 24, 50}, {10, 10, 25}, {10, 20, 25}, {10, 24, 25},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PreviewTileSide(250, c.count, c.cell), c.expected) << c.count << " cells of " << c.cell;
+    for (int count : {3, 4, 6, 7, 8, 9})
+        for (int cell = 1; cell <= 300; ++cell)
+            ASSERT_EQ(PreviewTileSide(250, count, cell), 250 / count) << count << " cells of " << cell;
+}
+
+} // namespace
+} // namespace zertanki

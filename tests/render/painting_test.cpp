@@ -1,0 +1,156 @@
+// Board painting into an image: tiles, gutters, the empty cell, picture pieces, partial redraws and clipping.
+#include "render/geometry.h"
+#include "render/painting.h"
+#include "support/core/board_fixture.h"
+
+namespace zertanki {
+namespace {
+
+using testing::BoardFixture;
+
+const QColor Background(240, 240, 240);
+
+class PaintingTest : public ::testing::Test {
+protected:
+    PaintingTest() { picture.fill(Qt::black); }
+
+    // A picture whose every pixel has its own colour, so a piece shows where it came from.
+    static QImage DistinctPicture(QSize size)
+    {
+        QImage image(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                image.setPixel(x, y, qRgb(x % 256, y % 256, (x / 256) * 16 + y / 256));
+        return image;
+    }
+
+    QImage Paint(const std::function<void(QPainter&)>& draw)
+    {
+        QPainter painter(&canvas);
+        draw(painter);
+        return canvas;
+    }
+
+    BoardStyle Style(TileMode mode = TileMode::Numbers)
+    {
+        BoardStyle style;
+        style.mode = mode;
+        style.background = Background;
+        style.picture = &picture;
+        return style;
+    }
+
+    BoardFixture fixture;
+    QImage canvas{QSize(300, 300), QImage::Format_RGB32};
+    QImage picture{QSize(300, 300), QImage::Format_RGB32};
+    BoardPainter board;
+};
+
+TEST_F(PaintingTest, NumberTilesAreWhiteWithTwoPixelGuttersAndTheEmptyCellShowsTheBackground)
+{
+    SetLayout(3, 3);
+    ResetBoard();
+    Fit({300, 300});
+    const QImage image = Paint([&](QPainter& p) { board.Vid(p, Style()); });
+    EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::black)) << "the board outline starts black";
+    EXPECT_EQ(image.pixelColor(1, 1), QColor(Qt::white)) << "tile 1 starts one pixel in";
+    EXPECT_EQ(image.pixelColor(98, 50), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(99, 50), Background) << "gutter";
+    EXPECT_EQ(image.pixelColor(100, 50), Background) << "gutter";
+    EXPECT_EQ(image.pixelColor(101, 50), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(250, 250), Background) << "the empty bottom-right cell";
+    EXPECT_EQ(image.pixelColor(201, 201), Background);
+}
+
+TEST_F(PaintingTest, NumbersAreDrawnInsideTheirTiles)
+{
+    SetLayout(3, 3);
+    ResetBoard();
+    Fit({300, 300});
+    const QImage image = Paint([&](QPainter& p) { board.Vid(p, Style()); });
+    for (int cell = 0; cell < 8; ++cell) {
+        const QRect tile = TileRect(cell);
+        int dark = 0;
+        for (int y = tile.top(); y <= tile.bottom(); ++y)
+            for (int x = tile.left(); x <= tile.right(); ++x)
+                dark += qGray(image.pixel(x, y)) < 128;
+        EXPECT_GT(dark, 10) << "tile " << cell + 1 << " shows its number";
+    }
+}
+
+TEST_F(PaintingTest, PicturePiecesComeFromTheTilesHomeAndTheLastPieceNeverShows)
+{
+    picture = DistinctPicture({400, 300});
+    BoardFixture::Load("1 2 3 / 4 5 6 / 7 0 8");
+    Fit({300, 300});
+    const QImage image = Paint([&](QPainter& p) { board.Vid(p, Style(TileMode::Picture)); });
+    for (int cell : {0, 4, 6}) {
+        const QRect tile = TileRect(cell);
+        const QRect source = SourceRect(Board[static_cast<std::size_t>(cell)]);
+        EXPECT_EQ(image.pixel(tile.topLeft()), picture.pixel(source.topLeft())) << cell;
+        EXPECT_EQ(image.pixel(tile.bottomRight()), picture.pixel(source.bottomRight())) << cell;
+    }
+    // Tile 8 sits in the bottom-right cell and shows its own piece, not the bottom-right one.
+    EXPECT_EQ(image.pixel(TileRect(8).topLeft()), picture.pixel(SourceRect(8).topLeft()));
+    EXPECT_EQ(image.pixelColor(TileRect(7).center()), Background) << "the empty cell";
+    EXPECT_EQ(image.pixelColor(99, 150), Background) << "gutter";
+}
+
+TEST_F(PaintingTest, AMoveRedrawsOnlyItsTwoCells)
+{
+    BoardFixture::Load("1 2 3 / 4 5 6 / 7 8 0");
+    SwapCells(5, 8);
+    Fit({300, 300});
+    const QImage before = Paint([&](QPainter& p) { board.Vid(p, Style()); });
+    SwapCells(8, 5);
+    const QImage after = Paint([&](QPainter& p) { board.NewVid(p, Style(), 8, 5); });
+
+    const QRect touched = TileRect(5).united(TileRect(8));
+    int changedInside = 0;
+    for (int y = 0; y < 300; ++y) {
+        for (int x = 0; x < 300; ++x) {
+            if (touched.contains(x, y)) {
+                changedInside += before.pixel(x, y) != after.pixel(x, y);
+            } else {
+                ASSERT_EQ(before.pixel(x, y), after.pixel(x, y)) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GT(changedInside, 0);
+    EXPECT_EQ(after.pixelColor(TileRect(8).center()), Background) << "the cell the tile left is erased";
+}
+
+TEST_F(PaintingTest, TheBoardOutlineTakesTheBackgroundColourAfterTheFirstMove)
+{
+    BoardFixture::Load("1 2 3 / 4 5 6 / 7 0 8");
+    Fit({300, 300});
+    EXPECT_EQ(board.penColor(), QColor(Qt::black));
+    Paint([&](QPainter& p) {
+        SwapCells(7, 8);
+        board.NewVid(p, Style(), 7, 8);
+    });
+    canvas.fill(Qt::red);
+    const QImage image = Paint([&](QPainter& p) { board.Vid(p, Style()); });
+    EXPECT_EQ(image.pixelColor(0, 0), Background);
+    EXPECT_EQ(image.pixelColor(299, 150), Background);
+}
+
+TEST_F(PaintingTest, ANumberTooBigForItsTileIsClippedToIt)
+{
+    SetLayout(10, 10);
+    ResetBoard();
+    Fit({50, 50}); // five-pixel cells, three-pixel tiles: no two-digit number fits
+    canvas = QImage(QSize(50, 50), QImage::Format_RGB32);
+    const QImage image = Paint([&](QPainter& p) { board.Vid(p, Style()); });
+    for (int y = 1; y < 49; ++y) {
+        for (int x = 1; x < 49; ++x) {
+            const bool inTile = x % 5 != 0 && x % 5 != 4 && y % 5 != 0 && y % 5 != 4;
+            if (!inTile) {
+                ASSERT_EQ(image.pixelColor(x, y), Background) << "text leaked into the gutter at " << x << "," << y;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace zertanki
