@@ -113,7 +113,9 @@ void SaveResults(ResultsTable& table, const QString& path)
 
     errno = 0;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a short write shows in write()'s count: a buffered QSaveFile can lose the tail of a
+    // failed flush and still commit.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw saveError(file);
     if (file.write(text) != text.size()) {
         const InOutError error = saveError(file);

@@ -1,0 +1,75 @@
+// Helpers for results tests: tables from short descriptions, files in a scratch directory.
+#pragma once
+
+#include "results/resultsfile.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <initializer_list>
+
+namespace zertanki::testing {
+
+struct Entry {
+    QString name;
+    QString tiles;
+    QString moves;
+    QString time;
+};
+
+// A table in the shape the game keeps: places 1..n, one entry a row.
+inline void FillTable(ResultsTable& table, std::initializer_list<Entry> entries)
+{
+    table.SetRowCount(static_cast<int>(entries.size()));
+    int r = 0;
+    for (const Entry& e : entries) {
+        table.SetCell(PlaceColumn, r, QString::number(r + 1));
+        table.SetCell(NameColumn, r, e.name);
+        table.SetCell(TilesColumn, r, e.tiles);
+        table.SetCell(MovesColumn, r, e.moves);
+        table.SetCell(TimeColumn, r, e.time);
+        ++r;
+    }
+}
+
+// An entry whose score is exactly `score`: one minute, one tile.
+inline Entry Scoring(int score, const QString& name = QStringLiteral("x"))
+{
+    return {name, QStringLiteral("1"), QString::number(score), QStringLiteral("0:01:00")};
+}
+
+inline QStringList Column(const ResultsTable& table, int column)
+{
+    QStringList cells;
+    for (int r = 0; r < table.RowCount(); ++r)
+        cells << table.Cell(column, r);
+    return cells;
+}
+
+class ScratchDir {
+public:
+    QString Path(const QString& name = ResultsFileName) const { return dir_.filePath(name); }
+
+    QString Write(const QByteArray& bytes, const QString& name = ResultsFileName) const
+    {
+        QFile file(Path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return Path(name);
+    }
+
+    QByteArray Read(const QString& name = ResultsFileName) const
+    {
+        QFile file(Path(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+} // namespace zertanki::testing

@@ -1,0 +1,152 @@
+// Scores, the qualification test and the ranking of the newest entry.
+#include "core/errors.h"
+#include "results/scoring.h"
+#include "results_fixture.h"
+
+namespace zertanki {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing;
+
+const TimeFormat Russian = TimeFormat::russian();
+
+TEST(Score, IsMinutesTimesMovesOverTiles)
+{
+    EXPECT_DOUBLE_EQ(Score(15, 120, 2min + 30s), 20.0);
+    EXPECT_DOUBLE_EQ(Score(8, 4, 1h + 30s), 60.5 * 4 / 8);
+    EXPECT_DOUBLE_EQ(Score(15, 0, 5min), 0.0);
+}
+
+TEST(Score, ZeroTilesIsAFloatingPointError)
+{
+    try {
+        Score(0, 10, 1min);
+        ADD_FAILURE();
+    } catch (const FloatingPointError& e) {
+        EXPECT_STREQ(e.what(), "Division by zero");
+    }
+    try {
+        Score(0, 0, 1min);
+        ADD_FAILURE();
+    } catch (const FloatingPointError& e) {
+        EXPECT_STREQ(e.what(), "Invalid floating point operation");
+    }
+}
+
+TEST(RowScore, ReadsTimesWrittenUnderAnyLocale)
+{
+    ResultsTable table;
+    FillTable(table, {{"a", "15", "120", "0:02:30"}, {"b", "15", "120", "12:02:30 AM"}});
+    EXPECT_DOUBLE_EQ(RowScore(table, 0, Russian), 20.0);
+    EXPECT_DOUBLE_EQ(RowScore(table, 1, Russian), 20.0);
+}
+
+TEST(RowScore, CellsThatAreNotNumbersOrTimesFailWithTheirText)
+{
+    struct Case {
+        Entry entry;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"a", "x15", "120", "0:02:30"}, "'x15' is not a valid integer value"},
+        {{"a", "15", "", "0:02:30"}, "'' is not a valid integer value"},
+        {{"a", "15", "120", "2 minutes"}, "'2 minutes' is not a valid time"},
+        {{"a", "15", "120", ""}, "'' is not a valid time"},
+        {{"", "15", "", ""}, "'' is not a valid integer value"},
+    };
+    for (const auto& c : cases) {
+        ResultsTable table;
+        FillTable(table, {c.entry});
+        try {
+            RowScore(table, 0, Russian);
+            ADD_FAILURE() << c.message;
+        } catch (const ConversionError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}
+
+TEST(Qualifies, EveryResultEntersATableOfFewerThanTenRows)
+{
+    ResultsTable table;
+    FillTable(table, {Scoring(1), Scoring(2), Scoring(3), Scoring(4), Scoring(5), Scoring(6), Scoring(7),
+                      Scoring(8), Scoring(9)});
+    EXPECT_TRUE(Qualifies(table, 15, 99999, "99:00:00", Russian));
+}
+
+TEST(Qualifies, OnAFullTableOnlyAStrictlyBetterScoreEnters)
+{
+    ResultsTable table;
+    FillTable(table, {Scoring(1), Scoring(2), Scoring(3), Scoring(4), Scoring(5), Scoring(6), Scoring(7),
+                      Scoring(8), Scoring(9), {"last", "15", "120", "0:02:30"}});
+    EXPECT_FALSE(Qualifies(table, 15, 120, "0:02:30", Russian)) << "20.0 against 20.0";
+    EXPECT_TRUE(Qualifies(table, 10, 199, "0:01:00", Russian)) << "19.9 against 20.0";
+}
+
+TEST(Qualifies, ALastRowWithoutAnEntryRanksBelowEveryResult)
+{
+    ResultsTable table;
+    FillTable(table, {Scoring(1), Scoring(2), Scoring(3), Scoring(4), Scoring(5), Scoring(6), Scoring(7),
+                      Scoring(8), Scoring(9), {"", "", "", ""}});
+    EXPECT_TRUE(Qualifies(table, 15, 99999, "99:00:00", Russian));
+
+    table.SetCell(TilesColumn, 9, "15"); // some cells but not all: a damaged row still fails
+    EXPECT_THROW(Qualifies(table, 15, 10, "0:01:00", Russian), ConversionError);
+}
+
+TEST(Reiting, MovesTheNewestEntryUpToItsRankAndLeavesThePlaces)
+{
+    ResultsTable table;
+    FillTable(table, {Scoring(10, "a"), Scoring(20, "b"), Scoring(30, "c"), Scoring(15, "new")});
+    Reiting(table, Russian);
+    EXPECT_EQ(Column(table, NameColumn), QStringList({"a", "new", "b", "c"}));
+    EXPECT_EQ(Column(table, MovesColumn), QStringList({"10", "15", "20", "30"}));
+    EXPECT_EQ(Column(table, PlaceColumn), QStringList({"1", "2", "3", "4"}));
+}
+
+TEST(Reiting, AnEqualScoreStaysBelowTheOlderEntry)
+{
+    ResultsTable table;
+    FillTable(table, {Scoring(10, "a"), Scoring(20, "b"), Scoring(20, "new")});
+    Reiting(table, Russian);
+    EXPECT_EQ(Column(table, NameColumn), QStringList({"a", "b", "new"}));
+}
+
+TEST(Reiting, AOneRowTableIsLeftAlone)
+{
+    ResultsTable table;
+    FillTable(table, {{"", "", "", ""}});
+    EXPECT_NO_THROW(Reiting(table, Russian));
+    EXPECT_TRUE(table.HoldsNoEntry(0));
+}
+
+TEST(Reiting, PassesARowLeftWithoutAnEntry)
+{
+    ResultsTable table;
+    FillTable(table, {Scoring(10, "a"), {"", "", "", ""}, Scoring(15, "new")});
+    Reiting(table, Russian);
+    EXPECT_EQ(Column(table, NameColumn), QStringList({"a", "new", ""}));
+}
+
+TEST(Reiting, StopsAtADamagedRowWithTheExchangesMadeSoFar)
+{
+    ResultsTable table;
+    FillTable(table, {Scoring(10, "a"), {"bad", "x", "1", "0:01:00"}, Scoring(30, "c"), Scoring(15, "new")});
+    EXPECT_THROW(Reiting(table, Russian), ConversionError);
+    EXPECT_EQ(Column(table, NameColumn), QStringList({"a", "bad", "new", "c"}));
+}
+
+TEST(AddEntry, WritesTheLastRowWithItsPlaceAndACleanName)
+{
+    ResultsTable table;
+    FillTable(table, {Scoring(10, "a")});
+    table.SetRowCount(2);
+    AddEntry(table, QStringLiteral("Ива\nн\x1a"), "15", "40", "0:00:50");
+    EXPECT_EQ(table.Cell(PlaceColumn, 1), "2");
+    EXPECT_EQ(table.Cell(NameColumn, 1), QStringLiteral("Ива н "));
+    EXPECT_EQ(table.Cell(TimeColumn, 1), "0:00:50");
+}
+
+} // namespace
+} // namespace zertanki
