@@ -32,7 +32,7 @@ InOutError errorFromErrno(int code)
 
 InOutError saveError(const QFileDevice& file)
 {
-    if (file.error() == QFileDevice::PermissionsError)
+    if (file.error() == QFileDevice::PermissionsError || QFileInfo(file.fileName()).isDir())
         return InOutError::accessDenied();
     return errorFromErrno(errno != 0 ? errno : EIO);
 }

@@ -1,0 +1,252 @@
+// The game finish and the victory dialog: the message, the qualification, the entry, the save.
+#include "results/resultsfile.h"
+#include "results/scoring.h"
+#include "results/results_fixture.h"
+#include "ui_fixture.h"
+
+#include <QFile>
+
+namespace zertanki {
+namespace {
+
+using namespace testing;
+
+class FinishTest : public WindowsTest {
+protected:
+    // A game one move from solved: the tile 15 sits right of the empty cell.
+    void PlayToTheLastMove()
+    {
+        form1->N5->trigger();
+        ResetBoard();
+        SwapCells(14, 15);
+    }
+
+    void SolveWithTheLastMove()
+    {
+        ClickCell(15);
+        ASSERT_TRUE(IsSolved());
+    }
+
+    // Runs the victory dialog as a player: shown, then whatever the player does in it.
+    void ThenVictory(std::function<void(TForm3&)> play)
+    {
+        script.ThenOk(); // "Игра ЗАКОНЧЕНА"
+        script.Then([play](QDialog& dialog) {
+            auto& victory = static_cast<TForm3&>(dialog);
+            victory.show();
+            play(victory);
+            const int result = victory.isVisible() ? QDialog::Rejected : victory.result();
+            victory.hide();
+            return result;
+        });
+    }
+
+    // Typed as an input method would: QTest can only type ASCII keys.
+    static void TypeName(TForm3& victory, const QString& name) { victory.Edit1->insert(name); }
+
+    QByteArray ResultsFile() const
+    {
+        QFile file(workDir.filePath(ResultsFileName));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    void WriteResultsFile(const QByteArray& bytes)
+    {
+        QFile file(workDir.filePath(ResultsFileName));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    static QByteArray TenEntriesScoringUpTo20()
+    {
+        QByteArray text;
+        for (int i = 1; i <= 9; ++i)
+            text += "P" + QByteArray::number(i) + "\r\n1\r\n" + QByteArray::number(i) + "\r\n0:01:00\r\n";
+        return text + "Last\r\n15\r\n120\r\n0:02:30\r\n";
+    }
+};
+
+TEST_F(FinishTest, TheFirstVictoryShowsTheResultTakesANameAndSavesIt)
+{
+    form1->FormActivate();
+    PlayToTheLastMove();
+    bool addEnabledAtOpen = true;
+    ThenVictory([&](TForm3& victory) {
+        addEnabledAtOpen = victory.Button1->isEnabled();
+        EXPECT_EQ(victory.Label8->text(), "15");
+        EXPECT_EQ(victory.Label9->text(), "1");
+        EXPECT_EQ(victory.Table().RowCount(), 1) << "the empty table lends its single row";
+        EXPECT_EQ(victory.StringGrid1->columnWidth(1), 150);
+        EXPECT_TRUE(victory.Edit1->hasFocus() || !victory.isActiveWindow());
+        TypeName(victory, QStringLiteral("Аня"));
+        EXPECT_TRUE(victory.Button1->isEnabled());
+        victory.Button1->click();
+        EXPECT_FALSE(victory.Button1->isEnabled());
+        victory.Button2->click();
+    });
+    SolveWithTheLastMove();
+
+    ASSERT_EQ(script.log.size(), 2u);
+    EXPECT_EQ(script.log[0].text, QStringLiteral("Игра ЗАКОНЧЕНА"));
+    EXPECT_EQ(script.log[0].title, ApplicationTitle());
+    EXPECT_EQ(script.log[0].icon, QMessageBox::NoIcon);
+    EXPECT_FALSE(addEnabledAtOpen);
+    EXPECT_FALSE(form1->Timer1->isActive());
+    EXPECT_EQ(StatusText(0), QStringLiteral("Время:") + form3->Label10->text());
+    EXPECT_EQ(StatusText(1), QStringLiteral("Количество ходов:1"));
+    EXPECT_EQ(ResultsFile(), "\xc0\xed\xff\r\n15\r\n1\r\n" + EncodeCp1251(form3->Label10->text()) + "\r\n");
+}
+
+TEST_F(FinishTest, AtTheSecondVictoryAddIsEnabledWithAnEmptyFieldAndNothingIsOverwritten)
+{
+    form1->FormActivate();
+    PlayToTheLastMove();
+    ThenVictory([](TForm3& victory) {
+        TypeName(victory, QStringLiteral("x"));
+        victory.Edit1->clear();
+        victory.Button1->click(); // an entry with an empty name
+        TypeName(victory, QStringLiteral("typed, never added"));
+        victory.Button2->click();
+    });
+    SolveWithTheLastMove();
+    EXPECT_EQ(form3->Table().Cell(NameColumn, 0), "");
+    EXPECT_FALSE(form3->Table().HoldsNoEntry(0));
+
+    PlayToTheLastMove();
+    bool enabledAtOpen = false;
+    ThenVictory([&](TForm3& victory) {
+        enabledAtOpen = victory.Button1->isEnabled();
+        EXPECT_EQ(victory.Edit1->text(), "");
+        EXPECT_EQ(victory.Table().RowCount(), 2) << "a row is added: the nameless entry stays";
+        TypeName(victory, QStringLiteral("Second"));
+        victory.Button1->click();
+        victory.Button2->click();
+    });
+    SolveWithTheLastMove();
+    EXPECT_TRUE(enabledAtOpen);
+    EXPECT_EQ(form3->Table().RowCount(), 2);
+    EXPECT_EQ(ResultsFile().count("\r\n"), 4) << "the nameless entry is not written";
+}
+
+TEST_F(FinishTest, AResultThatDoesNotRankEndsAfterTheMessage)
+{
+    // Ten results that took no time at all: a game of a few milliseconds only ties with them.
+    QByteArray text;
+    for (int i = 1; i <= 10; ++i)
+        text += "P\r\n15\r\n" + QByteArray::number(i) + "\r\n0:00:00\r\n";
+    WriteResultsFile(text);
+    form1->FormActivate();
+    ASSERT_EQ(form3->Table().RowCount(), 10);
+    PlayToTheLastMove();
+    script.ThenOk();
+    SolveWithTheLastMove();
+    EXPECT_EQ(script.log.size(), 1u);
+    EXPECT_EQ(form3->Table().RowCount(), 10);
+}
+
+TEST_F(FinishTest, ARankingResultOnAFullTableShowsElevenRowsAndSavesTheBestTen)
+{
+    WriteResultsFile(TenEntriesScoringUpTo20());
+    form1->FormActivate();
+    PlayToTheLastMove();
+    ThenVictory([](TForm3& victory) {
+        EXPECT_EQ(victory.Table().RowCount(), 11);
+        EXPECT_EQ(victory.StringGrid1->currentIndex().row(), 10) << "the new row is selected";
+        TypeName(victory, QStringLiteral("Fast"));
+        victory.Button1->click();
+        EXPECT_EQ(victory.Table().Cell(NameColumn, 0), "Fast");
+        victory.Button2->click();
+    });
+    SolveWithTheLastMove();
+    EXPECT_EQ(form3->Table().RowCount(), 10);
+    const QByteArray file = ResultsFile();
+    EXPECT_TRUE(file.startsWith("Fast\r\n15\r\n1\r\n"));
+    EXPECT_FALSE(file.contains("Last")) << "the eleventh is cut off";
+}
+
+TEST_F(FinishTest, LeavingWithoutAddingKeepsThePreparedRowOutOfTheFile)
+{
+    WriteResultsFile("A\r\n15\r\n40\r\n0:00:50\r\n");
+    form1->FormActivate();
+    PlayToTheLastMove();
+    ThenVictory([](TForm3& victory) { victory.Button2->click(); });
+    SolveWithTheLastMove();
+    EXPECT_EQ(form3->Table().RowCount(), 2);
+    EXPECT_TRUE(form3->Table().HoldsNoEntry(1));
+    EXPECT_EQ(ResultsFile(), "A\r\n15\r\n40\r\n0:00:50\r\n");
+
+    // The prepared row ranks below the next result instead of stopping it with a conversion error.
+    PlayToTheLastMove();
+    ThenVictory([](TForm3& victory) {
+        TypeName(victory, QStringLiteral("B"));
+        victory.Button1->click();
+        victory.Button2->click();
+    });
+    SolveWithTheLastMove();
+    EXPECT_EQ(Column(form3->Table(), NameColumn), QStringList({"B", "A", ""}));
+    EXPECT_EQ(script.log.size(), 4u) << "no error report";
+}
+
+TEST_F(FinishTest, AFailedSaveIsReportedAndTheDialogStaysOpen)
+{
+    form1->FormActivate();
+    QDir(workDir.path()).mkdir(ResultsFileName);
+    PlayToTheLastMove();
+    bool stillOpen = false;
+    ThenVictory([&](TForm3& victory) {
+        TypeName(victory, QStringLiteral("A"));
+        victory.Button1->click();
+        victory.Button2->click();
+        stillOpen = victory.isVisible();
+    });
+    script.ThenOk(); // the error report, inside the dialog
+    SolveWithTheLastMove();
+    EXPECT_TRUE(stillOpen);
+    ASSERT_EQ(script.log.size(), 3u);
+    EXPECT_EQ(script.log[2].text, QStringLiteral("File access denied"));
+    EXPECT_EQ(script.log[2].icon, QMessageBox::Critical);
+    EXPECT_EQ(form3->Table().Cell(NameColumn, 0), "A") << "the entry stays in the table";
+}
+
+TEST_F(FinishTest, ADamagedRowInTheQualificationIsReportedAfterTheMessage)
+{
+    QByteArray text = TenEntriesScoringUpTo20();
+    text.replace("Last\r\n15\r\n", "Last\r\nfifteen\r\n");
+    WriteResultsFile(text);
+    form1->FormActivate();
+    PlayToTheLastMove();
+    script.ThenOk();
+    script.ThenOk();
+    SolveWithTheLastMove();
+    ASSERT_EQ(script.log.size(), 2u);
+    EXPECT_EQ(script.log[1].text, QStringLiteral("'fifteen' is not a valid integer value"));
+}
+
+TEST_F(FinishTest, TheResultsFileIsReadOnceOnTheFirstActivation)
+{
+    WriteResultsFile("A\r\n15\r\n40\r\n0:00:50\r\n");
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(form1.get(), &activate);
+    EXPECT_EQ(form3->Table().Cell(NameColumn, 0), "A");
+    WriteResultsFile("B\r\n15\r\n40\r\n0:00:50\r\n");
+    QCoreApplication::sendEvent(form1.get(), &activate);
+    EXPECT_EQ(form3->Table().Cell(NameColumn, 0), "A");
+}
+
+TEST_F(FinishTest, TheVictoryDialogIsLaidOutAsDesigned)
+{
+    EXPECT_EQ(form3->windowTitle(), QStringLiteral("П О Б Е Д А !!!"));
+    EXPECT_EQ(form3->size(), QSize(572, 329));
+    EXPECT_EQ(form3->palette().color(QPalette::Window), QColor(155, 205, 255));
+    EXPECT_EQ(form3->Panel1->geometry(), QRect(168, 48, 404, 281));
+    EXPECT_EQ(form3->StringGrid1->geometry(), QRect(6, 61, 394, 209));
+    EXPECT_EQ(form3->Edit1->geometry(), QRect(6, 184, 150, 24));
+    EXPECT_EQ(form3->Button1->geometry(), QRect(40, 259, 75, 25));
+    EXPECT_EQ(form3->Button2->geometry(), QRect(40, 291, 75, 25));
+    EXPECT_EQ(form3->Label8->pos(), QPoint(114, 87));
+    EXPECT_FALSE(form3->Button1->isEnabled());
+    EXPECT_EQ(form3->StringGrid1->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+} // namespace
+} // namespace zertanki

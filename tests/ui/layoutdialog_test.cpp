@@ -1,0 +1,163 @@
+// The layout dialog: immediate layout changes, the preview, the spin fields' bounds and closing it any way.
+#include "ui_fixture.h"
+
+#include <QLineEdit>
+
+namespace zertanki {
+namespace {
+
+using namespace testing;
+
+class LayoutDialogTest : public WindowsTest {
+protected:
+    // Opens "Другая ..." and lets the player act in the dialog; the dialog is closed by its button
+    // unless the player closed it already.
+    void ChooseOther(std::function<void(TForm2&)> play)
+    {
+        script.Then([play](QDialog& dialog) {
+            auto& layout = static_cast<TForm2&>(dialog);
+            layout.show();
+            play(layout);
+            if (layout.isVisible())
+                layout.BitBtn1->click();
+            return layout.result();
+        });
+        form1->N7->trigger();
+    }
+
+    static QImage Preview(TForm2& layout) { return layout.PaintBox1->grab().toImage(); }
+
+    static void Type(TSpinEdit* field, const QString& text)
+    {
+        field->findChild<QLineEdit*>()->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(field->findChild<QLineEdit*>(), Qt::Key_Delete);
+        else
+            QTest::keyClicks(field->findChild<QLineEdit*>(), text);
+    }
+};
+
+TEST_F(LayoutDialogTest, FirstShownOver4x4BothFieldsBecome4AndThePreviewShowsTheSolvedBoard)
+{
+    std::vector<std::pair<int, int>> layouts;
+    QImage preview;
+    ChooseOther([&](TForm2& layout) {
+        EXPECT_EQ(layout.SpinEdit1->Value(), 4);
+        EXPECT_EQ(layout.SpinEdit2->Value(), 4);
+        layouts.emplace_back(Cols, Rows);
+        preview = Preview(layout);
+    });
+    EXPECT_EQ(layouts, (std::vector<std::pair<int, int>>{{4, 4}}));
+    ASSERT_EQ(preview.size(), QSize(250, 250));
+    const QColor dialogColour(250, 248, 180);
+    EXPECT_EQ(preview.pixelColor(0, 0), QColor(Qt::black)) << "black frame";
+    EXPECT_EQ(preview.pixelColor(249, 100), QColor(Qt::black));
+    EXPECT_EQ(preview.pixelColor(2, 2), QColor(Qt::white)) << "tile 1";
+    // 144-pixel main tiles give 62-pixel preview tiles: tile 1 spans 1..60, tile 2 starts at 63.
+    EXPECT_EQ(preview.pixelColor(60, 30), QColor(Qt::white));
+    EXPECT_EQ(preview.pixelColor(61, 30), dialogColour) << "gutter between tiles 1 and 2";
+    EXPECT_EQ(preview.pixelColor(62, 30), dialogColour);
+    EXPECT_EQ(preview.pixelColor(63, 2), QColor(Qt::white)) << "tile 2";
+    EXPECT_EQ(preview.pixelColor(220, 220), dialogColour) << "the empty cell";
+    EXPECT_TRUE(form1->N7->isChecked());
+}
+
+TEST_F(LayoutDialogTest, ShownAgainOverTheSameLayoutNothingIsResetWhileOpen)
+{
+    ChooseOther([](TForm2&) {});
+    form1->N5->trigger();
+    const auto shuffled = Board;
+    std::vector<std::uint8_t> whileOpen;
+    ChooseOther([&](TForm2&) { whileOpen = Board; });
+    EXPECT_EQ(whileOpen, shuffled);
+    EXPECT_TRUE(IsSolved()) << "the board is reset when the dialog closes";
+    EXPECT_FALSE(form1->Timer1->isActive());
+    EXPECT_EQ(StatusText(1), QStringLiteral("Количество ходов:"));
+}
+
+TEST_F(LayoutDialogTest, ChangingTheColumnsTakesEffectAtOnceAndTheWindowRefits)
+{
+    std::pair<int, int> seen;
+    ChooseOther([&](TForm2& layout) {
+        layout.SpinEdit1->stepBy(3);
+        seen = {Cols, Rows};
+        EXPECT_EQ(Board.size(), 28u);
+        EXPECT_TRUE(IsSolved());
+    });
+    EXPECT_EQ(seen, std::make_pair(7, 4));
+    EXPECT_EQ(CellWidth, 576 / 7);
+    EXPECT_EQ(Surface(), QSize(576 / 7 * 7, 576));
+    EXPECT_TRUE(IsSolved());
+}
+
+TEST_F(LayoutDialogTest, ClosingByTheTitleBarKeepsEveryChange)
+{
+    ChooseOther([](TForm2& layout) {
+        layout.SpinEdit1->SetValue(9);
+        layout.SpinEdit2->SetValue(3);
+        layout.close();
+    });
+    EXPECT_EQ(Cols, 9);
+    EXPECT_EQ(Rows, 3);
+    EXPECT_EQ(Surface(), QSize(576 / 9 * 9, 576));
+}
+
+TEST_F(LayoutDialogTest, TypedValuesNeverTakeTheLayoutOutOfRange)
+{
+    struct Case {
+        const char* typed;
+        int whileTyped; // the layout while the text stands
+        const char* afterFocusOut;
+    };
+    const Case cases[] = {{"0", 3, "3"}, {"11", 10, "10"}, {"99", 10, "10"}, {"", 3, ""}, {"abc", 3, "abc"}, {"7", 7, "7"}};
+    ChooseOther([&](TForm2& layout) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.typed);
+            layout.SpinEdit1->setFocus();
+            Type(layout.SpinEdit1, QString::fromLatin1(c.typed));
+            EXPECT_GE(Cols, 3);
+            EXPECT_LE(Cols, 10);
+            EXPECT_EQ(Cols, c.whileTyped);
+            layout.SpinEdit2->setFocus();
+            QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+            QCoreApplication::sendEvent(layout.SpinEdit1, &out);
+            EXPECT_EQ(layout.SpinEdit1->text(), QString::fromLatin1(c.afterFocusOut));
+            EXPECT_EQ(Cols, c.whileTyped);
+        }
+        Type(layout.SpinEdit2, QStringLiteral("42"));
+        layout.close(); // with 42 standing in the rows field
+    });
+    EXPECT_EQ(Cols, 7);
+    EXPECT_EQ(Rows, 10);
+}
+
+TEST_F(LayoutDialogTest, TheArrowsStopAtTheBounds)
+{
+    ChooseOther([](TForm2& layout) {
+        layout.SpinEdit1->stepBy(20);
+        EXPECT_EQ(layout.SpinEdit1->Value(), 10);
+        layout.SpinEdit1->stepBy(-1);
+        EXPECT_EQ(layout.SpinEdit1->Value(), 9);
+        layout.SpinEdit2->stepBy(-20);
+        EXPECT_EQ(layout.SpinEdit2->Value(), 3);
+    });
+    EXPECT_EQ(Cols, 9);
+    EXPECT_EQ(Rows, 3);
+}
+
+TEST_F(LayoutDialogTest, IsLaidOutAsDesigned)
+{
+    EXPECT_EQ(form2->windowTitle(), QStringLiteral("Другая раскладка:"));
+    EXPECT_EQ(form2->size(), QSize(427, 256));
+    EXPECT_EQ(form2->PaintBox1->geometry(), QRect(3, 3, 250, 250));
+    EXPECT_EQ(form2->SpinEdit1->geometry(), QRect(337, 43, 65, 22));
+    EXPECT_EQ(form2->SpinEdit2->geometry(), QRect(340, 115, 75, 22));
+    EXPECT_EQ(form2->BitBtn1->geometry(), QRect(288, 197, 121, 25));
+    EXPECT_EQ(form2->BitBtn1->text(), QStringLiteral("ОК"));
+    EXPECT_EQ(form2->Label1->text(), QStringLiteral("Количество ячеек по горизонтали:"));
+    EXPECT_EQ(form2->Label2->text(), QStringLiteral("Количество ячеек по вертикализонтали:"));
+    EXPECT_EQ(form2->SpinEdit1->text(), "3");
+}
+
+} // namespace
+} // namespace zertanki

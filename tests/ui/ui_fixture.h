@@ -1,0 +1,116 @@
+// The three windows built as at start-up, on a given screen height, with every modal window answered by script.
+#pragma once
+
+#include "core/board.h"
+#include "core/gameplay.h"
+#include "render/geometry.h"
+#include "support/core/board_fixture.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <deque>
+#include <memory>
+
+namespace zertanki::testing {
+
+// What a modal window looked like when it came up.
+struct ModalSeen {
+    QString objectName;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+// Answers modal windows in order; an unexpected one fails the test and is rejected instead of blocking.
+class ModalScript {
+public:
+    using Answer = std::function<int(QDialog&)>;
+
+    ModalScript()
+    {
+        SetModalHook([this](QDialog& dialog) -> std::optional<int> {
+            ModalSeen seen{dialog.objectName(), dialog.windowTitle(), {}, QMessageBox::NoIcon};
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+                seen.text = box->text();
+                seen.icon = box->icon();
+            }
+            log.push_back(seen);
+            if (answers.empty()) {
+                ADD_FAILURE() << "unexpected modal window: " << seen.title.toStdString() << " / "
+                              << seen.text.toStdString();
+                return QDialog::Rejected;
+            }
+            Answer answer = std::move(answers.front());
+            answers.pop_front();
+            return answer(dialog);
+        });
+    }
+    ~ModalScript() { SetModalHook({}); }
+    ModalScript(const ModalScript&) = delete;
+    ModalScript& operator=(const ModalScript&) = delete;
+
+    void Then(Answer answer) { answers.push_back(std::move(answer)); }
+    void ThenOk() { Then([](QDialog&) { return static_cast<int>(QMessageBox::Ok); }); }
+    void ThenChooseFile(const QString& path)
+    {
+        Then([path](QDialog& dialog) {
+            static_cast<QFileDialog&>(dialog).selectFile(path);
+            return static_cast<int>(QDialog::Accepted);
+        });
+    }
+    void ThenCancel() { Then([](QDialog&) { return static_cast<int>(QDialog::Rejected); }); }
+
+    std::deque<Answer> answers;
+    std::vector<ModalSeen> log;
+};
+
+class WindowsTest : public ::testing::Test {
+protected:
+    explicit WindowsTest(int screenHeight = 768)
+    {
+        previousDir = QDir::currentPath();
+        QDir::setCurrent(workDir.path());
+        form1 = std::make_unique<TForm1>(screenHeight);
+        form2 = new TForm2(form1.get());
+        form3 = new TForm3(form1.get());
+        form1->AttachDialogs(form2, form3);
+    }
+    ~WindowsTest() override
+    {
+        form1.reset();
+        QDir::setCurrent(previousDir);
+        MoveCount = 0;
+        EXPECT_TRUE(script.answers.empty()) << "modal windows expected but never shown";
+    }
+
+    QString StatusText(int panel) const { return form1->StatusBar1->PanelText(panel); }
+    QSize Surface() const { return form1->PaintBox1->size(); }
+
+    // Clicks the centre of a cell, as a player would.
+    void ClickCell(int cell)
+    {
+        const QPoint at(cell % Cols * CellWidth + CellWidth / 2, cell / Cols * CellHeight + CellHeight / 2);
+        QTest::mouseClick(form1->PaintBox1, Qt::LeftButton, {}, at);
+    }
+
+    static int EmptyCell() { return static_cast<int>(std::find(Board.begin(), Board.end(), 0) - Board.begin()); }
+
+    BoardFixture boardFixture;
+    QTemporaryDir workDir;
+    QString previousDir;
+    ModalScript script;
+    std::unique_ptr<TForm1> form1;
+    TForm2* form2 = nullptr;
+    TForm3* form3 = nullptr;
+};
+
+} // namespace zertanki::testing
