@@ -4,6 +4,7 @@
 #include "Unit3.h"
 
 #include <QApplication>
+#include <QScreen>
 
 int main(int argc, char* argv[])
 {
@@ -14,6 +15,9 @@ int main(int argc, char* argv[])
     zertanki::TForm2 form2(&form1);
     zertanki::TForm3 form3(&form1);
     form1.AttachDialogs(&form2, &form3);
+    form1.adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        form1.move(screen->availableGeometry().center() - form1.rect().center());
     form1.show();
     return QApplication::exec();
 }

@@ -32,7 +32,8 @@ QString ApplicationTitle()
 QFont UiFont(const QString& family, int pixels, bool bold, bool italic)
 {
     QFont font(family);
-    font.setFamilies({family, QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
+    // Liberation Sans keeps the widths of the classic desktop fonts, so captions fit where they were designed.
+    font.setFamilies({family, QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixels);
     font.setBold(bold);

@@ -1,0 +1,365 @@
+#!/usr/bin/env python3
+"""Plays the real game under Xvfb as a person would: menus, keys and clicks in, screenshots and files out."""
+import collections
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+BINARY = os.environ.get("ZERTANKI_BINARY", "")
+SCREEN = (1024, 768)
+BACKGROUND = (240, 240, 240)
+MAIN_TITLE = 'Игра "ЗЕРТАНКИ"'
+APP_TITLE = 'Игра "Зертанки"'
+LAYOUT_TITLE = "Другая раскладка:"
+VICTORY_TITLE = "П О Б Е Д А !!!"
+CELL_COLOURS = [(200, 30, 30), (30, 200, 30), (30, 30, 200), (200, 200, 30), (200, 30, 200),
+                (30, 200, 200), (120, 60, 0), (0, 60, 120), (90, 90, 90)]
+
+
+def write_bmp(path, width, height, pixel):
+    """A 24-bit bitmap whose pixel (x, y) has the colour pixel(x, y)."""
+    stride = (width * 3 + 3) // 4 * 4
+    rows = []
+    for y in reversed(range(height)):
+        row = bytearray()
+        for x in range(width):
+            r, g, b = pixel(x, y)
+            row += bytes((b, g, r))
+        rows.append(bytes(row) + b"\0" * (stride - width * 3))
+    data = b"".join(rows)
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(data), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+    with open(path, "wb") as f:
+        f.write(header + info + data)
+
+
+class Desktop:
+    """An Xvfb display of its own and the xdotool calls that drive it."""
+
+    def __init__(self):
+        for number in range(90, 120):
+            if not os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(f"/tmp/.X{number}-lock"):
+                break
+        self.display = f":{number}"
+        self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb", LANG="C.UTF-8")
+        self.xvfb = subprocess.Popen(["Xvfb", self.display, "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
+                                      "-nolisten", "tcp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while not os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            if time.monotonic() > deadline:
+                raise RuntimeError("Xvfb did not start")
+            time.sleep(0.02)
+
+    def close(self):
+        self.xvfb.terminate()
+        self.xvfb.wait()
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env, check=True, capture_output=True,
+                              text=True, timeout=30).stdout.strip()
+
+    def find_window(self, title, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"], env=self.env,
+                                   capture_output=True, text=True).stdout.split()
+            if found:
+                return found[-1]
+            time.sleep(0.01)
+        raise AssertionError(f"no window titled {title!r}")
+
+    def window_gone(self, title, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"], env=self.env,
+                                   capture_output=True, text=True).stdout.split()
+            if not found:
+                return
+            time.sleep(0.01)
+        raise AssertionError(f"window {title!r} stays open")
+
+    def geometry(self, window):
+        out = self.xdotool("getwindowgeometry", "--shell", window)
+        values = dict(line.split("=") for line in out.splitlines())
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def click(self, x, y):
+        self.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+
+    def keys(self, *keys):
+        self.xdotool("key", "--delay", "30", *keys)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", "20", text)
+
+    def screenshot(self, path=None):
+        raw = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], env=self.env, check=True,
+                             capture_output=True, timeout=30).stdout
+        if path:
+            subprocess.run(["import", "-window", "root", path], env=self.env, check=True, timeout=30)
+        return Screen(raw)
+
+
+class Screen:
+    def __init__(self, raw):
+        self.raw = raw
+
+    def pixel(self, x, y):
+        i = (y * SCREEN[0] + x) * 3
+        return tuple(self.raw[i:i + 3])
+
+
+def close_to(a, b, tolerance=8):
+    return all(abs(p - q) <= tolerance for p, q in zip(a, b))
+
+
+def solve(board, cols, rows):
+    """Breadth-first search for the shortest list of cells to press."""
+    goal = tuple(list(range(1, cols * rows)) + [0])
+    start = tuple(board)
+    previous = {start: None}
+    queue = collections.deque([start])
+    while queue:
+        state = queue.popleft()
+        if state == goal:
+            break
+        e = state.index(0)
+        for p in (e - cols, e + cols, e - 1, e + 1):
+            if p < 0 or p >= cols * rows or (abs(p - e) == 1 and p // cols != e // cols):
+                continue
+            nxt = list(state)
+            nxt[e], nxt[p] = nxt[p], 0
+            nxt = tuple(nxt)
+            if nxt not in previous:
+                previous[nxt] = (state, p)
+                queue.append(nxt)
+    presses = []
+    state = goal
+    while previous[state] is not None:
+        state, p = previous[state]
+        presses.append(p)
+    return list(reversed(presses))
+
+
+class Game:
+    """The running program, seen from its window."""
+
+    def __init__(self, desktop, workdir):
+        self.desktop = desktop
+        self.workdir = workdir
+        started = time.monotonic()
+        self.process = subprocess.Popen([BINARY], cwd=workdir, env=desktop.env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.window = desktop.find_window(MAIN_TITLE)
+        self.startup_seconds = time.monotonic() - started
+        self.menu_height = None
+
+    def quit(self):
+        self.menu("Файл", 3)
+        return self.process.wait(timeout=10)
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+    def origin(self):
+        x, y, _, _ = self.desktop.geometry(self.window)
+        return x, y
+
+    def menu(self, title, item, submenu_item=None):
+        """Opens a menu of the bar with the mouse and picks its item-th entry with the keyboard."""
+        x, y = self.origin()
+        offset = {"Файл": 25, "Игра": 68}[title]
+        self.desktop.click(x + offset, y + 8)
+        self.desktop.keys(*(["Down"] * item))
+        if submenu_item is not None:
+            self.desktop.keys("Right", *(["Down"] * (submenu_item - 1)))
+        self.desktop.keys("Return")
+
+    def board_origin(self):
+        """The board's top-left pixel: below the menu bar, inside the panel's one-pixel border."""
+        x, y, width, height = self.desktop.geometry(self.window)
+        return x + 2, y + height - 19 - self.board_height - 1
+
+    @property
+    def board_height(self):
+        _, _, _, height = self.desktop.geometry(self.window)
+        return self._board_height
+
+    def read_board(self, cols, rows, cell):
+        """Reads the tiles from the screen: each tile's colour tells its home cell."""
+        screen = self.desktop.screenshot()
+        bx, by = self.board_origin()
+        board = []
+        for i in range(cols * rows):
+            colour = screen.pixel(bx + i % cols * cell + cell // 2, by + i // cols * cell + cell // 2)
+            if close_to(colour, BACKGROUND):
+                board.append(0)
+                continue
+            matches = [t for t, c in enumerate(CELL_COLOURS) if close_to(colour, c)]
+            assert matches, f"cell {i} shows {colour}"
+            board.append(matches[0] + 1)
+        return board
+
+    def press_cell(self, i, cols, cell):
+        bx, by = self.board_origin()
+        self.desktop.click(bx + i % cols * cell + cell // 2, by + i // cols * cell + cell // 2)
+
+
+class EndToEnd(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop()
+        cls.shots = os.environ.get("ZERTANKI_SHOTS")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.close()
+
+    def setUp(self):
+        self.workdir = tempfile.mkdtemp(prefix="zertanki-e2e-")
+        self.games = []
+
+    def tearDown(self):
+        for game in self.games:
+            game.kill()
+        shutil.rmtree(self.workdir, ignore_errors=True)
+
+    def start(self):
+        game = Game(self.desktop, self.workdir)
+        self.games.append(game)
+        return game
+
+    def shot(self, name):
+        if self.shots:
+            os.makedirs(self.shots, exist_ok=True)
+            self.desktop.screenshot(os.path.join(self.shots, name))
+
+    def picture(self, side=300):
+        path = os.path.join(self.workdir, "cells.bmp")
+        third = side // 3
+        write_bmp(path, side, side, lambda x, y: CELL_COLOURS[min(y // third, 2) * 3 + min(x // third, 2)])
+        return path
+
+    def open_picture(self, game, path):
+        game.menu("Файл", 2)
+        dialog = self.desktop.find_window(".*")  # the file dialog takes the focus
+        time.sleep(0.3)
+        self.desktop.type(path)
+        self.desktop.keys("Return")
+
+    def choose_layout(self, game, cols, rows):
+        game.menu("Игра", 2, 4)
+        dialog = self.desktop.find_window(LAYOUT_TITLE)
+        x, y, _, _ = self.desktop.geometry(dialog)
+        self.shot("layout-dialog.png")
+        for field_x, field_y, value in ((x + 360, y + 54, cols), (x + 370, y + 126, rows)):
+            self.desktop.click(field_x, field_y)
+            self.desktop.keys("ctrl+a")
+            self.desktop.type(str(value))
+        self.desktop.click(x + 348, y + 209)  # "ОК"
+        self.desktop.window_gone(LAYOUT_TITLE)
+
+    def test_start_up_shows_the_4x4_board_fitted_to_the_screen(self):
+        game = self.start()
+        _, _, width, height = self.desktop.geometry(game.window)
+        self.assertEqual(width, 576 + 2 + 1)
+        screen = self.desktop.screenshot()
+        self.shot("start-up.png")
+        # The bottom-right cell is empty, the top-left tile is white.
+        x, y = self.desktop.geometry(game.window)[:2]
+        bottom = y + height - 19 - 2
+        self.assertTrue(close_to(screen.pixel(x + 1 + 576 - 72, bottom - 72), BACKGROUND))
+        self.assertEqual(screen.pixel(x + 1 + 10, bottom - 576 + 10), (255, 255, 255))
+        print(f"start-up to a visible window: {game.startup_seconds * 1000:.0f} ms", file=sys.stderr)
+        self.assertEqual(game.quit(), 0)
+
+    def test_a_picture_that_is_not_a_bitmap_is_reported(self):
+        game = self.start()
+        path = os.path.join(self.workdir, "notes.bmp")
+        with open(path, "w") as f:
+            f.write("This is a text file with a picture's name, long enough to have a header.")
+        self.open_picture(game, path)
+        box = self.desktop.find_window(APP_TITLE)
+        self.shot("not-a-bitmap.png")
+        self.desktop.keys("Return")
+        self.desktop.window_gone(APP_TITLE)
+        self.assertEqual(game.quit(), 0)
+
+    def play_to_victory(self, game, name):
+        """Picture mode, a 3x3 board, a new game solved by clicks; returns the number of presses."""
+        self.open_picture(game, self.picture())
+        game._board_height = 300
+        self.choose_layout(game, 3, 3)
+        game.menu("Игра", 1)
+        time.sleep(0.1)
+        board = game.read_board(3, 3, 100)
+        self.shot("picture-mode.png")
+        presses = solve(board, 3, 3)
+        for p in presses:
+            game.press_cell(p, 3, 100)
+        self.desktop.find_window(APP_TITLE)
+        self.desktop.keys("Return")
+        victory = self.desktop.find_window(VICTORY_TITLE)
+        x, y, _, _ = self.desktop.geometry(victory)
+        self.desktop.type(name)
+        self.shot("victory.png")
+        self.desktop.click(x + 77, y + 271)  # "Добавить"
+        self.desktop.click(x + 77, y + 303)  # "Выход"
+        self.desktop.window_gone(VICTORY_TITLE)
+        return len(presses)
+
+    def test_a_victory_is_saved_and_loaded_at_the_next_run(self):
+        game = self.start()
+        moves = self.play_to_victory(game, "Tester")
+        self.assertEqual(game.quit(), 0)
+        with open(os.path.join(self.workdir, "Txt.txt"), "rb") as f:
+            saved = f.read()
+        self.assertTrue(saved.startswith(b"Tester\r\n8\r\n%d\r\n" % moves), saved)
+        self.assertEqual(saved.count(b"\r\n"), 4)
+
+        game = self.start()
+        self.play_to_victory(game, "Second")
+        self.assertEqual(game.quit(), 0)
+        with open(os.path.join(self.workdir, "Txt.txt"), "rb") as f:
+            both = f.read()
+        self.assertEqual(both.count(b"\r\n"), 8, both)
+        self.assertIn(b"Tester\r\n8\r\n", both)
+        self.assertIn(b"Second\r\n8\r\n", both)
+
+    def test_a_results_file_that_cannot_be_written_is_reported(self):
+        os.mkdir(os.path.join(self.workdir, "Txt.txt"))
+        game = self.start()
+        self.open_picture(game, self.picture())
+        game._board_height = 300
+        self.choose_layout(game, 3, 3)
+        game.menu("Игра", 1)
+        time.sleep(0.1)
+        for p in solve(game.read_board(3, 3, 100), 3, 3):
+            game.press_cell(p, 3, 100)
+        self.desktop.find_window(APP_TITLE)
+        self.desktop.keys("Return")
+        victory = self.desktop.find_window(VICTORY_TITLE)
+        x, y, _, _ = self.desktop.geometry(victory)
+        self.desktop.type("Nobody")
+        self.desktop.click(x + 77, y + 271)
+        self.desktop.click(x + 77, y + 303)
+        self.desktop.find_window(APP_TITLE)  # the error report
+        self.shot("save-failed.png")
+        self.desktop.keys("Return")
+        self.desktop.find_window(VICTORY_TITLE)  # still open
+        self.desktop.keys("Escape")
+        self.desktop.window_gone(VICTORY_TITLE)
+        self.assertEqual(game.quit(), 0)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
+        BINARY = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
