@@ -80,7 +80,7 @@ void checkHeader(const Header& h, qint64 fileSize)
     if (h.width < MinPictureSide || h.height < MinPictureSide)
         throw PictureRefused(QStringLiteral("Картинка слишком мала: нужно не меньше %1×%1 точек.")
                                       .arg(MinPictureSide).toStdString());
-    if (h.width * h.height * 4 > MaxPictureBytes)
+    if (h.width > MaxPictureBytes / 4 / h.height)
         throw PictureRefused(QStringLiteral("Картинка слишком велика: не больше %1 мегапикселей.")
                                       .arg(MaxPictureBytes / 4 / 1024 / 1024).toStdString());
     const bool uncompressed = h.compression == 0 || h.compression == 3 || h.compression == 6;

@@ -48,7 +48,7 @@ class Desktop:
         self.display = f":{number}"
         self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb", LANG="C.UTF-8")
         self.xvfb = subprocess.Popen(["Xvfb", self.display, "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
-                                      "-nolisten", "tcp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                      "-nolisten", "tcp", "-noreset"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + 10
         while not os.path.exists(f"/tmp/.X11-unix/X{number}"):
             if time.monotonic() > deadline:
@@ -63,7 +63,7 @@ class Desktop:
         return subprocess.run(["xdotool", *args], env=self.env, check=True, capture_output=True,
                               text=True, timeout=30).stdout.strip()
 
-    def find_window(self, title, timeout=10.0):
+    def find_window(self, title, timeout=20.0):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"], env=self.env,
@@ -153,9 +153,14 @@ class Game:
         self.desktop = desktop
         self.workdir = workdir
         started = time.monotonic()
+        self.log = open(os.path.join(workdir, "zertanki.log"), "ab")
         self.process = subprocess.Popen([BINARY], cwd=workdir, env=desktop.env,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        self.window = desktop.find_window(MAIN_TITLE)
+                                        stdout=subprocess.DEVNULL, stderr=self.log)
+        try:
+            self.window = desktop.find_window(MAIN_TITLE)
+        except AssertionError:
+            with open(os.path.join(workdir, "zertanki.log"), "rb") as f:
+                raise AssertionError(f"no main window; exit code {self.process.poll()}, log: {f.read()!r}")
         self.startup_seconds = time.monotonic() - started
         self.menu_height = None
 
@@ -167,6 +172,7 @@ class Game:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+        self.log.close()
 
     def origin(self):
         x, y, _, _ = self.desktop.geometry(self.window)

@@ -87,6 +87,9 @@ TEST(Bitmap, PicturesTooSmallToCutOrTooLargeToDecodeAreRefused)
     QByteArray absurd = WriteBmp(Gradient(40, 40), 24);
     absurd.replace(18, 8, QByteArray("\xa0\x86\x01\x00\xa0\x86\x01\x00", 8));
     EXPECT_THROW(DecodeBitmap(absurd), PictureRefused);
+    // Sides whose product overflows 64 bits once multiplied by four bytes a pixel (found by fuzzing).
+    absurd.replace(18, 8, QByteArray("\xff\xff\xff\x7f\x01\x00\x00\x80", 8));
+    EXPECT_THROW(DecodeBitmap(absurd), PictureRefused);
 }
 
 TEST(Bitmap, FilesThatCannotBeOpened)
