@@ -18,24 +18,33 @@ void DrawFramedRect(QPainter& painter, const QRect& rect, const QColor& fill, co
     painter.drawRect(rect.adjusted(0, 0, -1, -1));
 }
 
-QSize NumberSize(const QPainter& painter, int number)
+NumberText MeasureNumber(const QFontMetrics& metrics, int number)
 {
-    const QFontMetrics metrics(painter.font());
-    return {metrics.horizontalAdvance(QString::number(number)), metrics.height()};
+    NumberText measured{QString::number(number), {}, metrics.ascent()};
+    measured.size = QSize(metrics.horizontalAdvance(measured.text), metrics.height());
+    return measured;
 }
 
-void DrawTileNumber(QPainter& painter, const QRect& tile, QPoint origin, int number, const QColor& textColor)
+void DrawTileNumber(QPainter& painter, const QRect& tile, QPoint origin, const NumberText& number,
+                    const QColor& textColor)
 {
-    const QString text = QString::number(number);
-    const QFontMetrics metrics(painter.font());
+    const QPoint baseline(origin.x(), origin.y() + number.ascent);
+    // Clipping costs more than the text itself; only a text that overflows its tile needs it.
+    if (tile.contains(QRect(origin, number.size))) {
+        const QPen pen = painter.pen();
+        painter.setPen(textColor);
+        painter.drawText(baseline, number.text);
+        painter.setPen(pen);
+        return;
+    }
     painter.save();
     painter.setClipRect(tile);
     painter.setPen(textColor);
-    painter.drawText(origin.x(), origin.y() + metrics.ascent(), text);
+    painter.drawText(baseline, number.text);
     painter.restore();
 }
 
-void BoardPainter::drawTile(QPainter& painter, const BoardStyle& style, int cell, int tile)
+void BoardPainter::drawTile(QPainter& painter, const BoardStyle& style, const QFontMetrics& metrics, int cell, int tile)
 {
     const QRect dest = TileRect(cell);
     if (style.mode == TileMode::Picture) {
@@ -43,7 +52,8 @@ void BoardPainter::drawTile(QPainter& painter, const BoardStyle& style, int cell
         return;
     }
     painter.fillRect(dest, Qt::white);
-    DrawTileNumber(painter, dest, TextOrigin(cell, NumberSize(painter, tile)), tile, style.textColor);
+    const NumberText number = MeasureNumber(metrics, tile);
+    DrawTileNumber(painter, dest, TextOrigin(cell, number.size), number, style.textColor);
 }
 
 namespace {
@@ -61,11 +71,12 @@ void BoardPainter::Vid(QPainter& painter, const BoardStyle& style)
 {
     DrawFramedRect(painter, BoardRect(), style.background, pen_);
     selectTileFont(painter, style);
+    const QFontMetrics metrics(painter.font());
     const int n = CellCount();
     for (int i = 0; i < n; ++i) {
         const int tile = Board[static_cast<std::size_t>(i)];
         if (tile != 0)
-            drawTile(painter, style, i, tile);
+            drawTile(painter, style, metrics, i, tile);
     }
 }
 
@@ -75,7 +86,7 @@ void BoardPainter::NewVid(QPainter& painter, const BoardStyle& style, std::int16
     const bool tileAtA = Board[static_cast<std::size_t>(a)] != 0;
     const int tileCell = tileAtA ? a : b;
     const int emptyCell = tileAtA ? b : a;
-    drawTile(painter, style, tileCell, Board[static_cast<std::size_t>(tileCell)]);
+    drawTile(painter, style, QFontMetrics(painter.font()), tileCell, Board[static_cast<std::size_t>(tileCell)]);
     pen_ = style.background;
     DrawFramedRect(painter, TileRect(emptyCell), style.background, pen_);
 }

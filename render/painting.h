@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 
@@ -36,7 +37,7 @@ public:
     QColor penColor() const { return pen_; }
 
 private:
-    void drawTile(QPainter& painter, const BoardStyle& style, int cell, int tile);
+    void drawTile(QPainter& painter, const BoardStyle& style, const QFontMetrics& metrics, int cell, int tile);
 
     QColor pen_ = Qt::black;
 };
@@ -44,10 +45,16 @@ private:
 // Fills a rectangle and outlines it one pixel wide inside its edges, as a canvas rectangle is drawn.
 void DrawFramedRect(QPainter& painter, const QRect& rect, const QColor& fill, const QColor& outline);
 
-// Size of a number's text in the painter's font.
-QSize NumberSize(const QPainter& painter, int number);
+// A number's text and its extent in a font.
+struct NumberText {
+    QString text;
+    QSize size;
+    int ascent = 0;
+};
+NumberText MeasureNumber(const QFontMetrics& metrics, int number);
 
 // Draws a number with its top-left at origin, clipped to the tile rectangle.
-void DrawTileNumber(QPainter& painter, const QRect& tile, QPoint origin, int number, const QColor& textColor);
+void DrawTileNumber(QPainter& painter, const QRect& tile, QPoint origin, const NumberText& number,
+                    const QColor& textColor);
 
 } // namespace zertanki

@@ -131,6 +131,7 @@ void TForm2::Vid15(int a, int b)
     font.setPixelSize(TileFontPixels);
     painter.setFont(font);
     const QColor text = palette().color(QPalette::WindowText);
+    const QFontMetrics metrics(font);
     const int n = CellCount();
     for (int i = 0; i < n; ++i) {
         const int tile = Board[static_cast<std::size_t>(i)];
@@ -140,8 +141,9 @@ void TForm2::Vid15(int a, int b)
         const int top = i / Cols * b;
         const QRect r(left + 1, top + 1, a - 2, b - 2);
         painter.fillRect(r, Qt::white);
-        const QSize size = NumberSize(painter, tile);
-        DrawTileNumber(painter, r, {left + (a - size.width()) / 2, top + (b - size.height()) / 2}, tile, text);
+        const NumberText number = MeasureNumber(metrics, tile);
+        DrawTileNumber(painter, r, {left + (a - number.size.width()) / 2, top + (b - number.size.height()) / 2}, number,
+                       text);
     }
 }
 

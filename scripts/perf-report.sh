@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds in Release and prints every measured figure beside its target.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh >/dev/null
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZERTANKI_TESTS=OFF -DZERTANKI_BENCH=ON >/dev/null
+cmake --build build-release >/dev/null
+
+bench=$(mktemp)
+build-release/bench/zertanki_bench --benchmark_format=json --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true >"$bench" 2>/dev/null
+window=$(python3 scripts/perf_startup.py build-release/ui/zertanki 10 2>/dev/null)
+
+python3 - "$bench" "$window" <<'PY'
+import json, sys
+bench = {b["run_name"]: b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("aggregate_name") == "median"}
+window = json.loads(sys.argv[2])
+unit = {"ns": 1e-3, "us": 1, "ms": 1e3}
+def us(name):
+    b = bench[name]
+    return b["real_time"] * unit[b["time_unit"]]
+rows = [
+    ("Shuffle 4x4", us("BM_Shuffle/4"), "µs", None),
+    ("Shuffle 10x10", us("BM_Shuffle/10"), "µs", 100),
+    ("Move (TryMove)", us("BM_TryMove") * 1000 / 2, "ns", None),
+    ("Whole repaint 10x10 numbers", us("BM_Vid/picture:0"), "µs", 1000),
+    ("Whole repaint 10x10 picture", us("BM_Vid/picture:1"), "µs", 1000),
+    ("Move repaint (NewVid)", us("BM_NewVid"), "µs", 100),
+    ("Load 100,000 results", us("BM_LoadResults") / 1000, "ms", 200),
+    ("Reiting on 100,000 rows", us("BM_Reiting") / 1000, "ms", None),
+    ("Start-up to a visible window", window["startup_ms_median"], "ms", 200),
+    ("Peak memory of zertanki", window["peak_rss_mib"], "MiB", 60),
+]
+print(f"| {'measure':32} | {'median':>10} | {'target':>10} | ok |")
+print(f"|{'-' * 34}|{'-' * 12}|{'-' * 12}|----|")
+for name, value, u, target in rows:
+    t = f"< {target} {u}" if target else "—"
+    ok = "" if target is None else ("yes" if value < target else "NO")
+    print(f"| {name:32} | {value:7.1f} {u:>3}| {t:>10} | {ok:3}|")
+PY
+rm -f "$bench"

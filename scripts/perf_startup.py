@@ -1,0 +1,47 @@
+#!/usr/bin/env python3
+"""Start-up time to a visible window and peak memory of the game under Xvfb, over several runs."""
+import json
+import os
+import resource
+import statistics
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
+import e2e  # noqa: E402
+
+
+def main():
+    e2e.BINARY = os.path.abspath(sys.argv[1])
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 10
+    desktop = e2e.Desktop()
+    workdir = os.path.join("/tmp", f"zertanki-perf-{os.getpid()}")
+    os.makedirs(workdir, exist_ok=True)
+    startups = []
+    try:
+        for _ in range(runs):
+            started = time.monotonic()
+            process = subprocess.Popen([e2e.BINARY], cwd=workdir, env=desktop.env,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            # xdotool's own --sync poll is the tightest wait for a mapped window.
+            subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", e2e.MAIN_TITLE],
+                           env=desktop.env, check=True, capture_output=True, timeout=20)
+            startups.append(time.monotonic() - started)
+            game = e2e.Game.__new__(e2e.Game)
+            game.desktop, game.process = desktop, process
+            game.window = desktop.find_window(e2e.MAIN_TITLE)
+            game.menu("Игра", 1)  # a game under way before leaving
+            time.sleep(0.2)
+            game.menu("Файл", 3)
+            process.wait(timeout=10)
+    finally:
+        desktop.close()
+    peak_kib = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+    print(json.dumps({"startup_ms_median": statistics.median(startups) * 1000,
+                      "startup_ms_min": min(startups) * 1000,
+                      "peak_rss_mib": peak_kib / 1024}))
+
+
+if __name__ == "__main__":
+    main()
