@@ -3,9 +3,11 @@
 import json
 import os
 import resource
+import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
@@ -16,8 +18,7 @@ def main():
     e2e.BINARY = os.path.abspath(sys.argv[1])
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 10
     desktop = e2e.Desktop()
-    workdir = os.path.join("/tmp", f"zertanki-perf-{os.getpid()}")
-    os.makedirs(workdir, exist_ok=True)
+    workdir = tempfile.mkdtemp(prefix="zertanki-perf-")
     startups = []
     try:
         for _ in range(runs):
@@ -37,6 +38,7 @@ def main():
             process.wait(timeout=10)
     finally:
         desktop.close()
+        shutil.rmtree(workdir, ignore_errors=True)
     peak_kib = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
     print(json.dumps({"startup_ms_median": statistics.median(startups) * 1000,
                       "startup_ms_min": min(startups) * 1000,

@@ -97,6 +97,17 @@ class Desktop:
     def type(self, text):
         self.xdotool("type", "--delay", "20", text)
 
+    def settled_screenshot(self, timeout=10.0):
+        """A screenshot taken once two in a row agree: menus closed, repaints done."""
+        deadline = time.monotonic() + timeout
+        last = self.screenshot()
+        while time.monotonic() < deadline:
+            current = self.screenshot()
+            if current.raw == last.raw:
+                return current
+            last = current
+        raise AssertionError("the screen never settled")
+
     def screenshot(self, path=None):
         raw = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], env=self.env, check=True,
                              capture_output=True, timeout=30).stdout
@@ -162,7 +173,7 @@ class Game:
             with open(os.path.join(workdir, "zertanki.log"), "rb") as f:
                 raise AssertionError(f"no main window; exit code {self.process.poll()}, log: {f.read()!r}")
         self.startup_seconds = time.monotonic() - started
-        self.menu_height = None
+        self.board_height = 576  # the 4x4 board on a 768-pixel screen; tests set it as they change the board
 
     def quit(self):
         self.menu("Файл", 3)
@@ -191,16 +202,11 @@ class Game:
     def board_origin(self):
         """The board's top-left pixel: below the menu bar, inside the panel's one-pixel border."""
         x, y, width, height = self.desktop.geometry(self.window)
-        return x + 2, y + height - 19 - self.board_height - 1
-
-    @property
-    def board_height(self):
-        _, _, _, height = self.desktop.geometry(self.window)
-        return self._board_height
+        return x + 1, y + height - 19 - self.board_height - 1
 
     def read_board(self, cols, rows, cell):
         """Reads the tiles from the screen: each tile's colour tells its home cell."""
-        screen = self.desktop.screenshot()
+        screen = self.desktop.settled_screenshot()
         bx, by = self.board_origin()
         board = []
         for i in range(cols * rows):
@@ -255,10 +261,11 @@ class EndToEnd(unittest.TestCase):
 
     def open_picture(self, game, path):
         game.menu("Файл", 2)
-        dialog = self.desktop.find_window(".*")  # the file dialog takes the focus
-        time.sleep(0.3)
+        dialog = self.desktop.find_window("Open")
+        self.desktop.xdotool("windowfocus", "--sync", dialog)
         self.desktop.type(path)
         self.desktop.keys("Return")
+        self.desktop.window_gone("Open")
 
     def choose_layout(self, game, cols, rows):
         game.menu("Игра", 2, 4)
@@ -298,13 +305,24 @@ class EndToEnd(unittest.TestCase):
         self.desktop.window_gone(APP_TITLE)
         self.assertEqual(game.quit(), 0)
 
+    def new_game(self, game, solved_screen):
+        """Starts a game and waits until the shuffled board is on the screen."""
+        game.menu("Игра", 1)
+        bx, by = game.board_origin()
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            screen = self.desktop.settled_screenshot()
+            if any(screen.pixel(bx + x, by + y) != solved_screen.pixel(bx + x, by + y)
+                   for x in range(50, 300, 100) for y in range(50, 300, 100)):
+                return screen
+        raise AssertionError("the board did not change after a new game")
+
     def play_to_victory(self, game, name):
         """Picture mode, a 3x3 board, a new game solved by clicks; returns the number of presses."""
         self.open_picture(game, self.picture())
-        game._board_height = 300
+        game.board_height = 300
         self.choose_layout(game, 3, 3)
-        game.menu("Игра", 1)
-        time.sleep(0.1)
+        self.new_game(game, self.desktop.settled_screenshot())
         board = game.read_board(3, 3, 100)
         self.shot("picture-mode.png")
         presses = solve(board, 3, 3)
@@ -339,14 +357,46 @@ class EndToEnd(unittest.TestCase):
         self.assertIn(b"Tester\r\n8\r\n", both)
         self.assertIn(b"Second\r\n8\r\n", both)
 
+    def test_a_game_in_number_mode(self):
+        game = self.start()
+        self.choose_layout(game, 3, 3)
+        _, _, width, height = self.desktop.geometry(game.window)
+        cell = (width - 3) // 3
+        game.board_height = cell * 3
+        self.assertEqual(cell, 576 // 3)
+        solved = self.desktop.settled_screenshot()
+        bx, by = game.board_origin()
+
+        def tile_image(screen, i):
+            x0, y0 = bx + i % 3 * cell, by + i // 3 * cell
+            return bytes(b for y in range(y0 + 1, y0 + cell - 1, 3) for x in range(x0 + 1, x0 + cell - 1, 3)
+                         for b in screen.pixel(x, y))
+
+        # Each tile looks the same wherever it lies: the solved board shows what each number looks like.
+        looks = {tile_image(solved, i): i + 1 for i in range(8)}
+        shuffled = self.new_game(game, solved)
+        self.shot("number-mode.png")
+        board = [looks.get(tile_image(shuffled, i), 0) for i in range(9)]
+        self.assertEqual(sorted(board), list(range(9)), board)
+        for p in solve(board, 3, 3):
+            game.press_cell(p, 3, cell)
+        self.desktop.find_window(APP_TITLE)
+        self.desktop.keys("Return")
+        victory = self.desktop.find_window(VICTORY_TITLE)
+        x, y, _, _ = self.desktop.geometry(victory)
+        self.desktop.click(x + 77, y + 303)  # "Выход" without adding
+        self.desktop.window_gone(VICTORY_TITLE)
+        self.assertEqual(game.quit(), 0)
+        with open(os.path.join(self.workdir, "Txt.txt"), "rb") as f:
+            self.assertEqual(f.read(), b"", "a prepared row left empty is not written")
+
     def test_a_results_file_that_cannot_be_written_is_reported(self):
         os.mkdir(os.path.join(self.workdir, "Txt.txt"))
         game = self.start()
         self.open_picture(game, self.picture())
-        game._board_height = 300
+        game.board_height = 300
         self.choose_layout(game, 3, 3)
-        game.menu("Игра", 1)
-        time.sleep(0.1)
+        self.new_game(game, self.desktop.settled_screenshot())
         for p in solve(game.read_board(3, 3, 100), 3, 3):
             game.press_cell(p, 3, 100)
         self.desktop.find_window(APP_TITLE)
