@@ -312,8 +312,9 @@ class EndToEnd(unittest.TestCase):
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
             screen = self.desktop.settled_screenshot()
+            side = game.board_height
             if any(screen.pixel(bx + x, by + y) != solved_screen.pixel(bx + x, by + y)
-                   for x in range(50, 300, 100) for y in range(50, 300, 100)):
+                   for x in range(2, side, 4) for y in range(2, side, 4)):
                 return screen
         raise AssertionError("the board did not change after a new game")
 
