@@ -10,8 +10,12 @@ bench=$(mktemp)
 build-release/bench/zertanki_bench --benchmark_format=json --benchmark_repetitions=5 \
   --benchmark_report_aggregates_only=true >"$bench" 2>/dev/null
 window=$(python3 scripts/perf_startup.py build-release/ui/zertanki 10 2>/dev/null)
+load_peak=$(python3 -c '
+import os, subprocess, sys
+p = subprocess.Popen([sys.argv[1], "--benchmark_filter=BM_LoadResults"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+print(os.wait4(p.pid, 0)[2].ru_maxrss / 1024)' build-release/bench/zertanki_bench)
 
-python3 - "$bench" "$window" <<'PY'
+python3 - "$bench" "$window" "$load_peak" <<'PY'
 import json, sys
 bench = {b["run_name"]: b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("aggregate_name") == "median"}
 window = json.loads(sys.argv[2])
@@ -27,6 +31,7 @@ rows = [
     ("Whole repaint 10x10 picture", us("BM_Vid/picture:1"), "µs", 1000),
     ("Move repaint (NewVid)", us("BM_NewVid"), "µs", 100),
     ("Load 100,000 results", us("BM_LoadResults") / 1000, "ms", 200),
+    ("Peak memory loading them", float(sys.argv[3]), "MiB", 100),
     ("Reiting on 100,000 rows", us("BM_Reiting") / 1000, "ms", None),
     ("Start-up to a visible window", window["startup_ms_median"], "ms", 200),
     ("Peak memory of zertanki", window["peak_rss_mib"], "MiB", 60),

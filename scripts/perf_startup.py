@@ -2,7 +2,6 @@
 """Start-up time to a visible window and peak memory of the game under Xvfb, over several runs."""
 import json
 import os
-import resource
 import shutil
 import statistics
 import subprocess
@@ -20,26 +19,26 @@ def main():
     desktop = e2e.Desktop()
     workdir = tempfile.mkdtemp(prefix="zertanki-perf-")
     startups = []
+    peaks = []
     try:
         for _ in range(runs):
             started = time.monotonic()
             process = subprocess.Popen([e2e.BINARY], cwd=workdir, env=desktop.env,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            # xdotool's own --sync poll is the tightest wait for a mapped window.
-            subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", e2e.MAIN_TITLE],
-                           env=desktop.env, check=True, capture_output=True, timeout=20)
-            startups.append(time.monotonic() - started)
             game = e2e.Game.__new__(e2e.Game)
             game.desktop, game.process = desktop, process
             game.window = desktop.find_window(e2e.MAIN_TITLE)
+            startups.append(time.monotonic() - started)
             game.menu("Игра", 1)  # a game under way before leaving
             time.sleep(0.2)
             game.menu("Файл", 3)
-            process.wait(timeout=10)
+            _, _, usage = os.wait4(process.pid, 0)
+            process.returncode = 0
+            peaks.append(usage.ru_maxrss)
     finally:
         desktop.close()
         shutil.rmtree(workdir, ignore_errors=True)
-    peak_kib = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+    peak_kib = max(peaks)
     print(json.dumps({"startup_ms_median": statistics.median(startups) * 1000,
                       "startup_ms_min": min(startups) * 1000,
                       "peak_rss_mib": peak_kib / 1024}))
