@@ -92,6 +92,20 @@ TEST(Bitmap, PicturesTooSmallToCutOrTooLargeToDecodeAreRefused)
     EXPECT_THROW(DecodeBitmap(absurd), PictureRefused);
 }
 
+TEST(Bitmap, AHugeFileIsRefusedFromItsHeaderWithoutReadingIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("huge.bmp"));
+    QByteArray header = WriteBmp(Gradient(40, 40), 24).left(54);
+    header.replace(18, 8, QByteArray("\x28\x23\x00\x00\x40\x1f\x00\x00", 8)); // 9000 x 8000
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(header);
+    ASSERT_TRUE(file.resize(9000LL * 3 * 8000 + 54)); // sparse: 216 MB that take no disk
+    file.close();
+    EXPECT_THROW(LoadBitmapFile(path), PictureRefused);
+}
+
 TEST(Bitmap, FilesThatCannotBeOpened)
 {
     QTemporaryDir dir;

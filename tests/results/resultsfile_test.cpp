@@ -91,6 +91,24 @@ TEST(LoadResults, EveryEntryOfALongFileIsRead)
     EXPECT_EQ(table.Cell(NameColumn, 12), "P12");
 }
 
+TEST(LoadResults, GarbageAndVeryLongLinesAreReadAsText)
+{
+    ScratchDir dir;
+    QByteArray garbage;
+    for (int i = 0; i < 4096; ++i)
+        garbage += static_cast<char>((i * 37 + 11) % 256 == 26 ? 0 : (i * 37 + 11) % 256);
+    ResultsTable table;
+    LoadResults(table, dir.Write(garbage));
+    EXPECT_GE(table.RowCount(), 1);
+    EXPECT_THROW(Reiting(table, TimeFormat::russian()), PlatformError) << "garbage is no result";
+
+    const QByteArray longName(1 << 20, 'n');
+    LoadResults(table, dir.Write(longName + "\r\n15\r\n40\r\n0:00:50\r\n"));
+    ASSERT_EQ(table.RowCount(), 1);
+    EXPECT_EQ(table.Cell(NameColumn, 0).size(), 1 << 20);
+    EXPECT_EQ(table.Cell(TimeColumn, 0), "0:00:50");
+}
+
 TEST(LoadResults, AnUnreadableFileIsAccessDenied)
 {
     if (geteuid() == 0)

@@ -235,6 +235,26 @@ TEST_F(MainWindowTest, RunsOfLayoutsOnATinyPictureNeverGoBelowThreePixelTiles)
     }
 }
 
+class FullHdScreenTest : public WindowsTest {
+protected:
+    FullHdScreenTest() : WindowsTest(1080) {}
+};
+
+TEST_F(FullHdScreenTest, ThreeColumnsAfterTheStartUp4x4FitFromItsSize)
+{
+    EXPECT_EQ(Surface(), QSize(808, 808));
+    script.Then([](QDialog& dialog) {
+        auto& layout = static_cast<TForm2&>(dialog);
+        layout.show();
+        layout.SpinEdit1->SetValue(3);
+        layout.BitBtn1->click();
+        return layout.result();
+    });
+    form1->N7->trigger();
+    EXPECT_EQ(CellWidth, 269);
+    EXPECT_EQ(Surface(), QSize(807, 808));
+}
+
 TEST_F(MainWindowTest, ExitClosesTheWindow)
 {
     form1->show();
