@@ -27,9 +27,7 @@ TForm1::TForm1(std::optional<int> screenHeight, QWidget* parent) : QMainWindow(p
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(WindowFont());
-    QPalette face = palette();
-    face.setColor(QPalette::Window, ButtonFace());
-    setPalette(face);
+    SetColour(this, QPalette::Window, ButtonFace());
     game_.setTimeFormat(TimeFormatFromLocale(QLocale()));
 
     auto* client = new QWidget(this);

@@ -20,9 +20,7 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QRect 
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setFont(UiFont(QStringLiteral("MS Sans Serif"), 13, true));
-    QPalette teal = label->palette();
-    teal.setColor(QPalette::WindowText, QColor(0, 128, 128));
-    label->setPalette(teal);
+    SetColour(label, QPalette::WindowText, QColor(0, 128, 128));
     return label;
 }
 
@@ -35,16 +33,7 @@ int withinLayout(int value)
 
 TForm2::TForm2(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(QStringLiteral("Другая раскладка:"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    setModal(true);
-    setFont(WindowFont());
-    QPalette yellow = palette();
-    yellow.setColor(QPalette::Window, QColor(250, 248, 180));
-    setPalette(yellow);
-    setAutoFillBackground(true);
+    SetUpDialog(*this, "Form2", QStringLiteral("Другая раскладка:"), QColor(250, 248, 180));
 
     Bevel1 = new QFrame(this);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));

@@ -21,9 +21,7 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QPoint
     auto* label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    SetColour(label, QPalette::WindowText, color);
     label->move(at);
     label->adjustSize();
     return label;
@@ -47,16 +45,7 @@ QFont arial(int pixels, bool italic = false)
 
 TForm3::TForm3(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("Form3"));
-    setWindowTitle(QStringLiteral("П О Б Е Д А !!!"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    setModal(true);
-    setFont(WindowFont());
-    QPalette blue = palette();
-    blue.setColor(QPalette::Window, QColor(155, 205, 255));
-    setPalette(blue);
-    setAutoFillBackground(true);
+    SetUpDialog(*this, "Form3", QStringLiteral("П О Б Е Д А !!!"), QColor(155, 205, 255));
     const QFont plain = WindowFont();
     const QFont bold13 = UiFont(QStringLiteral("MS Sans Serif"), 13, true);
 
@@ -65,9 +54,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent)
     Shape1->setObjectName(QStringLiteral("Shape1"));
     Shape1->setGeometry(48, 8, 441, 25);
     Shape1->setAutoFillBackground(true);
-    QPalette white = Shape1->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    Shape1->setPalette(white);
+    SetColour(Shape1, QPalette::Window, Qt::white);
     Label1 = makeLabel(this, "Label1", QStringLiteral("Вы вошли в десятку лучших!"), {120, 8},
                        UiFont(QStringLiteral("MS Sans Serif"), 19, true), Qt::red);
 
@@ -87,31 +74,27 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent)
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(6, 184, 150, 24);
     Edit1->setFont(arial(13));
-    QPalette navyText = Edit1->palette();
-    navyText.setColor(QPalette::Text, Navy);
-    Edit1->setPalette(navyText);
+    SetColour(Edit1, QPalette::Text, Navy);
     connect(Edit1, &QLineEdit::textChanged, this, [this] { Guarded(this, [&] { Edit1Change(); }); });
 
-    Button1 = new QPushButton(QStringLiteral("Добавить"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(40, 259, 75, 25);
+    const auto button = [this](const char* name, const QString& text, int top, void (TForm3::*handler)()) {
+        auto* made = new QPushButton(text, this);
+        made->setObjectName(QString::fromLatin1(name));
+        made->setGeometry(40, top, 75, 25);
+        made->setAutoDefault(false);
+        connect(made, &QPushButton::clicked, this, [this, handler] { Guarded(this, [&] { (this->*handler)(); }); });
+        return made;
+    };
+    Button1 = button("Button1", QStringLiteral("Добавить"), 259, &TForm3::Button1Click);
     Button1->setEnabled(false);
-    Button1->setAutoDefault(false);
-    connect(Button1, &QPushButton::clicked, this, [this] { Guarded(this, [&] { Button1Click(); }); });
-    Button2 = new QPushButton(QStringLiteral("Выход"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setGeometry(40, 291, 75, 25);
-    Button2->setAutoDefault(false);
-    connect(Button2, &QPushButton::clicked, this, [this] { Guarded(this, [&] { Button2Click(); }); });
+    Button2 = button("Button2", QStringLiteral("Выход"), 291, &TForm3::Button2Click);
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setGeometry(168, 48, 404, 281);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel1->setAutoFillBackground(true);
-    QPalette panelBlue = Panel1->palette();
-    panelBlue.setColor(QPalette::Window, QColor(204, 230, 255));
-    Panel1->setPalette(panelBlue);
+    SetColour(Panel1, QPalette::Window, QColor(204, 230, 255));
     Label7 = makeLabel(Panel1, "Label7", QStringLiteral("Список призеров:"), {128, 5},
                        UiFont(QStringLiteral("MS Sans Serif"), 16, true, true), Qt::magenta);
 
@@ -140,9 +123,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent)
     StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     StringGrid1->verticalHeader()->setDefaultSectionSize(24);
     StringGrid1->setFont(arial(13));
-    QPalette gridText = StringGrid1->palette();
-    gridText.setColor(QPalette::Text, Navy);
-    StringGrid1->setPalette(gridText);
+    SetColour(StringGrid1, QPalette::Text, Navy);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     StringGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);

@@ -51,6 +51,25 @@ QColor ButtonFace()
     return QColor(240, 240, 240);
 }
 
+void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
+}
+
+void SetUpDialog(QDialog& dialog, const char* name, const QString& title, const QColor& colour)
+{
+    dialog.setObjectName(QString::fromLatin1(name));
+    dialog.setWindowTitle(title);
+    dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint);
+    dialog.setModal(true);
+    dialog.setFont(WindowFont());
+    SetColour(&dialog, QPalette::Window, colour);
+    dialog.setAutoFillBackground(true);
+}
+
 TimeFormat TimeFormatFromLocale(const QLocale& locale)
 {
     // Quoted literals would only confuse the search for fields; the shape is in the unquoted letters.

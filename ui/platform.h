@@ -32,6 +32,12 @@ QFont WindowFont();
 
 QColor ButtonFace();
 
+// Gives a widget a colour for one role of its palette.
+void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour);
+
+// A modal dialog with only the system menu and close buttons, the windows' font and its own colour.
+void SetUpDialog(QDialog& dialog, const char* name, const QString& title, const QColor& colour);
+
 // The long time format's shape as the locale gives it.
 TimeFormat TimeFormatFromLocale(const QLocale& locale);
 
