@@ -156,7 +156,7 @@ void TForm1::drawWholeBoard()
 void TForm1::Vid()
 {
     drawWholeBoard();
-    PaintBox1->update();
+    PaintBox1->Present(PaintBox1->rect());
 }
 
 void TForm1::NewVid(std::int16_t a, std::int16_t b)
@@ -165,8 +165,8 @@ void TForm1::NewVid(std::int16_t a, std::int16_t b)
         QPainter painter(&PaintBox1->Canvas());
         painter_.NewVid(painter, boardStyle(), a, b);
     }
-    PaintBox1->update(TileRect(a).adjusted(-1, -1, 1, 1));
-    PaintBox1->update(TileRect(b).adjusted(-1, -1, 1, 1));
+    PaintBox1->Present(TileRect(a));
+    PaintBox1->Present(TileRect(b));
 }
 
 void TForm1::Igrok()

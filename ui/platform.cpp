@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRegularExpression>
 
@@ -149,12 +150,22 @@ QImage& TPaintBox::Canvas()
     return canvas_;
 }
 
-void TPaintBox::paintEvent(QPaintEvent*)
+void TPaintBox::Present(const QRect& area)
+{
+    presented_ += area;
+    update(area);
+}
+
+void TPaintBox::paintEvent(QPaintEvent* event)
 {
     Guarded(this, [&] {
-        if (onPaint)
+        const bool ownDrawing = (event->region() - presented_).isEmpty();
+        presented_ = QRegion();
+        if (!ownDrawing && onPaint)
             onPaint();
-        QPainter(this).drawImage(0, 0, Canvas());
+        QPainter painter(this);
+        painter.setClipRegion(event->region());
+        painter.drawImage(0, 0, Canvas());
     });
 }
 

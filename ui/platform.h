@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QImage>
 #include <QLocale>
+#include <QRegion>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -63,13 +64,16 @@ void Guarded(QWidget* parent, Handler&& handler) noexcept
     }
 }
 
-// A surface that keeps what was drawn on it: drawings go to its canvas, paint requests call onPaint first.
+// A surface that keeps what was drawn on it. The program draws on its canvas and presents what it drew;
+// any other paint request (the window shown or uncovered) runs onPaint first, as a repaint of the whole.
 class TPaintBox : public QWidget {
     Q_OBJECT
 public:
     explicit TPaintBox(QWidget* parent = nullptr);
 
     QImage& Canvas();
+    // Shows a part of the canvas that the program has just drawn.
+    void Present(const QRect& area);
     std::function<void()> onPaint;
     std::function<void(QPoint)> onMouseDown;
 
@@ -79,6 +83,7 @@ protected:
 
 private:
     QImage canvas_;
+    QRegion presented_;
 };
 
 // A status bar of fixed-width panels; the last panel fills what the others leave.
