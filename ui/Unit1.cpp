@@ -53,7 +53,6 @@ TForm1::TForm1(std::optional<int> screenHeight, QWidget* parent) : QMainWindow(p
     SeedRandom();
     SetDefaultSize(screenHeight.value_or(QGuiApplication::primaryScreen()->geometry().height()));
     setSurfaceSize(DefaultSize());
-    PictureBitmap = QImage();
     N4x41Click();
 }
 
