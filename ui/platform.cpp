@@ -141,8 +141,12 @@ TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent)
 
 QImage& TPaintBox::Canvas()
 {
-    if (canvas_.size() != size()) {
-        QImage grown(size(), QImage::Format_RGB32);
+    // The canvas has the screen's pixel density, so tiles and numbers stay crisp on high-density displays;
+    // everything draws on it in logical pixels.
+    const qreal ratio = devicePixelRatioF();
+    if (canvas_.deviceIndependentSize().toSize() != size() || canvas_.devicePixelRatio() != ratio) {
+        QImage grown((QSizeF(size()) * ratio).toSize(), QImage::Format_RGB32);
+        grown.setDevicePixelRatio(ratio);
         grown.fill(palette().color(QPalette::Window));
         QPainter(&grown).drawImage(0, 0, canvas_);
         canvas_ = grown;
