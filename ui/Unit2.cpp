@@ -102,14 +102,9 @@ void TForm2::SpinEdit2Change()
     applyLayout(Cols, SpinEdit2->Value());
 }
 
-void TForm2::paintPreview()
-{
-    Vid15(PreviewTileSide(PreviewSide, Cols, CellWidth), PreviewTileSide(PreviewSide, Rows, CellHeight));
-}
-
 void TForm2::PaintBox1Paint()
 {
-    paintPreview();
+    Vid15(PreviewTileSide(PreviewSide, Cols, CellWidth), PreviewTileSide(PreviewSide, Rows, CellHeight));
 }
 
 void TForm2::Vid15(int a, int b)

@@ -40,7 +40,6 @@ protected:
 
 private:
     void applyLayout(int cols, int rows);
-    void paintPreview();
 };
 
 } // namespace zertanki
