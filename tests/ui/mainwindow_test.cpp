@@ -76,17 +76,19 @@ TEST_F(MainWindowTest, TheWindowHoldsThePanelASparePixelAndTheStatusBar)
 
 TEST_F(MainWindowTest, LayoutChangesShrinkByRemaindersAndNumberModeRestoresTheDefault)
 {
+    form1->N6x61->trigger();
+    EXPECT_EQ(CellWidth, 96);
+    EXPECT_EQ(Surface(), QSize(576, 576));
     form1->N5x51->trigger();
     EXPECT_EQ(CellWidth, 115);
+    EXPECT_EQ(Surface(), QSize(575, 575));
     form1->N4x41->trigger();
     EXPECT_EQ(CellWidth, 143);
     EXPECT_EQ(Surface(), QSize(572, 572));
-    form1->N6x61->trigger();
-    EXPECT_EQ(CellWidth, 95);
     form1->N8->trigger();
     EXPECT_TRUE(form1->N8->isChecked()) << "choosing the item never unchecks it";
     EXPECT_EQ(Surface(), QSize(576, 576));
-    EXPECT_EQ(CellWidth, 96);
+    EXPECT_EQ(CellWidth, 144);
 }
 
 TEST_F(MainWindowTest, PressesBeforeANewGameChangeNothing)
