@@ -299,10 +299,13 @@ class EndToEnd(unittest.TestCase):
         with open(path, "w") as f:
             f.write("This is a text file with a picture's name, long enough to have a header.")
         self.open_picture(game, path)
-        box = self.desktop.find_window(APP_TITLE)
+        self.desktop.find_window(APP_TITLE)
         self.shot("not-a-bitmap.png")
         self.desktop.keys("Return")
         self.desktop.window_gone(APP_TITLE)
+        # Number mode is already off, and no picture was ever loaded: the tiles show no numbers on white.
+        bx, by = game.board_origin()
+        self.assertTrue(close_to(self.desktop.settled_screenshot().pixel(bx + 20, by + 20), BACKGROUND))
         self.assertEqual(game.quit(), 0)
 
     def new_game(self, game, solved_screen):
