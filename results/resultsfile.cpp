@@ -82,21 +82,17 @@ QStringList SplitResultLines(const QByteArray& bytes)
 
 void LoadResults(ResultsTable& table, const QString& path)
 {
+    // The table starts over at one numbered row whether or not the file can be read.
+    table.FillFromLines({});
     const QFileInfo info(path);
-    if (!info.exists() || info.isDir()) {
-        table.FillFromLines({});
+    if (!info.exists() || info.isDir())
         return;
-    }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        table.FillFromLines({});
+    if (!file.open(QIODevice::ReadOnly))
         throw file.error() == QFileDevice::PermissionsError ? InOutError::accessDenied() : errorFromErrno(errno);
-    }
     const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        table.FillFromLines({});
+    if (file.error() != QFileDevice::NoError)
         throw errorFromErrno(errno != 0 ? errno : EIO);
-    }
     table.FillFromLines(SplitResultLines(bytes));
 }
 

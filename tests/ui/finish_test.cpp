@@ -77,7 +77,7 @@ TEST_F(FinishTest, TheFirstVictoryShowsTheResultTakesANameAndSavesIt)
         EXPECT_EQ(victory.Label9->text(), "1");
         EXPECT_EQ(victory.Table().RowCount(), 1) << "the empty table lends its single row";
         EXPECT_EQ(victory.StringGrid1->columnWidth(1), 150);
-        EXPECT_TRUE(victory.Edit1->hasFocus() || !victory.isActiveWindow());
+        EXPECT_EQ(victory.focusWidget(), victory.Edit1);
         TypeName(victory, QStringLiteral("Аня"));
         EXPECT_TRUE(victory.Button1->isEnabled());
         victory.Button1->click();

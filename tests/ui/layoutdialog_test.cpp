@@ -70,9 +70,7 @@ TEST_F(LayoutDialogTest, ShownAgainOverTheSameLayoutNothingIsResetWhileOpen)
     std::vector<std::uint8_t> whileOpen;
     ChooseOther([&](TForm2&) { whileOpen = Board; });
     EXPECT_EQ(whileOpen, shuffled);
-    EXPECT_TRUE(IsSolved()) << "the board is reset when the dialog closes";
-    EXPECT_FALSE(form1->Timer1->isActive());
-    EXPECT_EQ(StatusText(1), QStringLiteral("Количество ходов:"));
+    ExpectIdle(); // the board is reset when the dialog closes
 }
 
 TEST_F(LayoutDialogTest, ChangingTheColumnsTakesEffectAtOnceAndTheWindowRefits)

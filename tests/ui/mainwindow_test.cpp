@@ -35,10 +35,7 @@ TEST_F(MainWindowTest, StartsWithASolved4x4BoardInNumberMode)
     EXPECT_EQ(CellWidth, 144);
     EXPECT_TRUE(form1->N8->isChecked());
     EXPECT_TRUE(form1->N4x41->isChecked());
-    EXPECT_TRUE(IsSolved());
-    EXPECT_FALSE(form1->Timer1->isActive());
-    EXPECT_EQ(StatusText(0), QStringLiteral("Время:"));
-    EXPECT_EQ(StatusText(1), QStringLiteral("Количество ходов:"));
+    ExpectIdle();
 }
 
 TEST_F(MainWindowTest, ComponentsAndMenuItemsAreFoundByName)
@@ -115,11 +112,9 @@ TEST_F(MainWindowTest, ANewGameShufflesStartsTheClockAndPressesMoveTiles)
     EXPECT_EQ(Board[static_cast<std::size_t>(empty)], tile);
     EXPECT_EQ(StatusText(1), QStringLiteral("Количество ходов:1"));
 
+    form1->Game().setTimeFormat(TimeFormat::russian());
     form1->Timer1Timer();
-    EXPECT_TRUE(StatusText(0).startsWith(QStringLiteral("Время:0:00:0")) ||
-                StatusText(0).startsWith(QStringLiteral("Время:00:00:0")) ||
-                StatusText(0).startsWith(QStringLiteral("Время:12:00:0")))
-        << StatusText(0).toStdString();
+    EXPECT_TRUE(StatusText(0).startsWith(QStringLiteral("Время:0:00:0"))) << StatusText(0).toStdString();
 }
 
 TEST_F(MainWindowTest, ChoosingTheCheckedLayoutStillResetsAndStops)
@@ -127,10 +122,7 @@ TEST_F(MainWindowTest, ChoosingTheCheckedLayoutStillResetsAndStops)
     form1->N5->trigger();
     form1->N4x41->trigger();
     EXPECT_TRUE(form1->N4x41->isChecked());
-    EXPECT_TRUE(IsSolved());
-    EXPECT_FALSE(form1->Timer1->isActive());
-    EXPECT_EQ(StatusText(0), QStringLiteral("Время:"));
-    EXPECT_EQ(StatusText(1), QStringLiteral("Количество ходов:"));
+    ExpectIdle();
 }
 
 TEST_F(MainWindowTest, APressOnTheLastPixelIsTheLastCell)

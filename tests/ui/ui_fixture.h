@@ -93,6 +93,15 @@ protected:
     }
 
     QString StatusText(int panel) const { return form1->StatusBar1->PanelText(panel); }
+
+    // Idle: a solved board, the clock stopped, both status texts without values.
+    void ExpectIdle() const
+    {
+        EXPECT_TRUE(IsSolved());
+        EXPECT_FALSE(form1->Timer1->isActive());
+        EXPECT_EQ(StatusText(0), QStringLiteral("Время:"));
+        EXPECT_EQ(StatusText(1), QStringLiteral("Количество ходов:"));
+    }
     QSize Surface() const { return form1->PaintBox1->size(); }
 
     // Clicks the centre of a cell, as a player would.
