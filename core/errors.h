@@ -1,4 +1,5 @@
-// The failures the game reports to the player: each carries the English message shown in the error box.
+// The failures the game reports to the player: each carries the message shown in the error box, the
+// platform's English texts for failures and a Russian sentence for the game's own refusals.
 #pragma once
 
 #include <stdexcept>
@@ -20,6 +21,8 @@ public:
     static InOutError accessDenied() { return InOutError("File access denied"); }
     static InOutError diskFull() { return InOutError("Disk full"); }
     static InOutError ioError(int code) { return InOutError("I/O error " + std::to_string(code)); }
+    // The one table from a failed call's error number to the messages above.
+    static InOutError fromErrno(int code);
 };
 
 // A text that should have held a number or a time did not.
@@ -51,8 +54,9 @@ public:
     static InvalidGraphicError bitmapNotValid() { return InvalidGraphicError("Bitmap image is not valid"); }
 };
 
-// A picture the game declines: too small to cut into tiles, or too large to decode.
-class PictureRefused : public PlatformError {
+// A file the game declines: a picture too small to cut into tiles or too large to decode, a results file too
+// large to be one. Carries a Russian sentence.
+class FileRefused : public PlatformError {
 public:
     using PlatformError::PlatformError;
 };

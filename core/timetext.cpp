@@ -3,7 +3,6 @@
 
 #include "errors.h"
 
-#include <array>
 #include <cctype>
 #include <optional>
 
@@ -40,22 +39,45 @@ std::string_view trimSpaces(std::string_view s)
 
 enum class Half { None, Am, Pm };
 
-// Strips an AM/PM marker (the format's own texts or the plain English ones) from either end.
+// Strips a marker from either end of s when it stands there whole, next to the time or apart by spaces.
+bool stripMarker(std::string_view& s, std::string_view marker)
+{
+    if (marker.empty() || s.size() <= marker.size())
+        return false;
+    const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+    if (sameAsciiCaseless(s.substr(0, marker.size()), marker)) {
+        const std::string_view rest = trimSpaces(s.substr(marker.size()));
+        if (!rest.empty() && digit(rest.front())) {
+            s = rest;
+            return true;
+        }
+    }
+    if (sameAsciiCaseless(s.substr(s.size() - marker.size()), marker)) {
+        const std::string_view rest = trimSpaces(s.substr(0, s.size() - marker.size()));
+        if (!rest.empty() && digit(rest.back())) {
+            s = rest;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Strips an AM/PM marker (the format's own texts, the plain English ones or another locale's) from either end.
 Half takeMarker(std::string_view& s, const TimeFormat& f)
 {
-    const std::array<std::pair<std::string_view, Half>, 4> markers{{
-        {f.amText, Half::Am}, {f.pmText, Half::Pm}, {"AM", Half::Am}, {"PM", Half::Pm}}};
-    for (const auto& [marker, half] : markers) {
-        if (marker.empty() || s.size() <= marker.size())
-            continue;
-        if (sameAsciiCaseless(s.substr(0, marker.size()), marker)) {
-            s = trimSpaces(s.substr(marker.size()));
-            return half;
-        }
-        if (sameAsciiCaseless(s.substr(s.size() - marker.size()), marker)) {
-            s = trimSpaces(s.substr(0, s.size() - marker.size()));
-            return half;
-        }
+    for (const auto& [am, pm] : {std::pair<std::string_view, std::string_view>(f.amText, f.pmText), {"AM", "PM"}}) {
+        if (stripMarker(s, am))
+            return Half::Am;
+        if (stripMarker(s, pm))
+            return Half::Pm;
+    }
+    // Two locales' texts may look alike once stored ("?.?."): the first half is the one a game under twelve
+    // hours shows.
+    for (const auto& [am, pm] : f.otherMarkers) {
+        if (stripMarker(s, am))
+            return Half::Am;
+        if (stripMarker(s, pm))
+            return Half::Pm;
     }
     return Half::None;
 }
@@ -76,15 +98,21 @@ std::optional<long long> takeNumber(std::string_view& s, std::size_t maxDigits)
     return value;
 }
 
+// The format's own separator, or any one character (a whole UTF-8 sequence) that is not a digit or a space:
+// texts written under other locales, or stored as "?" where the code page had no such character.
 bool takeSeparator(std::string_view& s, const TimeFormat& f)
 {
-    for (std::string_view sep : {std::string_view(f.separator), std::string_view(":")}) {
-        if (!sep.empty() && s.substr(0, sep.size()) == sep) {
-            s.remove_prefix(sep.size());
-            return true;
-        }
+    if (!f.separator.empty() && s.substr(0, f.separator.size()) == f.separator) {
+        s.remove_prefix(f.separator.size());
+        return true;
     }
-    return false;
+    if (s.empty() || std::isdigit(static_cast<unsigned char>(s[0])) || s[0] == ' ')
+        return false;
+    std::size_t length = 1;
+    while (length < s.size() && (static_cast<unsigned char>(s[length]) & 0xC0) == 0x80)
+        ++length;
+    s.remove_prefix(length);
+    return true;
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace zertanki {
 
@@ -15,6 +17,9 @@ struct TimeFormat {
     bool markerFirst = false;     // marker before the time rather than after it
     std::string amText = "AM";
     std::string pmText = "PM";
+    // AM/PM texts of other locales, as shown and as the results file stored them, so that a text written
+    // under another locale still reads.
+    std::vector<std::pair<std::string, std::string>> otherMarkers;
 
     static TimeFormat russian();
     static TimeFormat usEnglish();
@@ -23,7 +28,8 @@ struct TimeFormat {
     std::string format(std::chrono::milliseconds elapsed) const;
 
     // Reads a time text back, in this shape or in any other common one ("0:01:23", "12:01:23 AM",
-    // "AM 12:01:23", "25:00:05"). Throws ConversionError for anything else.
+    // "AM 12:01:23", "25:00:05", "0.01.23"): any one character that is not a digit or a space separates the
+    // fields. Throws ConversionError for anything else.
     std::chrono::seconds parse(std::string_view text) const;
 
     bool operator==(const TimeFormat&) const = default;

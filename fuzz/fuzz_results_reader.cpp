@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace zertanki;
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     ResultsTable table;
-    table.FillFromLines(SplitResultLines(bytes));
+    table.ReplaceRows(ParseResultRows(bytes));
     const TimeFormat format = TimeFormat::usEnglish();
     for (int r = 0; r < table.RowCount(); ++r) {
         try {

@@ -2,10 +2,12 @@
 #include "bitmap.h"
 
 #include "core/errors.h"
+#include "core/files.h"
 
 #include <QFile>
-#include <QFileInfo>
+#include <QImageReader>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace zertanki {
@@ -33,9 +35,10 @@ struct Header {
     qint64 pixelOffset = 0;
 };
 
+// The info headers the decoder reads; the 52- and 56-byte ones it does not.
 bool knownHeaderSize(quint32 size)
 {
-    return size == CoreHeaderSize || size == 40 || size == 52 || size == 56 || size == 64 || size == 108 || size == 124;
+    return size == CoreHeaderSize || size == 40 || size == 64 || size == 108 || size == 124;
 }
 
 Header readHeader(const QByteArray& d)
@@ -73,22 +76,30 @@ bool knownDepth(int bits)
     return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
 
+enum Compression : quint32 { Uncompressed = 0, Rle8 = 1, Rle4 = 2, BitFields = 3 };
+
+// How many bytes of the file the header says the picture takes: the pixels of an uncompressed one, or the
+// most a run-length encoding can spend (two bytes a pixel and an end mark a row).
+qint64 announcedBytes(const Header& h)
+{
+    if (h.compression == Rle8 || h.compression == Rle4)
+        return h.pixelOffset + 2 * h.width * h.height + 2 * h.height + 2;
+    return h.pixelOffset + (h.width * h.bitsPerPixel + 31) / 32 * 4 * h.height;
+}
+
 void checkHeader(const Header& h, qint64 fileSize)
 {
-    if (h.width <= 0 || h.height <= 0 || !knownDepth(h.bitsPerPixel) || h.compression > 6)
+    if (h.width <= 0 || h.height <= 0 || !knownDepth(h.bitsPerPixel) || h.compression > BitFields)
         throw InvalidGraphicError::bitmapNotValid();
     if (h.width < MinPictureSide || h.height < MinPictureSide)
-        throw PictureRefused(QStringLiteral("Картинка слишком мала: нужно не меньше %1×%1 точек.")
+        throw FileRefused(QStringLiteral("Картинка слишком мала: нужно не меньше %1×%1 точек.")
                                       .arg(MinPictureSide).toStdString());
     if (h.width > MaxPictureBytes / 4 / h.height)
-        throw PictureRefused(QStringLiteral("Картинка слишком велика: не больше %1 мегапикселей.")
+        throw FileRefused(QStringLiteral("Картинка слишком велика: не больше %1 мегапикселей.")
                                       .arg(MaxPictureBytes / 4 / 1024 / 1024).toStdString());
-    const bool uncompressed = h.compression == 0 || h.compression == 3 || h.compression == 6;
-    if (uncompressed) {
-        const qint64 stride = (h.width * h.bitsPerPixel + 31) / 32 * 4;
-        if (h.pixelOffset + stride * h.height > fileSize)
-            throw ReadError::streamRead();
-    }
+    const bool runLength = h.compression == Rle8 || h.compression == Rle4;
+    if (!runLength && announcedBytes(h) > fileSize)
+        throw ReadError::streamRead();
 }
 
 } // namespace
@@ -96,6 +107,8 @@ void checkHeader(const Header& h, qint64 fileSize)
 QImage DecodeBitmap(const QByteArray& data)
 {
     checkHeader(readHeader(data), data.size());
+    // The decoder's own limit is the one the refusal announces, so every picture under it decodes.
+    QImageReader::setAllocationLimit(static_cast<int>(MaxPictureBytes / 1024 / 1024));
     QImage image;
     if (!image.loadFromData(data, "BMP") || image.isNull())
         throw InvalidGraphicError::bitmapNotValid();
@@ -104,20 +117,21 @@ QImage DecodeBitmap(const QByteArray& data)
 
 QImage LoadBitmapFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (!QFileInfo::exists(path))
-            throw InOutError::fileNotFound();
-        throw InOutError::accessDenied();
+    const ReadOnlyFile file(QFile::encodeName(path).toStdString());
+    switch (file.kind()) {
+    case ReadOnlyFile::Kind::Missing: throw InOutError::fileNotFound();
+    case ReadOnlyFile::Kind::Directory: throw InOutError::accessDenied();
+    case ReadOnlyFile::Kind::NotRegular:
+        throw FileRefused(QStringLiteral("Картинку можно открыть только из обычного файла.").toStdString());
+    case ReadOnlyFile::Kind::Regular: break;
     }
-    // The headers decide how much is worth reading: an absurd file is refused before it is read whole.
-    const QByteArray head = file.read(FileHeaderSize + 124);
-    checkHeader(readHeader(head), file.size());
-    file.seek(0);
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw InOutError::ioError(static_cast<int>(file.error()));
-    return DecodeBitmap(data);
+    // The headers decide how much is read: never the rest of a padded file, never more than they announce.
+    const std::string head = file.Read(0, FileHeaderSize + 124);
+    const Header header = readHeader(QByteArray::fromRawData(head.data(), static_cast<qsizetype>(head.size())));
+    const qint64 size = static_cast<qint64>(file.size());
+    checkHeader(header, size);
+    const std::string data = file.Read(0, static_cast<std::uint64_t>(std::min(announcedBytes(header), size)));
+    return DecodeBitmap(QByteArray::fromRawData(data.data(), static_cast<qsizetype>(data.size())));
 }
 
 } // namespace zertanki

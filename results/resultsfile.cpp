@@ -2,39 +2,83 @@
 #include "resultsfile.h"
 
 #include "core/errors.h"
+#include "core/files.h"
+#include "scoring.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <QHash>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-#include <cerrno>
+#include <array>
 
 namespace zertanki {
 namespace {
 
 constexpr char CtrlZ = 26;
 
-InOutError errorFromErrno(int code)
+// The code page's character for each byte, taken from the codec once: a single-byte code page decodes byte
+// by byte, so each line can be decoded straight from the file's bytes without a copy of the whole text.
+const std::array<QChar, 256>& cp1251Chars()
 {
-    switch (code) {
-    case ENOENT: return InOutError::fileNotFound();
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EROFS: return InOutError::accessDenied();
-    case ENOSPC:
-    case EDQUOT: return InOutError::diskFull();
-    default: return InOutError::ioError(code);
-    }
+    static const std::array<QChar, 256> chars = [] {
+        std::array<QChar, 256> table{};
+        QStringDecoder decoder("windows-1251");
+        for (int b = 0; b < 256; ++b) {
+            const char byte = static_cast<char>(b);
+            const QString one = decoder.decode(QByteArrayView(&byte, 1));
+            decoder.resetState();
+            table[static_cast<std::size_t>(b)] = one.size() == 1 ? one[0] : QChar(QChar::ReplacementCharacter);
+        }
+        return table;
+    }();
+    return chars;
 }
 
-InOutError saveError(const QFileDevice& file)
+// One line's bytes as text; every CR is dropped (a CR before LF ends the line with it, a lone one is noise).
+QString decodeLine(QByteArrayView bytes)
 {
-    if (file.error() == QFileDevice::PermissionsError || QFileInfo(file.fileName()).isDir())
-        return InOutError::accessDenied();
-    return errorFromErrno(errno != 0 ? errno : EIO);
+    const auto& chars = cp1251Chars();
+    QString line(bytes.size(), Qt::Uninitialized);
+    QChar* out = line.data();
+    for (const char c : bytes) {
+        if (c != '\r')
+            *out++ = chars[static_cast<unsigned char>(c)];
+    }
+    line.truncate(out - line.constData());
+    return line;
+}
+
+std::string nativePath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+QString entryKey(const ResultRow& row)
+{
+    // Cells never hold a line break: the file's own line end separates them without ambiguity.
+    return row[NameColumn] + u'\n' + row[TilesColumn] + u'\n' + row[MovesColumn] + u'\n' + row[TimeColumn];
+}
+
+// Ranks into `rows` every entry of the file that they do not hold, compared as a multiset of entries. Each one
+// goes below the last row that scores no more than it, as the ranking of a new entry would place it.
+void mergeMissing(std::vector<ResultRow>& rows, const std::vector<ResultRow>& onDisk, const TimeFormat& format)
+{
+    QHash<QString, int> held;
+    for (const ResultRow& row : rows)
+        ++held[entryKey(row)];
+    for (const ResultRow& entry : onDisk) {
+        int& count = held[entryKey(entry)];
+        if (count > 0) {
+            --count;
+            continue;
+        }
+        const double score = RowScore(entry, format);
+        std::size_t at = rows.size();
+        while (at > 0 && score < RowScore(rows[at - 1], format))
+            --at;
+        rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at), entry);
+    }
 }
 
 } // namespace
@@ -66,61 +110,88 @@ QString DecodeCp1251(QByteArrayView bytes)
     return decoder.decode(bytes);
 }
 
-QStringList SplitResultLines(const QByteArray& bytes)
+std::vector<ResultRow> ParseResultRows(QByteArrayView bytes)
 {
-    QByteArrayView text(bytes);
-    if (const qsizetype end = text.indexOf(CtrlZ); end >= 0)
-        text = text.first(end);
-    // A single-byte code page maps bytes to characters one for one: decode once, then cut.
-    QString decoded = DecodeCp1251(text);
-    decoded.remove(u'\r');
-    QStringList lines = decoded.split(u'\n');
-    if (lines.constLast().isEmpty())
-        lines.removeLast();
-    return lines;
+    if (const qsizetype end = bytes.indexOf(CtrlZ); end >= 0)
+        bytes = bytes.first(end);
+    const qsizetype lines = bytes.count('\n') + (bytes.isEmpty() || bytes.back() == '\n' ? 0 : 1);
+    std::vector<ResultRow> rows;
+    rows.reserve(static_cast<std::size_t>((lines + 3) / 4));
+    qsizetype k = 0;
+    for (qsizetype start = 0; start < bytes.size(); ++k) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        if (k % 4 == 0) {
+            rows.emplace_back();
+            rows.back()[PlaceColumn] = QString::number(rows.size());
+        }
+        rows.back()[static_cast<std::size_t>(k % 4 + 1)] = decodeLine(bytes.sliced(start, end - start));
+        start = end + 1;
+    }
+    return rows;
+}
+
+std::optional<std::vector<ResultRow>> ReadResultsFile(const QString& path)
+{
+    const ReadOnlyFile file(nativePath(path));
+    switch (file.kind()) {
+    case ReadOnlyFile::Kind::Missing:
+    case ReadOnlyFile::Kind::Directory: return std::nullopt;
+    case ReadOnlyFile::Kind::NotRegular: throw InOutError::accessDenied();
+    case ReadOnlyFile::Kind::Regular: break;
+    }
+    const auto tooLarge = [&] {
+        return FileRefused(QStringLiteral("Файл результатов «%1» слишком велик (больше %2 МБ): он не будет ни "
+                                          "прочитан, ни перезаписан.")
+                               .arg(path)
+                               .arg(MaxResultsFileBytes / 1024 / 1024)
+                               .toStdString());
+    };
+    if (file.size() > MaxResultsFileBytes)
+        throw tooLarge();
+    // One byte more than it had tells a file that grew since it was opened, and whether it passed the bound.
+    const std::string bytes = file.Read(0, file.size() + 1);
+    if (bytes.size() > MaxResultsFileBytes)
+        throw tooLarge();
+    return ParseResultRows(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
 void LoadResults(ResultsTable& table, const QString& path)
 {
     // The table starts over at one numbered row whether or not the file can be read.
-    table.FillFromLines({});
-    const QFileInfo info(path);
-    if (!info.exists() || info.isDir())
-        return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw file.error() == QFileDevice::PermissionsError ? InOutError::accessDenied() : errorFromErrno(errno);
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw errorFromErrno(errno != 0 ? errno : EIO);
-    table.FillFromLines(SplitResultLines(bytes));
+    table.SetRowCount(1);
+    table.SetCell(PlaceColumn, 0, QStringLiteral("1"));
+    auto rows = ReadResultsFile(path);
+    if (rows && !rows->empty())
+        table.ReplaceRows(std::move(*rows));
 }
 
-void SaveResults(ResultsTable& table, const QString& path)
+void SaveResults(ResultsTable& table, const QString& path, const TimeFormat& format)
 {
-    const int last = std::min(table.RowCount() - 1, MaxSavedRows - 1);
+    const FileLock lock(nativePath(path));
+    std::vector<ResultRow> rows = table.Rows();
+    if (const auto onDisk = ReadResultsFile(path))
+        mergeMissing(rows, *onDisk, format);
+
+    std::vector<ResultRow> kept;
     QByteArray text;
-    for (int r = 0; r <= last; ++r) {
-        if (table.Cell(NameColumn, r).isEmpty())
+    for (ResultRow& row : rows) {
+        if (kept.size() == static_cast<std::size_t>(RankedRows))
+            break;
+        if (row[NameColumn].isEmpty())
             continue;
         for (int c = NameColumn; c <= TimeColumn; ++c)
-            text += EncodeCp1251(table.Cell(c, r)) + "\r\n";
+            text += EncodeCp1251(row[static_cast<std::size_t>(c)]) + "\r\n";
+        row[PlaceColumn] = QString::number(kept.size() + 1);
+        kept.push_back(std::move(row));
     }
-
-    errno = 0;
-    QSaveFile file(path);
-    // Unbuffered, so that a short write shows in write()'s count: a buffered QSaveFile can lose the tail of a
-    // failed flush and still commit.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw saveError(file);
-    if (file.write(text) != text.size()) {
-        const InOutError error = saveError(file);
-        file.cancelWriting();
-        throw error;
+    ReplaceFile(nativePath(path), std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    if (kept.empty()) {
+        kept.emplace_back();
+        kept.back()[PlaceColumn] = QStringLiteral("1");
     }
-    if (!file.commit())
-        throw saveError(file);
-    table.SetRowCount(last + 1);
+    table.ReplaceRows(std::move(kept));
 }
 
 } // namespace zertanki

@@ -39,18 +39,12 @@ void ResultsTable::SetRowCount(int count)
     }
 }
 
-void ResultsTable::FillFromLines(const QStringList& lines)
+void ResultsTable::ReplaceRows(std::vector<ResultRow> rows)
 {
     beginResetModel();
-    rows_.resize(1);
-    rows_[0][PlaceColumn] = QStringLiteral("1");
-    for (qsizetype k = 0; k < lines.size(); ++k) {
-        if (k > 3 && k % 4 == 0) {
-            rows_.emplace_back();
-            rows_.back()[PlaceColumn] = QString::number(rows_.size());
-        }
-        rows_.back()[static_cast<std::size_t>(k % 4 + 1)] = lines[k];
-    }
+    rows_ = std::move(rows);
+    if (rows_.empty())
+        rows_.emplace_back();
     endResetModel();
 }
 

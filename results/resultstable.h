@@ -3,7 +3,6 @@
 
 #include <QAbstractTableModel>
 #include <QString>
-#include <QStringList>
 
 #include <array>
 #include <vector>
@@ -11,6 +10,9 @@
 namespace zertanki {
 
 enum ResultColumn { PlaceColumn = 0, NameColumn, TilesColumn, MovesColumn, TimeColumn, ResultColumnCount };
+
+// One row's five cells.
+using ResultRow = std::array<QString, ResultColumnCount>;
 
 // The store of the results; the victory dialog's grid is a view on it. There is always at least one row.
 class ResultsTable : public QAbstractTableModel {
@@ -31,9 +33,9 @@ public:
     // Exchanges the entries (columns 1 to 4) of two rows; places stay put.
     void SwapEntries(int a, int b);
 
-    // Restarts the table at one row numbered 1 (its other cells kept), then lays the lines out four to a row,
-    // each further row numbered as it is added: the layout of the results file.
-    void FillFromLines(const QStringList& lines);
+    const std::vector<ResultRow>& Rows() const { return rows_; }
+    // Makes the table these rows; with none, one row with every cell empty.
+    void ReplaceRows(std::vector<ResultRow> rows);
 
     // Empty exactly when the first row has no name.
     bool IsEmpty() const;
@@ -43,7 +45,7 @@ public:
     bool HoldsNoEntries() const;
 
 private:
-    std::vector<std::array<QString, ResultColumnCount>> rows_;
+    std::vector<ResultRow> rows_;
 };
 
 } // namespace zertanki

@@ -4,6 +4,7 @@
 #include "core/conversions.h"
 #include "core/errors.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace zertanki {
@@ -19,13 +20,18 @@ double Score(int tiles, int moves, std::chrono::seconds time)
     return static_cast<double>(work / tiles);
 }
 
+double RowScore(const ResultRow& row, const TimeFormat& format)
+{
+    if (std::all_of(row.begin() + NameColumn, row.end(), [](const QString& s) { return s.isEmpty(); }))
+        return std::numeric_limits<double>::infinity();
+    const int tiles = StrToInt(row[TilesColumn].toStdString());
+    const int moves = StrToInt(row[MovesColumn].toStdString());
+    return Score(tiles, moves, format.parse(row[TimeColumn].toStdString()));
+}
+
 double RowScore(const ResultsTable& table, int row, const TimeFormat& format)
 {
-    if (table.HoldsNoEntry(row))
-        return std::numeric_limits<double>::infinity();
-    const int tiles = StrToInt(table.Cell(TilesColumn, row).toStdString());
-    const int moves = StrToInt(table.Cell(MovesColumn, row).toStdString());
-    return Score(tiles, moves, format.parse(table.Cell(TimeColumn, row).toStdString()));
+    return RowScore(table.Rows().at(static_cast<std::size_t>(row)), format);
 }
 
 bool Qualifies(const ResultsTable& table, int tiles, int moves, const QString& timeText, const TimeFormat& format)
@@ -57,14 +63,24 @@ void AddEntry(ResultsTable& table, const QString& name, const QString& tiles, co
     table.SetCell(TimeColumn, last, time);
 }
 
-void Reiting(ResultsTable& table, const TimeFormat& format)
+void Reiting(ResultsTable& table, const TimeFormat& format, int* newestRow)
 {
+    int at = table.RowCount() - 1;
+    if (newestRow)
+        *newestRow = at;
     if (table.RowCount() <= 1)
         return;
     const double newest = RowScore(table, table.RowCount() - 1, format);
     for (int r = table.RowCount() - 2; r >= 0; --r) {
-        if (newest < RowScore(table, r, format))
+        if (newest < RowScore(table, r, format)) {
             table.SwapEntries(r, r + 1);
+            if (at == r + 1)
+                at = r;
+            else if (at == r)
+                at = r + 1;
+            if (newestRow)
+                *newestRow = at;
+        }
     }
 }
 

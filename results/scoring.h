@@ -17,6 +17,7 @@ double Score(int tiles, int moves, std::chrono::seconds time);
 
 // Score of a row's texts; a row holding no entry scores +infinity, below every result.
 // Throws ConversionError for a cell that is not a number or a time.
+double RowScore(const ResultRow& row, const TimeFormat& format);
 double RowScore(const ResultsTable& table, int row, const TimeFormat& format);
 
 // Whether a finished game enters the table: always while it has fewer than ten rows, else only when it
@@ -31,6 +32,8 @@ void AddEntry(ResultsTable& table, const QString& name, const QString& tiles, co
               const QString& time);
 
 // Moves the last row's entry up past every entry that scores more; equal scores keep the older entry first.
-void Reiting(ResultsTable& table, const TimeFormat& format);
+// When newestRow is given it follows the entry at each exchange, so it names the entry's row even when a
+// later comparison fails.
+void Reiting(ResultsTable& table, const TimeFormat& format, int* newestRow = nullptr);
 
 } // namespace zertanki

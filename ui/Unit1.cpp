@@ -8,6 +8,7 @@
 #include "core/shuffle.h"
 #include "render/bitmap.h"
 #include "render/geometry.h"
+#include "timeformat.h"
 #include "results/resultsfile.h"
 #include "results/scoring.h"
 
@@ -260,7 +261,7 @@ void TForm1::N2Click()
     QImage picture;
     try {
         picture = LoadBitmapFile(OpenPictureDialog1.FileName);
-    } catch (const PictureRefused&) {
+    } catch (const FileRefused&) {
         throw;
     } catch (...) {
         // A file that is not a bitmap leaves picture mode on and the rest as it was.

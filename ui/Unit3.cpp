@@ -157,6 +157,7 @@ void TForm3::showEvent(QShowEvent* event)
 
 void TForm3::FormActivate()
 {
+    addedRow_ = -1;
     Edit1->clear();
     Edit1->setFocus();
 }
@@ -168,16 +169,33 @@ void TForm3::Edit1Change()
 
 void TForm3::Button1Click()
 {
+    if (addedRow_ >= 0) {
+        // The player corrects the name of this showing's entry: it stays where the ranking put it.
+        table_.SetCell(NameColumn, addedRow_, CleanName(Edit1->text()));
+        Button1->setEnabled(false);
+        StringGrid1->viewport()->update();
+        return;
+    }
     AddEntry(table_, Edit1->text(), Label8->text(), Label9->text(), Label10->text());
+    addedRow_ = table_.RowCount() - 1;
     Button1->setEnabled(false);
-    Reiting(table_, format_);
+    Reiting(table_, format_, &addedRow_);
     StringGrid1->viewport()->update();
 }
 
 void TForm3::Button2Click()
 {
-    SaveResults(table_, ResultsFileName);
+    SaveResults(table_, ResultsFileName, format_);
     accept();
+}
+
+void TForm3::reject()
+{
+    // Escape and the title bar's close button: an entry added in this showing is saved as "Выход" saves it.
+    if (addedRow_ < 0)
+        QDialog::reject();
+    else
+        Guarded(this, [&] { Button2Click(); });
 }
 
 } // namespace zertanki

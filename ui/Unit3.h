@@ -48,6 +48,7 @@ public:
     void Edit1Change();
     void Button1Click();
     void Button2Click();
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -55,6 +56,8 @@ protected:
 private:
     ResultsTable table_;
     TimeFormat format_;
+    // Where the entry added in this showing stands, or -1 before the first addition.
+    int addedRow_ = -1;
 };
 
 } // namespace zertanki

@@ -9,7 +9,6 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <new>
@@ -69,36 +68,6 @@ void SetUpDialog(QDialog& dialog, const char* name, const QString& title, const 
     dialog.setFont(WindowFont());
     SetColour(&dialog, QPalette::Window, colour);
     dialog.setAutoFillBackground(true);
-}
-
-TimeFormat TimeFormatFromLocale(const QLocale& locale)
-{
-    // Quoted literals would only confuse the search for fields; the shape is in the unquoted letters.
-    QString pattern = locale.timeFormat(QLocale::LongFormat);
-    pattern.remove(QRegularExpression(QStringLiteral("'[^']*'")));
-
-    TimeFormat format;
-    const qsizetype hour = pattern.indexOf(QRegularExpression(QStringLiteral("[hH]")));
-    const qsizetype minute = pattern.indexOf(u'm');
-    const qsizetype marker = pattern.indexOf(QRegularExpression(QStringLiteral("[aA]")));
-    if (hour >= 0) {
-        qsizetype hourEnd = hour;
-        while (hourEnd < pattern.size() && (pattern[hourEnd] == u'h' || pattern[hourEnd] == u'H'))
-            ++hourEnd;
-        format.leadingZeroHour = hourEnd - hour >= 2;
-        if (minute > hourEnd) {
-            const QString separator = pattern.mid(hourEnd, minute - hourEnd).trimmed();
-            if (!separator.isEmpty())
-                format.separator = separator.toStdString();
-        }
-    }
-    format.twelveHour = marker >= 0;
-    format.markerFirst = marker >= 0 && hour >= 0 && marker < hour;
-    if (!locale.amText().isEmpty())
-        format.amText = locale.amText().toStdString();
-    if (!locale.pmText().isEmpty())
-        format.pmText = locale.pmText().toStdString();
-    return format;
 }
 
 void SetModalHook(ModalHook hook)

@@ -39,9 +39,6 @@ void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour);
 // A modal dialog with only the system menu and close buttons, the windows' font and its own colour.
 void SetUpDialog(QDialog& dialog, const char* name, const QString& title, const QColor& colour);
 
-// The long time format's shape as the locale gives it.
-TimeFormat TimeFormatFromLocale(const QLocale& locale);
-
 // Every modal dialog and message box runs through here, so tests can answer them without a nested loop.
 // A hook returns the dialog's result, or nothing to let the dialog run for real.
 using ModalHook = std::function<std::optional<int>(QDialog&)>;

@@ -60,6 +60,9 @@ TEST(TimeText, ParsesTextsWrittenUnderAnotherLocalesShape)
     EXPECT_EQ(Shape(false, false, false, ".").parse("0:01:23"), 83s);
     EXPECT_EQ(TimeFormat::russian().parse("0:05"), 5min);
     EXPECT_EQ(TimeFormat::russian().parse(" 0:01:23 "), 83s);
+    EXPECT_EQ(TimeFormat::russian().parse("0.01.23"), 83s);
+    EXPECT_EQ(TimeFormat::russian().parse("0?01?23"), 83s) << "stored where the code page lacked the separator";
+    EXPECT_EQ(TimeFormat::russian().parse("0\xe6\x99\x82" "01\xe6\x99\x82" "23"), 83s) << "one UTF-8 character";
 }
 
 TEST(TimeText, EveryTextItWritesReadsBackToTheSameSeconds)

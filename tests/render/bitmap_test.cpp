@@ -2,16 +2,31 @@
 #include "core/errors.h"
 #include "render/bitmap.h"
 #include "support/bmp_writer.h"
+#include "support/expect_error.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace zertanki {
 namespace {
 
+using testing::ExpectError;
 using testing::WriteBmp;
+
+// A bitmap file whose tail takes no disk: its pixels and anything after them read as zeros.
+QString WriteSparse(const QTemporaryDir& dir, const QByteArray& head, qint64 size)
+{
+    const QString path = dir.filePath(QStringLiteral("sparse.bmp"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(head);
+    EXPECT_TRUE(file.resize(size));
+    return path;
+}
 
 QImage Gradient(int w, int h)
 {
@@ -79,17 +94,17 @@ TEST(Bitmap, DamagedHeadersAreNotValid)
 
 TEST(Bitmap, PicturesTooSmallToCutOrTooLargeToDecodeAreRefused)
 {
-    EXPECT_THROW(DecodeBitmap(WriteBmp(Gradient(29, 100), 24)), PictureRefused);
-    EXPECT_THROW(DecodeBitmap(WriteBmp(Gradient(100, 29), 24)), PictureRefused);
+    EXPECT_THROW(DecodeBitmap(WriteBmp(Gradient(29, 100), 24)), FileRefused);
+    EXPECT_THROW(DecodeBitmap(WriteBmp(Gradient(100, 29), 24)), FileRefused);
     EXPECT_NO_THROW(DecodeBitmap(WriteBmp(Gradient(30, 30), 24)));
 
     // A header announcing 100000 x 100000 pixels is refused before anything is allocated.
     QByteArray absurd = WriteBmp(Gradient(40, 40), 24);
     absurd.replace(18, 8, QByteArray("\xa0\x86\x01\x00\xa0\x86\x01\x00", 8));
-    EXPECT_THROW(DecodeBitmap(absurd), PictureRefused);
+    EXPECT_THROW(DecodeBitmap(absurd), FileRefused);
     // Sides whose product overflows 64 bits once multiplied by four bytes a pixel (found by fuzzing).
     absurd.replace(18, 8, QByteArray("\xff\xff\xff\x7f\x01\x00\x00\x80", 8));
-    EXPECT_THROW(DecodeBitmap(absurd), PictureRefused);
+    EXPECT_THROW(DecodeBitmap(absurd), FileRefused);
 }
 
 TEST(Bitmap, AHugeFileIsRefusedFromItsHeaderWithoutReadingIt)
@@ -103,7 +118,37 @@ TEST(Bitmap, AHugeFileIsRefusedFromItsHeaderWithoutReadingIt)
     file.write(header);
     ASSERT_TRUE(file.resize(9000LL * 3 * 8000 + 54)); // sparse: 216 MB that take no disk
     file.close();
-    EXPECT_THROW(LoadBitmapFile(path), PictureRefused);
+    EXPECT_THROW(LoadBitmapFile(path), FileRefused);
+}
+
+TEST(Bitmap, OnlyWhatTheHeaderAnnouncesIsRead)
+{
+    // A small picture padded to 3 GB: read in a moment, without taking the padding into memory.
+    QTemporaryDir dir;
+    const QByteArray small = WriteBmp(Gradient(64, 48), 24);
+    const QImage image = LoadBitmapFile(WriteSparse(dir, small, 3LL << 30));
+    EXPECT_EQ(image.size(), QSize(64, 48));
+    EXPECT_EQ(image.pixel(63, 47), Gradient(64, 48).pixel(63, 47));
+}
+
+TEST(Bitmap, EveryPictureUnderTheAnnouncedLimitDecodes)
+{
+    QTemporaryDir dir;
+    QByteArray header = WriteBmp(Gradient(40, 40), 24).left(54);
+    header.replace(18, 8, QByteArray("\x70\x17\x00\x00\x70\x17\x00\x00", 8)); // 6000 x 6000, 36 megapixels
+    EXPECT_EQ(LoadBitmapFile(WriteSparse(dir, header, 54 + 6000LL * 18000)).size(), QSize(6000, 6000));
+}
+
+TEST(Bitmap, HeadersTheDecoderCannotReadAreNotValid)
+{
+    for (const int infoSize : {52, 56}) {
+        SCOPED_TRACE(infoSize);
+        QByteArray bmp = WriteBmp(Gradient(40, 40), 24);
+        bmp.insert(54, QByteArray(infoSize - 40, '\0'));
+        bmp[14] = static_cast<char>(infoSize);
+        bmp[10] = static_cast<char>(14 + infoSize);
+        ExpectFailure<InvalidGraphicError>(bmp, "Bitmap image is not valid");
+    }
 }
 
 TEST(Bitmap, FilesThatCannotBeOpened)
@@ -116,6 +161,14 @@ TEST(Bitmap, FilesThatCannotBeOpened)
         EXPECT_STREQ(e.what(), "File not found");
     }
     EXPECT_THROW(LoadBitmapFile(dir.path()), PlatformError) << "a directory";
+
+    // Nothing that is not a regular file is ever opened: a FIFO would wait for a writer, a device never ends.
+    const QString fifo = dir.filePath(QStringLiteral("fifo.bmp"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir.filePath(QStringLiteral("zero.bmp"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    for (const QString& path : {fifo, zero})
+        ExpectError<FileRefused>([&] { LoadBitmapFile(path); }, "Картинку можно открыть только из обычного файла.");
 
     const QString path = dir.filePath(QStringLiteral("good.bmp"));
     QFile file(path);

@@ -1,16 +1,30 @@
 // The results file: its code page, its line ends, loading into the table and saving without losing anything.
 #include "core/errors.h"
+#include "core/files.h"
 #include "results/scoring.h"
 #include "results_fixture.h"
+#include "support/expect_error.h"
+#include "support/fault_shim.h"
+
+
+#include <cstring>
+#include <functional>
+#include <thread>
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace zertanki {
 namespace {
 
 using namespace testing;
+
+const TimeFormat Russian = TimeFormat::russian();
 
 TEST(Cp1251, EncodesRussianTextAndMarksWhatItCannotHold)
 {
@@ -20,26 +34,34 @@ TEST(Cp1251, EncodesRussianTextAndMarksWhatItCannotHold)
     EXPECT_EQ(EncodeCp1251(QStringLiteral("Ян 日本 \U0001F600!")), QByteArray("\xdf\xed ?? ?!"));
 }
 
-struct SplitCase {
+struct ParseCase {
     const char* name;
     QByteArray bytes;
-    QStringList lines;
+    std::vector<QStringList> rows;
 };
 
-TEST(SplitResultLines, AcceptsEveryLineEndAndStopsAtCtrlZ)
+std::vector<QStringList> AsLists(const std::vector<ResultRow>& rows)
 {
-    const SplitCase cases[] = {
-        {"CR LF", "a\r\nb\r\n", {"a", "b"}},
-        {"LF", "a\nb\n", {"a", "b"}},
-        {"lone CR dropped", "a\rb\r\nc", {"ab", "c"}},
-        {"no final line end", "a\r\nb", {"a", "b"}},
-        {"empty lines kept", "a\r\n\r\nb\r\n", {"a", "", "b"}},
-        {"Ctrl-Z ends the text", QByteArray("a\r\nb\x1a\r\nc\r\n"), {"a", "b"}},
+    std::vector<QStringList> lists;
+    for (const ResultRow& row : rows)
+        lists.push_back(QStringList(row.begin(), row.end()));
+    return lists;
+}
+
+TEST(ParseResultRows, AcceptsEveryLineEndAndStopsAtCtrlZ)
+{
+    const ParseCase cases[] = {
+        {"CR LF", "a\r\nb\r\nc\r\nd\r\n", {{"1", "a", "b", "c", "d"}}},
+        {"LF", "a\nb\nc\nd\ne\n", {{"1", "a", "b", "c", "d"}, {"2", "e", "", "", ""}}},
+        {"lone CR dropped", "a\rb\r\nc", {{"1", "ab", "c", "", ""}}},
+        {"no final line end", "a\r\nb", {{"1", "a", "b", "", ""}}},
+        {"empty lines kept", "a\r\n\r\nb\r\n", {{"1", "a", "", "b", ""}}},
+        {"Ctrl-Z ends the text", QByteArray("a\r\nb\x1a\r\nc\r\n"), {{"1", "a", "b", "", ""}}},
         {"empty", "", {}},
         {"only Ctrl-Z", "\x1a", {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SplitResultLines(c.bytes), c.lines) << c.name;
+        EXPECT_EQ(AsLists(ParseResultRows(c.bytes)), c.rows) << c.name;
 }
 
 TEST(LoadResults, NoFileLeavesTheTableEmptyWithPlaceOne)
@@ -116,12 +138,10 @@ TEST(LoadResults, AnUnreadableFileIsAccessDenied)
     ScratchDir dir;
     QFile::setPermissions(dir.Write("A\r\n15\r\n40\r\n0:00:50\r\n"), QFileDevice::WriteOwner);
     ResultsTable table;
-    try {
-        LoadResults(table, dir.Path());
-        ADD_FAILURE() << "loaded";
-    } catch (const InOutError& e) {
-        EXPECT_STREQ(e.what(), "File access denied");
-    }
+    ExpectError<InOutError>([&] { LoadResults(table, dir.Path()); }, "File access denied");
+    ExpectError<InOutError>([&] { SaveResults(table, dir.Path(), Russian); }, "File access denied");
+    QFile::setPermissions(dir.Path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(dir.Read(), "A\r\n15\r\n40\r\n0:00:50\r\n") << "a run that could not read the file never overwrites it";
 }
 
 TEST(SaveResults, WritesFourCrLfLinesAnEntryAndReadsBackTheSame)
@@ -129,7 +149,7 @@ TEST(SaveResults, WritesFourCrLfLinesAnEntryAndReadsBackTheSame)
     ScratchDir dir;
     ResultsTable table;
     FillTable(table, {{"Аня", "15", "40", "0:00:50"}, {"Bob Smith", "99", "1234", "25:00:05"}, {"日", "8", "3", "12:00:03 AM"}});
-    SaveResults(table, dir.Path());
+    SaveResults(table, dir.Path(), Russian);
     EXPECT_EQ(dir.Read(), QByteArray("\xc0\xed\xff\r\n15\r\n40\r\n0:00:50\r\nBob Smith\r\n99\r\n1234\r\n25:00:05\r\n"
                                      "?\r\n8\r\n3\r\n12:00:03 AM\r\n"));
     ResultsTable read;
@@ -142,22 +162,109 @@ TEST(SaveResults, WritesFourCrLfLinesAnEntryAndReadsBackTheSame)
     EXPECT_EQ(Column(read, NameColumn), QStringList({"Аня", "Bob Smith", "?"}));
 }
 
-TEST(SaveResults, KeepsTheFirstTenRowsAndSkipsNamelessOnes)
+TEST(SaveResults, KeepsTheTenFirstNamedRowsAndTheTableShowsExactlyThem)
 {
     ScratchDir dir;
     ResultsTable table;
     FillTable(table, {Scoring(1, "a"), Scoring(2, ""), Scoring(3, "c"), Scoring(4, "d"), Scoring(5, "e"),
                       Scoring(6, "f"), Scoring(7, "g"), Scoring(8, "h"), Scoring(9, "i"), Scoring(10, "j"),
-                      Scoring(11, "k")});
-    SaveResults(table, dir.Path());
-    EXPECT_EQ(table.RowCount(), 10);
+                      Scoring(11, "k"), Scoring(12, "l")});
+    table.SetRowCount(13); // a row prepared for an entry that never came
+    SaveResults(table, dir.Path(), Russian);
+    const QStringList saved{"a", "c", "d", "e", "f", "g", "h", "i", "j", "k"};
+    EXPECT_EQ(Column(table, NameColumn), saved) << "a nameless row takes none of the ten places";
+    EXPECT_EQ(Column(table, PlaceColumn), QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
     ResultsTable read;
     LoadResults(read, dir.Path());
-    EXPECT_EQ(Column(read, NameColumn), QStringList({"a", "c", "d", "e", "f", "g", "h", "i", "j"}));
+    EXPECT_EQ(Column(read, NameColumn), saved);
 
     table.SetRowCount(11);
     EXPECT_TRUE(table.HoldsNoEntry(10)) << "a row added later starts empty";
     EXPECT_EQ(table.Cell(PlaceColumn, 10), "");
+}
+
+TEST(SaveResults, ATableWithoutNamesIsSavedAsTheEmptyTable)
+{
+    ScratchDir dir;
+    ResultsTable table;
+    FillTable(table, {Scoring(1, ""), Scoring(2, "")});
+    SaveResults(table, dir.Path(), Russian);
+    EXPECT_EQ(dir.Read(), "");
+    EXPECT_EQ(table.RowCount(), 1);
+    EXPECT_EQ(table.Cell(PlaceColumn, 0), "1");
+    EXPECT_TRUE(table.HoldsNoEntry(0));
+}
+
+TEST(SaveResults, AgainOverAnUnchangedFileWritesTheSameBytes)
+{
+    ScratchDir dir;
+    ResultsTable table;
+    FillTable(table, {Scoring(1, "a"), Scoring(1, "a"), Scoring(3, "b")});
+    SaveResults(table, dir.Path(), Russian);
+    const QByteArray first = dir.Read();
+    SaveResults(table, dir.Path(), Russian);
+    EXPECT_EQ(dir.Read(), first);
+    EXPECT_EQ(Column(table, NameColumn), QStringList({"a", "a", "b"}));
+}
+
+TEST(SaveResults, RanksInTheEntriesAnotherCopyWrote)
+{
+    ScratchDir dir;
+    ResultsTable table;
+    FillTable(table, {Scoring(10, "mine"), Scoring(30, "old"), Scoring(40, "new")});
+    // The other copy loaded "mine" and "old" too, then added two entries; one is equal to "mine".
+    ResultsTable other;
+    FillTable(other, {Scoring(10, "mine"), Scoring(10, "mine"), Scoring(20, "theirs"), Scoring(30, "old")});
+    SaveResults(other, dir.Path(), Russian);
+
+    SaveResults(table, dir.Path(), Russian);
+    EXPECT_EQ(Column(table, NameColumn), QStringList({"mine", "mine", "theirs", "old", "new"}));
+    ResultsTable read;
+    LoadResults(read, dir.Path());
+    EXPECT_EQ(Column(read, NameColumn), Column(table, NameColumn));
+}
+
+TEST(SaveResults, AnEntryOfTheFileThatCannotBeScoredStopsTheSave)
+{
+    ScratchDir dir;
+    const QByteArray file = "mine\r\n1\r\n10\r\n0:01:00\r\nhand-made\r\n15\r\n40\r\nlong\r\n";
+    dir.Write(file);
+    ResultsTable table;
+    FillTable(table, {Scoring(10, "mine"), Scoring(20, "new")});
+    ExpectError<ConversionError>([&] { SaveResults(table, dir.Path(), Russian); }, "'long' is not a valid time");
+    EXPECT_EQ(dir.Read(), file) << "never dropped";
+    EXPECT_EQ(Column(table, NameColumn), QStringList({"mine", "new"}));
+}
+
+TEST(SaveResults, ALinkToAResultsFileIsWrittenThrough)
+{
+    ScratchDir dir;
+    const QString target = dir.Write("Old\r\n15\r\n40\r\n0:00:50\r\n", QStringLiteral("real.txt"));
+    ASSERT_TRUE(QFile::link(target, dir.Path()));
+    ResultsTable table;
+    FillTable(table, {Scoring(1, "a")});
+    SaveResults(table, dir.Path(), Russian);
+    EXPECT_TRUE(QFileInfo(dir.Path()).isSymLink());
+    EXPECT_EQ(Column(table, NameColumn), QStringList({"a", "Old"}));
+    EXPECT_EQ(dir.Read(QStringLiteral("real.txt")), "a\r\n1\r\n1\r\n0:01:00\r\nOld\r\n15\r\n40\r\n0:00:50\r\n");
+}
+
+TEST(SaveResults, TwoSavesNeverInterleave)
+{
+    ScratchDir dir;
+    ResultsTable table;
+    FillTable(table, {Scoring(10, "mine")});
+    std::thread save;
+    {
+        // Another copy holds the lock while it writes its own entry.
+        const FileLock other(QFile::encodeName(dir.Path()).toStdString());
+        save = std::thread([&] { SaveResults(table, dir.Path(), Russian); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        dir.Write("theirs\r\n1\r\n5\r\n0:01:00\r\n");
+    }
+    save.join();
+    EXPECT_EQ(Column(table, NameColumn), QStringList({"theirs", "mine"}));
+    EXPECT_EQ(QDir(dir.Path(QString())).entryList(QDir::Files), QStringList({ResultsFileName})) << "no lock left";
 }
 
 TEST(SaveResults, ALongNameWithLineBreaksStaysOneEntry)
@@ -166,7 +273,7 @@ TEST(SaveResults, ALongNameWithLineBreaksStaysOneEntry)
     ResultsTable table;
     const QString name = QString(10'000, u'ж') + QStringLiteral("\r\nдва\x1a три");
     AddEntry(table, name, "15", "40", "0:00:50");
-    SaveResults(table, dir.Path());
+    SaveResults(table, dir.Path(), Russian);
     ResultsTable read;
     LoadResults(read, dir.Path());
     ASSERT_EQ(read.RowCount(), 1);
@@ -186,7 +293,7 @@ protected:
 
     void ExpectNothingLost(const QString& path)
     {
-        EXPECT_THROW(SaveResults(table, path), InOutError);
+        EXPECT_THROW(SaveResults(table, path, Russian), InOutError);
         EXPECT_EQ(table.RowCount(), 11) << "the table is not trimmed";
     }
 
@@ -228,15 +335,119 @@ TEST_F(FailedSave, IntoAReadOnlyDirectory)
         GTEST_SKIP() << "root writes into read-only directories";
     dir.Write(oldFile);
     QFile::setPermissions(dir.Path(QString()), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    try {
-        SaveResults(table, dir.Path());
-        ADD_FAILURE() << "saved";
-    } catch (const InOutError& e) {
-        EXPECT_STREQ(e.what(), "File access denied");
-    }
+    ExpectError<InOutError>([&] { SaveResults(table, dir.Path(), Russian); }, "File access denied");
     QFile::setPermissions(dir.Path(QString()), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(dir.Read(), oldFile);
     EXPECT_EQ(table.RowCount(), 11);
+}
+
+struct FaultCase {
+    const char* name;
+    Call call;
+    int error;
+    const char* message;
+};
+
+TEST_F(FailedSave, WhenAnyStepOfTheWriteFailsTheOldFileStaysAndTheCauseIsNamed)
+{
+    const FaultCase cases[] = {
+        {"write fails", Call::Write, EIO, "I/O error 5"},
+        {"disk fills up", Call::Write, ENOSPC, "Disk full"},
+        {"quota runs out", Call::Write, EDQUOT, "Disk full"},
+        {"sync fails", Call::Fdatasync, EIO, "I/O error 5"},
+        {"close fails", Call::Close, EIO, "I/O error 5"},
+        {"close finds the disk full", Call::Close, ENOSPC, "Disk full"},
+        {"rename fails", Call::Rename, EACCES, "File access denied"},
+    };
+    dir.Write(oldFile);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FailNext(c.call, c.error, ResultsFileName.toStdString() + ".saving");
+        ExpectError<InOutError>([&] { SaveResults(table, dir.Path(), Russian); }, c.message);
+        EXPECT_TRUE(FaultFired());
+        EXPECT_EQ(dir.Read(), oldFile);
+        EXPECT_EQ(table.RowCount(), 11) << "the table is not trimmed";
+        EXPECT_EQ(QDir(dir.Path(QString())).entryList(QDir::Files), QStringList({ResultsFileName})) << "no leftovers";
+    }
+}
+
+TEST_F(FailedSave, AFolderThatCannotBeSyncedIsAFailure)
+{
+    dir.Write(oldFile);
+    FailNext(Call::Fsync, EIO, QFileInfo(dir.Path(QString())).fileName().toStdString());
+    ExpectError<InOutError>([&] { SaveResults(table, dir.Path(), Russian); }, "I/O error 5");
+    EXPECT_TRUE(FaultFired());
+    EXPECT_EQ(table.RowCount(), 11) << "not reported as saved, so the dialog stays open to try again";
+}
+
+TEST_F(FailedSave, AFileThatCouldNotBeReadIsNeverOverwritten)
+{
+    // Over the bound: refused at start-up, and so at every save of the run.
+    QFile big(dir.Path());
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write(oldFile);
+    ASSERT_TRUE(big.resize(static_cast<qint64>(MaxResultsFileBytes) + 1024 * 1024));
+    big.close();
+    ResultsTable loaded;
+    EXPECT_THROW(LoadResults(loaded, dir.Path()), FileRefused);
+    EXPECT_TRUE(loaded.IsEmpty());
+    EXPECT_THROW(SaveResults(table, dir.Path(), Russian), FileRefused);
+    EXPECT_EQ(QFileInfo(dir.Path()).size(), static_cast<qint64>(MaxResultsFileBytes) + 1024 * 1024);
+    EXPECT_EQ(dir.Read().left(oldFile.size()), oldFile);
+    EXPECT_EQ(table.RowCount(), 11);
+}
+
+// Something that is not a regular file, where the results file should be.
+struct Intruder {
+    const char* name;
+    std::function<bool(const QString& path)> make; // false when this user cannot make it
+};
+
+const Intruder Intruders[] = {
+    {"FIFO", [](const QString& path) { return ::mkfifo(QFile::encodeName(path), 0600) == 0; }},
+    {"link to a FIFO",
+     [](const QString& path) {
+         return ::mkfifo(QFile::encodeName(path + ".fifo"), 0600) == 0 && QFile::link(path + ".fifo", path);
+     }},
+    {"link to /dev/zero", [](const QString& path) { return QFile::link(QStringLiteral("/dev/zero"), path); }},
+    {"device node", [](const QString& path) { return ::mknod(QFile::encodeName(path), S_IFCHR | 0600, makedev(1, 5)) == 0; }},
+    {"socket",
+     [](const QString& path) {
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         const QByteArray name = QFile::encodeName(path);
+         if (fd < 0 || name.size() >= static_cast<qsizetype>(sizeof address.sun_path))
+             return false;
+         std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+         const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+         ::close(fd);
+         return bound;
+     }},
+};
+
+TEST(ResultsFile, WhatIsNotARegularFileIsNeitherReadNorReplaced)
+{
+    for (const Intruder& intruder : Intruders) {
+        SCOPED_TRACE(intruder.name);
+        ScratchDir dir;
+        if (!intruder.make(dir.Path())) {
+            EXPECT_NE(std::string(intruder.name), "FIFO") << "every user can make a FIFO";
+            continue;
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(dir.Path()).constData(), &before), 0);
+        ResultsTable table;
+        ExpectError<InOutError>([&] { LoadResults(table, dir.Path()); }, "File access denied");
+        EXPECT_TRUE(table.IsEmpty());
+        FillTable(table, {Scoring(1, "a")});
+        ExpectError<InOutError>([&] { SaveResults(table, dir.Path(), Russian); }, "File access denied");
+        struct stat after {};
+        ASSERT_EQ(::stat(QFile::encodeName(dir.Path()).constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(table.RowCount(), 1);
+    }
 }
 
 } // namespace

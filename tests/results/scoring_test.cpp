@@ -137,6 +137,32 @@ TEST(Reiting, StopsAtADamagedRowWithTheExchangesMadeSoFar)
     EXPECT_EQ(Column(table, NameColumn), QStringList({"a", "bad", "new", "c"}));
 }
 
+TEST(Reiting, TellsWhereTheNewestEntryEndedEvenWhenStopped)
+{
+    struct Case {
+        std::initializer_list<Entry> entries;
+        int row;
+        bool fails;
+    };
+    const Case cases[] = {
+        {{Scoring(10, "a"), Scoring(20, "b"), Scoring(15, "new")}, 1, false},
+        // Out of order: the exchange of rows 0 and 1 leaves the newest entry where it was.
+        {{Scoring(30, "a"), Scoring(5, "b"), Scoring(10, "new")}, 2, false},
+        {{Scoring(10, "a"), {"bad", "x", "1", "0:01:00"}, Scoring(30, "c"), Scoring(15, "new")}, 2, true},
+    };
+    for (const Case& c : cases) {
+        ResultsTable table;
+        FillTable(table, c.entries);
+        int row = -1;
+        if (c.fails)
+            EXPECT_THROW(Reiting(table, Russian, &row), ConversionError);
+        else
+            Reiting(table, Russian, &row);
+        EXPECT_EQ(row, c.row);
+        EXPECT_EQ(table.Cell(NameColumn, row), "new");
+    }
+}
+
 TEST(AddEntry, WritesTheLastRowWithItsPlaceAndACleanName)
 {
     ResultsTable table;

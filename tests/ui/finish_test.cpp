@@ -102,30 +102,124 @@ TEST_F(FinishTest, AtTheSecondVictoryAddIsEnabledWithAnEmptyFieldAndNothingIsOve
     form1->FormActivate();
     PlayToTheLastMove();
     ThenVictory([](TForm3& victory) {
-        TypeName(victory, QStringLiteral("x"));
+        TypeName(victory, QStringLiteral("First"));
+        victory.Button1->click();
         victory.Edit1->clear();
-        victory.Button1->click(); // an entry with an empty name
         TypeName(victory, QStringLiteral("typed, never added"));
         victory.Button2->click();
     });
     SolveWithTheLastMove();
-    EXPECT_EQ(form3->Table().Cell(NameColumn, 0), "");
-    EXPECT_FALSE(form3->Table().HoldsNoEntry(0));
+    EXPECT_EQ(Column(form3->Table(), NameColumn), QStringList({"First"}));
 
     PlayToTheLastMove();
     bool enabledAtOpen = false;
     ThenVictory([&](TForm3& victory) {
         enabledAtOpen = victory.Button1->isEnabled();
         EXPECT_EQ(victory.Edit1->text(), "");
-        EXPECT_EQ(victory.Table().RowCount(), 2) << "a row is added: the nameless entry stays";
+        EXPECT_EQ(victory.Table().RowCount(), 2) << "a row is added for the new entry";
         TypeName(victory, QStringLiteral("Second"));
         victory.Button1->click();
         victory.Button2->click();
     });
     SolveWithTheLastMove();
     EXPECT_TRUE(enabledAtOpen);
-    EXPECT_EQ(form3->Table().RowCount(), 2);
-    EXPECT_EQ(ResultsFile().count("\r\n"), 4) << "the nameless entry is not written";
+    EXPECT_EQ(Column(form3->Table(), NameColumn).size(), 2);
+    EXPECT_TRUE(ResultsFile().contains("First\r\n") && ResultsFile().contains("Second\r\n"));
+}
+
+TEST_F(FinishTest, AnEntryWithoutANameTakesNoPlace)
+{
+    form1->FormActivate();
+    PlayToTheLastMove();
+    ThenVictory([](TForm3& victory) {
+        TypeName(victory, QStringLiteral("x"));
+        victory.Edit1->clear();
+        victory.Button1->click();
+        victory.Button2->click();
+    });
+    SolveWithTheLastMove();
+    EXPECT_EQ(ResultsFile(), "");
+    EXPECT_EQ(form3->Table().RowCount(), 1);
+    EXPECT_TRUE(form3->Table().HoldsNoEntries()) << "the table shows what the file holds";
+}
+
+TEST_F(FinishTest, ASecondAddRenamesTheEntryJustAddedWhereverItWasRanked)
+{
+    WriteResultsFile(TenEntriesScoringUpTo20());
+    form1->FormActivate();
+    PlayToTheLastMove();
+    ThenVictory([](TForm3& victory) {
+        TypeName(victory, QStringLiteral("Fsat"));
+        victory.Button1->click();
+        victory.Edit1->clear();
+        TypeName(victory, QStringLiteral("Fast"));
+        EXPECT_TRUE(victory.Button1->isEnabled());
+        victory.Button1->click();
+        victory.Button2->click();
+    });
+    SolveWithTheLastMove();
+    EXPECT_EQ(Column(form3->Table(), NameColumn),
+              QStringList({"Fast", "P1", "P2", "P3", "P4", "P5", "P6", "P7", "P8", "P9"}));
+    EXPECT_FALSE(ResultsFile().contains("Fsat"));
+}
+
+struct LeaveCase {
+    const char* name;
+    std::function<void(TForm3&)> leave;
+};
+
+const LeaveCase LeaveWays[] = {
+    {"Escape", [](TForm3& victory) { QTest::keyClick(&victory, Qt::Key_Escape); }},
+    {"title bar", [](TForm3& victory) { victory.close(); }},
+};
+
+TEST_F(FinishTest, LeavingAfterAnAdditionSavesItLeavingWithoutOneSavesNothing)
+{
+    form1->FormActivate();
+    for (const LeaveCase& way : LeaveWays) {
+        SCOPED_TRACE(way.name);
+        QFile::remove(workDir.filePath(ResultsFileName));
+        form3->Table().ReplaceRows({});
+        PlayToTheLastMove();
+        bool closed = false;
+        ThenVictory([&](TForm3& victory) {
+            TypeName(victory, QStringLiteral("Kept"));
+            victory.Button1->click();
+            way.leave(victory);
+            closed = !victory.isVisible();
+        });
+        SolveWithTheLastMove();
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(ResultsFile().startsWith("Kept\r\n"));
+
+        PlayToTheLastMove();
+        ThenVictory([&](TForm3& victory) {
+            TypeName(victory, QStringLiteral("Never added"));
+            way.leave(victory);
+            closed = !victory.isVisible();
+        });
+        SolveWithTheLastMove();
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(ResultsFile().count("\r\n"), 4);
+    }
+}
+
+TEST_F(FinishTest, LeavingByEscapeWhenTheSaveFailsKeepsTheDialogOpen)
+{
+    form1->FormActivate();
+    QDir(workDir.path()).mkdir(ResultsFileName);
+    PlayToTheLastMove();
+    bool stillOpen = false;
+    ThenVictory([&](TForm3& victory) {
+        TypeName(victory, QStringLiteral("A"));
+        victory.Button1->click();
+        QTest::keyClick(&victory, Qt::Key_Escape);
+        stillOpen = victory.isVisible();
+    });
+    script.ThenOk();
+    SolveWithTheLastMove();
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(script.log.back().text, QStringLiteral("File access denied"));
 }
 
 TEST_F(FinishTest, AResultThatDoesNotRankEndsAfterTheMessage)
@@ -171,11 +265,9 @@ TEST_F(FinishTest, LeavingWithoutAddingKeepsThePreparedRowOutOfTheFile)
     PlayToTheLastMove();
     ThenVictory([](TForm3& victory) { victory.Button2->click(); });
     SolveWithTheLastMove();
-    EXPECT_EQ(form3->Table().RowCount(), 2);
-    EXPECT_TRUE(form3->Table().HoldsNoEntry(1));
+    EXPECT_EQ(Column(form3->Table(), NameColumn), QStringList({"A"}));
     EXPECT_EQ(ResultsFile(), "A\r\n15\r\n40\r\n0:00:50\r\n");
 
-    // The prepared row ranks below the next result instead of stopping it with a conversion error.
     PlayToTheLastMove();
     ThenVictory([](TForm3& victory) {
         TypeName(victory, QStringLiteral("B"));
@@ -183,7 +275,7 @@ TEST_F(FinishTest, LeavingWithoutAddingKeepsThePreparedRowOutOfTheFile)
         victory.Button2->click();
     });
     SolveWithTheLastMove();
-    EXPECT_EQ(Column(form3->Table(), NameColumn), QStringList({"B", "A", ""}));
+    EXPECT_EQ(Column(form3->Table(), NameColumn), QStringList({"B", "A"}));
     EXPECT_EQ(script.log.size(), 4u) << "no error report";
 }
 

@@ -1,0 +1,58 @@
+// Files the player owns, read and replaced safely: regular files only, never blocking, never read past a
+// bound, a replacement on disk before it counts, and every failure named by the call that failed.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zertanki {
+
+// A file opened for reading only when it is a regular file. Opening never waits: a FIFO, a device or a
+// socket is seen for what it is before anything is read from it.
+class ReadOnlyFile {
+public:
+    enum class Kind { Missing, Directory, NotRegular, Regular };
+
+    // Throws InOutError when the file is there but cannot be opened.
+    explicit ReadOnlyFile(const std::string& path);
+    ~ReadOnlyFile();
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    Kind kind() const { return kind_; }
+    // The size the file had when it was opened; only for a regular file.
+    std::uint64_t size() const { return size_; }
+
+    // Reads up to `count` bytes from `offset`; fewer only at the end of the file. Throws InOutError.
+    std::string Read(std::uint64_t offset, std::uint64_t count) const;
+
+private:
+    int fd_ = -1;
+    Kind kind_ = Kind::Missing;
+    std::uint64_t size_ = 0;
+};
+
+// Holds an exclusive lock beside a file (its name with ".lock" added) for as long as it lives, so that two
+// copies of the game never replace the file at the same time. The kernel drops the lock of a copy that dies.
+// Throws InOutError when the lock file cannot be made, or is held by another copy for more than a few seconds.
+class FileLock {
+public:
+    explicit FileLock(const std::string& path);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    std::string lockPath_;
+    int fd_ = -1;
+};
+
+// Replaces the file at path by `bytes`: a new file is written beside it, flushed to the disk, renamed over the
+// old one, and the folder synced. A symbolic link is written through to its regular file. Anything that is not
+// a regular file is never replaced (InOutError "File access denied"). On any failure the old file is intact
+// and InOutError names the cause.
+void ReplaceFile(const std::string& path, std::string_view bytes);
+
+} // namespace zertanki

@@ -1,0 +1,16 @@
+// Makes one system call of the code under test fail as a failing disk would, on the real code path: the
+// test executable interposes the calls and passes every other one through to the C library.
+#pragma once
+
+#include <string>
+
+namespace zertanki::testing {
+
+enum class Call { Write, Fdatasync, Fsync, Close, Rename };
+
+// The next `call` on a file whose path contains pathPart fails with `error` (close still closes).
+void FailNext(Call call, int error, const std::string& pathPart);
+// Disarms a fault that did not fire; true when it had fired.
+bool FaultFired();
+
+} // namespace zertanki::testing
