@@ -63,22 +63,25 @@ class Desktop:
         return subprocess.run(["xdotool", *args], env=self.env, check=True, capture_output=True,
                               text=True, timeout=30).stdout.strip()
 
-    def find_window(self, title, timeout=20.0):
+    def windows(self, title, pid=None):
+        """The visible windows with this title, of one process when pid is given."""
+        owner = ["--pid", str(pid)] if pid else []
+        return subprocess.run(["xdotool", "search", "--all", "--onlyvisible", *owner, "--name", f"^{title}$"],
+                              env=self.env, capture_output=True, text=True).stdout.split()
+
+    def find_window(self, title, timeout=20.0, pid=None):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"], env=self.env,
-                                   capture_output=True, text=True).stdout.split()
+            found = self.windows(title, pid)
             if found:
                 return found[-1]
             time.sleep(0.01)
         raise AssertionError(f"no window titled {title!r}")
 
-    def window_gone(self, title, timeout=10.0):
+    def window_gone(self, title, timeout=10.0, pid=None):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"], env=self.env,
-                                   capture_output=True, text=True).stdout.split()
-            if not found:
+            if not self.windows(title, pid):
                 return
             time.sleep(0.01)
         raise AssertionError(f"window {title!r} stays open")
@@ -168,7 +171,7 @@ class Game:
         self.process = subprocess.Popen([BINARY], cwd=workdir, env=desktop.env,
                                         stdout=subprocess.DEVNULL, stderr=self.log)
         try:
-            self.window = desktop.find_window(MAIN_TITLE)
+            self.window = desktop.find_window(MAIN_TITLE, pid=self.process.pid)
         except AssertionError:
             with open(os.path.join(workdir, "zertanki.log"), "rb") as f:
                 raise AssertionError(f"no main window; exit code {self.process.poll()}, log: {f.read()!r}")
@@ -192,6 +195,8 @@ class Game:
     def menu(self, title, item, submenu_item=None):
         """Opens a menu of the bar with the mouse and picks its item-th entry with the keyboard."""
         x, y = self.origin()
+        # Another copy of the game may hold the keyboard: give it to this one first.
+        self.desktop.xdotool("windowfocus", "--sync", self.window)
         offset = {"Файл": 25, "Игра": 68}[title]
         self.desktop.click(x + offset, y + 8)
         self.desktop.keys(*(["Down"] * item))
@@ -321,8 +326,9 @@ class EndToEnd(unittest.TestCase):
                 return screen
         raise AssertionError("the board did not change after a new game")
 
-    def play_to_victory(self, game, name):
-        """Picture mode, a 3x3 board, a new game solved by clicks; returns the number of presses."""
+    def reach_victory(self, game):
+        """Picture mode, a 3x3 board, a new game solved by clicks, the message dismissed: the victory dialog's
+        window and the number of presses."""
         self.open_picture(game, self.picture())
         game.board_height = 300
         self.choose_layout(game, 3, 3)
@@ -332,16 +338,35 @@ class EndToEnd(unittest.TestCase):
         presses = solve(board, 3, 3)
         for p in presses:
             game.press_cell(p, 3, 100)
-        self.desktop.find_window(APP_TITLE)
+        self.desktop.find_window(APP_TITLE, pid=game.process.pid)
         self.desktop.keys("Return")
-        victory = self.desktop.find_window(VICTORY_TITLE)
+        return self.desktop.find_window(VICTORY_TITLE, pid=game.process.pid), len(presses)
+
+    def add(self, victory, name):
+        """Types a name over whatever the field holds and presses "Добавить"."""
         x, y, _, _ = self.desktop.geometry(victory)
+        self.desktop.click(x + 80, y + 196)  # the name field
+        self.desktop.keys("ctrl+a")
         self.desktop.type(name)
         self.shot("victory.png")
-        self.desktop.click(x + 77, y + 271)  # "Добавить"
-        self.desktop.click(x + 77, y + 303)  # "Выход"
-        self.desktop.window_gone(VICTORY_TITLE)
-        return len(presses)
+        self.desktop.click(x + 77, y + 271)
+
+    def leave(self, victory):
+        """Presses "Выход"."""
+        x, y, _, _ = self.desktop.geometry(victory)
+        self.desktop.click(x + 77, y + 303)
+
+    def play_to_victory(self, game, name):
+        """A whole game won and its entry added and saved; returns the number of presses."""
+        victory, presses = self.reach_victory(game)
+        self.add(victory, name)
+        self.leave(victory)
+        self.desktop.window_gone(VICTORY_TITLE, pid=game.process.pid)
+        return presses
+
+    def results(self):
+        with open(os.path.join(self.workdir, "Txt.txt"), "rb") as f:
+            return f.read()
 
     def test_a_victory_is_saved_and_loaded_at_the_next_run(self):
         game = self.start()
@@ -397,24 +422,68 @@ class EndToEnd(unittest.TestCase):
     def test_a_results_file_that_cannot_be_written_is_reported(self):
         os.mkdir(os.path.join(self.workdir, "Txt.txt"))
         game = self.start()
-        self.open_picture(game, self.picture())
-        game.board_height = 300
-        self.choose_layout(game, 3, 3)
-        self.new_game(game, self.desktop.settled_screenshot())
-        for p in solve(game.read_board(3, 3, 100), 3, 3):
-            game.press_cell(p, 3, 100)
-        self.desktop.find_window(APP_TITLE)
-        self.desktop.keys("Return")
-        victory = self.desktop.find_window(VICTORY_TITLE)
-        x, y, _, _ = self.desktop.geometry(victory)
-        self.desktop.type("Nobody")
-        self.desktop.click(x + 77, y + 271)
-        self.desktop.click(x + 77, y + 303)
+        victory, _ = self.reach_victory(game)
+        self.add(victory, "Nobody")
+        self.leave(victory)
         self.desktop.find_window(APP_TITLE)  # the error report
         self.shot("save-failed.png")
         self.desktop.keys("Return")
-        self.desktop.find_window(VICTORY_TITLE)  # still open
+        self.desktop.find_window(VICTORY_TITLE)  # still open, the entry not lost
+        os.rmdir(os.path.join(self.workdir, "Txt.txt"))
+        self.desktop.keys("Escape")  # leaving after an addition saves it
+        self.desktop.window_gone(VICTORY_TITLE)
+        self.assertTrue(self.results().startswith(b"Nobody\r\n8\r\n"))
+        self.assertEqual(game.quit(), 0)
+
+    def test_two_copies_of_the_game_keep_both_entries(self):
+        first = self.start()
+        first_victory, _ = self.reach_victory(first)
+        self.add(first_victory, "First")
+        # The first copy holds its dialog open while a second copy in the same folder wins and saves.
+        second = self.start()
+        self.play_to_victory(second, "Second")
+        self.assertEqual(second.quit(), 0)
+        self.assertIn(b"Second\r\n8\r\n", self.results())
+        self.leave(first_victory)
+        self.desktop.window_gone(VICTORY_TITLE, pid=first.process.pid)
+        self.assertEqual(first.quit(), 0)
+        saved = self.results()
+        self.assertEqual(saved.count(b"\r\n"), 8, saved)
+        self.assertIn(b"First\r\n8\r\n", saved)
+        self.assertIn(b"Second\r\n8\r\n", saved)
+
+    def test_a_second_add_renames_the_entry_and_loses_no_other(self):
+        with open(os.path.join(self.workdir, "Txt.txt"), "wb") as f:
+            f.write(b"".join(b"P%d\r\n8\r\n%d\r\n1:00:00\r\n" % (i, 1000 + i) for i in range(1, 11)))
+        game = self.start()
+        victory, _ = self.reach_victory(game)
+        self.add(victory, "Tseter")
+        self.add(victory, "Tester")
+        self.leave(victory)
+        self.desktop.window_gone(VICTORY_TITLE)
+        self.assertEqual(game.quit(), 0)
+        names = self.results().split(b"\r\n")[0::4][:-1]
+        self.assertEqual(names, [b"Tester"] + [b"P%d" % i for i in range(1, 10)])
+
+    def test_escape_after_an_addition_saves_it(self):
+        game = self.start()
+        victory, _ = self.reach_victory(game)
+        self.add(victory, "Escaper")
         self.desktop.keys("Escape")
+        self.desktop.window_gone(VICTORY_TITLE)
+        self.assertTrue(self.results().startswith(b"Escaper\r\n8\r\n"))
+        self.assertEqual(game.quit(), 0)
+
+    def test_a_fifo_named_like_the_results_file_hangs_nothing(self):
+        os.mkfifo(os.path.join(self.workdir, "Txt.txt"))
+        game = self.start()
+        self.desktop.xdotool("windowfocus", "--sync", game.window)  # the first activation reads the file
+        self.desktop.find_window(APP_TITLE)  # the error report at the first activation
+        self.shot("fifo.png")
+        self.desktop.keys("Return")
+        self.desktop.window_gone(APP_TITLE)
+        victory, _ = self.reach_victory(game)
+        self.desktop.keys("Escape")  # nothing was added: nothing to save
         self.desktop.window_gone(VICTORY_TITLE)
         self.assertEqual(game.quit(), 0)
 
