@@ -1,4 +1,5 @@
-// Loading a results file of 100,000 entries, and ranking a new entry in a table of that size.
+// Loading a results file of 100,000 entries and one at the size bound, and ranking a new entry in a table of
+// 100,000 rows.
 #include "results/resultsfile.h"
 #include "results/scoring.h"
 
@@ -6,6 +7,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <malloc.h>
 
 namespace zertanki {
 namespace {
@@ -26,18 +29,56 @@ QString WriteBigFile(const QTemporaryDir& dir)
     return path;
 }
 
+// The largest results file the game reads: short entries up to the bound.
+QString WriteBoundFile(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("Txt.txt"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    const QByteArray entry = "A\r\n8\r\n9\r\n0:00:09\r\n";
+    QByteArray text;
+    text.reserve(static_cast<qsizetype>(MaxResultsFileBytes));
+    while (text.size() + entry.size() <= static_cast<qsizetype>(MaxResultsFileBytes))
+        text += entry;
+    file.write(text);
+    return path;
+}
+
+double HeapBytes()
+{
+    return static_cast<double>(mallinfo2().uordblks);
+}
+
+// Reports the heap the loaded table keeps, beside the time.
+void Load(benchmark::State& state, const QString& path)
+{
+    double kept = 0;
+    qint64 rows = 0;
+    for (auto _ : state) {
+        const double before = HeapBytes();
+        ResultsTable table;
+        LoadResults(table, path);
+        kept = HeapBytes() - before;
+        rows = table.RowCount();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["kept_MiB"] = kept / 1024 / 1024;
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+
 void BM_LoadResults(benchmark::State& state)
 {
     QTemporaryDir dir;
-    const QString path = WriteBigFile(dir);
-    for (auto _ : state) {
-        ResultsTable table;
-        LoadResults(table, path);
-        benchmark::DoNotOptimize(table.RowCount());
-    }
-    state.SetItemsProcessed(state.iterations() * Entries);
+    Load(state, WriteBigFile(dir));
 }
 BENCHMARK(BM_LoadResults)->Unit(benchmark::kMillisecond);
+
+void BM_LoadResultsAtTheBound(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    Load(state, WriteBoundFile(dir));
+}
+BENCHMARK(BM_LoadResultsAtTheBound)->Unit(benchmark::kMillisecond);
 
 void BM_Reiting(benchmark::State& state)
 {

@@ -35,29 +35,21 @@ const std::array<QChar, 256>& cp1251Chars()
     return chars;
 }
 
-// One line's bytes as text; every CR is dropped (a CR before LF ends the line with it, a lone one is noise).
-QString decodeLine(QByteArrayView bytes)
+// Appends one line's bytes as text; every CR is dropped (a CR before LF ends the line with it, a lone one is
+// noise). Returns where the text now ends.
+QChar* decodeLine(QByteArrayView bytes, QChar* out)
 {
     const auto& chars = cp1251Chars();
-    QString line(bytes.size(), Qt::Uninitialized);
-    QChar* out = line.data();
     for (const char c : bytes) {
         if (c != '\r')
             *out++ = chars[static_cast<unsigned char>(c)];
     }
-    line.truncate(out - line.constData());
-    return line;
+    return out;
 }
 
 std::string nativePath(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
-}
-
-QString entryKey(const ResultRow& row)
-{
-    // Cells never hold a line break: the file's own line end separates them without ambiguity.
-    return row[NameColumn] + u'\n' + row[TilesColumn] + u'\n' + row[MovesColumn] + u'\n' + row[TimeColumn];
 }
 
 // Ranks into `rows` every entry of the file that they do not hold, compared as a multiset of entries. Each one
@@ -66,9 +58,9 @@ void mergeMissing(std::vector<ResultRow>& rows, const std::vector<ResultRow>& on
 {
     QHash<QString, int> held;
     for (const ResultRow& row : rows)
-        ++held[entryKey(row)];
+        ++held[row.EntryKey()];
     for (const ResultRow& entry : onDisk) {
-        int& count = held[entryKey(entry)];
+        int& count = held[entry.EntryKey()];
         if (count > 0) {
             --count;
             continue;
@@ -117,17 +109,32 @@ std::vector<ResultRow> ParseResultRows(QByteArrayView bytes)
     const qsizetype lines = bytes.count('\n') + (bytes.isEmpty() || bytes.back() == '\n' ? 0 : 1);
     std::vector<ResultRow> rows;
     rows.reserve(static_cast<std::size_t>((lines + 3) / 4));
-    qsizetype k = 0;
-    for (qsizetype start = 0; start < bytes.size(); ++k) {
-        qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0)
-            end = bytes.size();
-        if (k % 4 == 0) {
-            rows.emplace_back();
-            rows.back()[PlaceColumn] = QString::number(rows.size());
+    for (qsizetype start = 0; start < bytes.size();) {
+        // One entry: up to four lines, decoded straight into the row's one string after its place.
+        std::array<QByteArrayView, 4> cells;
+        for (QByteArrayView& cell : cells) {
+            if (start >= bytes.size())
+                break;
+            qsizetype end = bytes.indexOf('\n', start);
+            if (end < 0)
+                end = bytes.size();
+            cell = bytes.sliced(start, end - start);
+            start = end + 1;
         }
-        rows.back()[static_cast<std::size_t>(k % 4 + 1)] = decodeLine(bytes.sliced(start, end - start));
-        start = end + 1;
+        const QString place = QString::number(rows.size() + 1);
+        qsizetype length = place.size();
+        for (const QByteArrayView& cell : cells)
+            length += cell.size();
+        QString text(length, Qt::Uninitialized);
+        QChar* out = std::copy(place.begin(), place.end(), text.data());
+        ResultRow::Ends ends{};
+        ends[PlaceColumn] = static_cast<int>(place.size());
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            out = decodeLine(cells[c], out);
+            ends[c + 1] = static_cast<int>(out - text.constData());
+        }
+        text.truncate(out - text.constData());
+        rows.emplace_back(std::move(text), ends);
     }
     return rows;
 }
@@ -179,17 +186,17 @@ void SaveResults(ResultsTable& table, const QString& path, const TimeFormat& for
     for (ResultRow& row : rows) {
         if (kept.size() == static_cast<std::size_t>(RankedRows))
             break;
-        if (row[NameColumn].isEmpty())
+        if (row.Cell(NameColumn).isEmpty())
             continue;
         for (int c = NameColumn; c <= TimeColumn; ++c)
-            text += EncodeCp1251(row[static_cast<std::size_t>(c)]) + "\r\n";
-        row[PlaceColumn] = QString::number(kept.size() + 1);
+            text += EncodeCp1251(row.Cell(c).toString()) + "\r\n";
+        row.SetCell(PlaceColumn, QString::number(kept.size() + 1));
         kept.push_back(std::move(row));
     }
     ReplaceFile(nativePath(path), std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
     if (kept.empty()) {
         kept.emplace_back();
-        kept.back()[PlaceColumn] = QStringLiteral("1");
+        kept.back().SetCell(PlaceColumn, QStringLiteral("1"));
     }
     table.ReplaceRows(std::move(kept));
 }

@@ -5,6 +5,37 @@
 
 namespace zertanki {
 
+QStringView ResultRow::Cell(int column) const
+{
+    return QStringView(text_).sliced(start(column), ends_.at(static_cast<std::size_t>(column)) - start(column));
+}
+
+void ResultRow::SetCell(int column, const QString& text)
+{
+    const int from = start(column);
+    const int change = static_cast<int>(text.size()) - (ends_.at(static_cast<std::size_t>(column)) - from);
+    text_.replace(from, ends_[static_cast<std::size_t>(column)] - from, text);
+    for (int c = column; c < ResultColumnCount; ++c)
+        ends_[static_cast<std::size_t>(c)] += change;
+}
+
+QString ResultRow::EntryKey() const
+{
+    QString key;
+    for (int c = NameColumn; c < ResultColumnCount; ++c)
+        key += QString::number(Cell(c).size()) + u':' + Cell(c).toString();
+    return key;
+}
+
+void ResultRow::SwapEntry(ResultRow& other)
+{
+    const QString place = Cell(PlaceColumn).toString();
+    const QString otherPlace = other.Cell(PlaceColumn).toString();
+    std::swap(*this, other);
+    SetCell(PlaceColumn, place);
+    other.SetCell(PlaceColumn, otherPlace);
+}
+
 ResultsTable::ResultsTable(QObject* parent) : QAbstractTableModel(parent), rows_(1) {}
 
 int ResultsTable::rowCount(const QModelIndex& parent) const
@@ -21,7 +52,7 @@ QVariant ResultsTable::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return {};
-    return Cell(index.column(), index.row());
+    return Row(index.row()).Cell(index.column()).toString();
 }
 
 void ResultsTable::SetRowCount(int count)
@@ -50,43 +81,30 @@ void ResultsTable::ReplaceRows(std::vector<ResultRow> rows)
 
 QString ResultsTable::Cell(int column, int row) const
 {
-    return rows_.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column));
+    return Row(row).Cell(column).toString();
 }
 
 void ResultsTable::SetCell(int column, int row, const QString& text)
 {
-    rows_.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column)) = text;
+    rows_.at(static_cast<std::size_t>(row)).SetCell(column, text);
     const QModelIndex at = index(row, column);
     emit dataChanged(at, at);
 }
 
 void ResultsTable::SwapEntries(int a, int b)
 {
-    auto& first = rows_.at(static_cast<std::size_t>(a));
-    auto& second = rows_.at(static_cast<std::size_t>(b));
-    for (int c = NameColumn; c < ResultColumnCount; ++c)
-        std::swap(first[static_cast<std::size_t>(c)], second[static_cast<std::size_t>(c)]);
+    rows_.at(static_cast<std::size_t>(a)).SwapEntry(rows_.at(static_cast<std::size_t>(b)));
     emit dataChanged(index(std::min(a, b), NameColumn), index(std::max(a, b), TimeColumn));
 }
 
 bool ResultsTable::IsEmpty() const
 {
-    return Cell(NameColumn, 0).isEmpty();
-}
-
-bool ResultsTable::HoldsNoEntry(int row) const
-{
-    const auto& cells = rows_.at(static_cast<std::size_t>(row));
-    return std::all_of(cells.begin() + NameColumn, cells.end(), [](const QString& s) { return s.isEmpty(); });
+    return Row(0).Cell(NameColumn).isEmpty();
 }
 
 bool ResultsTable::HoldsNoEntries() const
 {
-    for (int r = 0; r < RowCount(); ++r) {
-        if (!HoldsNoEntry(r))
-            return false;
-    }
-    return true;
+    return std::all_of(rows_.begin(), rows_.end(), [](const ResultRow& row) { return row.HoldsNoEntry(); });
 }
 
 } // namespace zertanki

@@ -3,6 +3,7 @@
 
 #include <QAbstractTableModel>
 #include <QString>
+#include <QStringView>
 
 #include <array>
 #include <vector>
@@ -11,8 +12,30 @@ namespace zertanki {
 
 enum ResultColumn { PlaceColumn = 0, NameColumn, TilesColumn, MovesColumn, TimeColumn, ResultColumnCount };
 
-// One row's five cells.
-using ResultRow = std::array<QString, ResultColumnCount>;
+// One row's five cells, kept end to end in one string: a table loaded from a large file costs one allocation
+// a row, not five.
+class ResultRow {
+public:
+    using Ends = std::array<int, ResultColumnCount>;
+
+    ResultRow() = default;
+    // text holds the five cells one after another; ends[c] is where cell c ends.
+    ResultRow(QString text, Ends ends) : text_(std::move(text)), ends_(ends) {}
+
+    QStringView Cell(int column) const;
+    void SetCell(int column, const QString& text);
+    // Whether columns 1 to 4 are all empty: a row prepared for an entry that never came.
+    bool HoldsNoEntry() const { return ends_[PlaceColumn] == ends_[TimeColumn]; }
+    // Columns 1 to 4, told apart as four cells: equal exactly when the entries are.
+    QString EntryKey() const;
+    void SwapEntry(ResultRow& other);
+
+private:
+    int start(int column) const { return column == 0 ? 0 : ends_[static_cast<std::size_t>(column - 1)]; }
+
+    QString text_;
+    Ends ends_{};
+};
 
 // The store of the results; the victory dialog's grid is a view on it. There is always at least one row.
 class ResultsTable : public QAbstractTableModel {
@@ -34,13 +57,13 @@ public:
     void SwapEntries(int a, int b);
 
     const std::vector<ResultRow>& Rows() const { return rows_; }
+    const ResultRow& Row(int row) const { return rows_.at(static_cast<std::size_t>(row)); }
     // Makes the table these rows; with none, one row with every cell empty.
     void ReplaceRows(std::vector<ResultRow> rows);
 
     // Empty exactly when the first row has no name.
     bool IsEmpty() const;
-    // Whether columns 1 to 4 of a row are all empty: a row prepared for an entry that never came.
-    bool HoldsNoEntry(int row) const;
+    bool HoldsNoEntry(int row) const { return Row(row).HoldsNoEntry(); }
     // Whether no row holds an entry.
     bool HoldsNoEntries() const;
 

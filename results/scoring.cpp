@@ -4,7 +4,6 @@
 #include "core/conversions.h"
 #include "core/errors.h"
 
-#include <algorithm>
 #include <limits>
 
 namespace zertanki {
@@ -22,16 +21,16 @@ double Score(int tiles, int moves, std::chrono::seconds time)
 
 double RowScore(const ResultRow& row, const TimeFormat& format)
 {
-    if (std::all_of(row.begin() + NameColumn, row.end(), [](const QString& s) { return s.isEmpty(); }))
+    if (row.HoldsNoEntry())
         return std::numeric_limits<double>::infinity();
-    const int tiles = StrToInt(row[TilesColumn].toStdString());
-    const int moves = StrToInt(row[MovesColumn].toStdString());
-    return Score(tiles, moves, format.parse(row[TimeColumn].toStdString()));
+    const int tiles = StrToInt(row.Cell(TilesColumn).toUtf8().toStdString());
+    const int moves = StrToInt(row.Cell(MovesColumn).toUtf8().toStdString());
+    return Score(tiles, moves, format.parse(row.Cell(TimeColumn).toUtf8().toStdString()));
 }
 
 double RowScore(const ResultsTable& table, int row, const TimeFormat& format)
 {
-    return RowScore(table.Rows().at(static_cast<std::size_t>(row)), format);
+    return RowScore(table.Row(row), format);
 }
 
 bool Qualifies(const ResultsTable& table, int tiles, int moves, const QString& timeText, const TimeFormat& format)

@@ -10,12 +10,17 @@ bench=$(mktemp)
 build-release/bench/zertanki_bench --benchmark_format=json --benchmark_repetitions=5 \
   --benchmark_report_aggregates_only=true >"$bench" 2>/dev/null
 window=$(python3 scripts/perf_startup.py build-release/ui/zertanki 10 2>/dev/null)
-load_peak=$(python3 -c '
+peak() {
+  python3 -c '
 import os, subprocess, sys
-p = subprocess.Popen([sys.argv[1], "--benchmark_filter=BM_LoadResults"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-print(os.wait4(p.pid, 0)[2].ru_maxrss / 1024)' build-release/bench/zertanki_bench)
+p = subprocess.Popen(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+print(os.wait4(p.pid, 0)[2].ru_maxrss / 1024)' build-release/bench/zertanki_bench "--benchmark_filter=$1"
+}
+load_peak=$(peak 'BM_LoadResults$')
+bound_peak=$(peak 'BM_LoadResultsAtTheBound')
 
-python3 - "$bench" "$window" "$load_peak" <<'PY'
+status=0
+python3 - "$bench" "$window" "$load_peak" "$bound_peak" <<'PY' || status=$?
 import json, sys
 bench = {b["run_name"]: b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("aggregate_name") == "median"}
 window = json.loads(sys.argv[2])
@@ -30,17 +35,24 @@ rows = [
     ("Whole repaint 10x10 numbers", us("BM_Vid/picture:0"), "µs", 1000),
     ("Whole repaint 10x10 picture", us("BM_Vid/picture:1"), "µs", 1000),
     ("Move repaint (NewVid)", us("BM_NewVid"), "µs", 100),
-    ("Load 100,000 results", us("BM_LoadResults") / 1000, "ms", 200),
+    ("Load 100,000 results", us("BM_LoadResults") / 1000, "ms", 60),
+    ("Memory the table keeps of them", bench["BM_LoadResults"]["kept_MiB"], "MiB", 40),
     ("Peak memory loading them", float(sys.argv[3]), "MiB", 100),
+    ("Load a 16 MiB results file", us("BM_LoadResultsAtTheBound") / 1000, "ms", 1000),
+    ("Peak memory loading it", float(sys.argv[4]), "MiB", 256),
     ("Reiting on 100,000 rows", us("BM_Reiting") / 1000, "ms", None),
     ("Start-up to a visible window", window["startup_ms_median"], "ms", 200),
     ("Peak memory of zertanki", window["peak_rss_mib"], "MiB", 60),
 ]
+missed = False
 print(f"| {'measure':32} | {'median':>10} | {'target':>10} | ok |")
 print(f"|{'-' * 34}|{'-' * 12}|{'-' * 12}|----|")
 for name, value, u, target in rows:
     t = f"< {target} {u}" if target else "—"
     ok = "" if target is None else ("yes" if value < target else "NO")
+    missed = missed or ok == "NO"
     print(f"| {name:32} | {value:7.1f} {u:>3}| {t:>10} | {ok:3}|")
+sys.exit(1 if missed else 0)
 PY
 rm -f "$bench"
+exit $status

@@ -43,8 +43,12 @@ struct ParseCase {
 std::vector<QStringList> AsLists(const std::vector<ResultRow>& rows)
 {
     std::vector<QStringList> lists;
-    for (const ResultRow& row : rows)
-        lists.push_back(QStringList(row.begin(), row.end()));
+    for (const ResultRow& row : rows) {
+        QStringList cells;
+        for (int c = PlaceColumn; c < ResultColumnCount; ++c)
+            cells << row.Cell(c).toString();
+        lists.push_back(cells);
+    }
     return lists;
 }
 
