@@ -1,6 +1,7 @@
 // The board's state and its primitive operations.
 #include "board.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace zertanki {
@@ -55,6 +56,21 @@ bool IsSolved()
     for (int i = 0; i < n - 1; ++i)
         distance += std::abs(Board[static_cast<std::size_t>(i)] - (i + 1));
     return distance == 0;
+}
+
+std::int16_t TileToSlide(Slide direction)
+{
+    const auto empty = static_cast<int>(std::find(Board.begin(), Board.end(), 0) - Board.begin());
+    const int column = empty % Cols;
+    const int row = empty / Cols;
+    int from = -1;
+    switch (direction) {
+    case Slide::Left: from = column + 1 < Cols ? empty + 1 : -1; break;
+    case Slide::Right: from = column > 0 ? empty - 1 : -1; break;
+    case Slide::Up: from = row + 1 < Rows ? empty + Cols : -1; break;
+    case Slide::Down: from = row > 0 ? empty - Cols : -1; break;
+    }
+    return static_cast<std::int16_t>(from);
 }
 
 } // namespace zertanki

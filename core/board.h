@@ -36,6 +36,13 @@ inline void SwapCells(std::int16_t a, std::int16_t b)
 // Whether the empty cell is orthogonally next to pos; empty receives its index, or -1 whatever the outcome.
 bool FindEmptyNeighbour(std::int16_t pos, std::int16_t& empty);
 
+// A direction a tile slides in, toward the empty cell.
+enum class Slide { Left, Right, Up, Down };
+
+// The cell whose tile slides into the empty cell in that direction (Left takes the tile right of the empty
+// cell, Up the tile below it), or -1 when the empty cell has no tile on that side.
+std::int16_t TileToSlide(Slide direction);
+
 // Whether Board is in solved order (the last cell is implied by the others).
 bool IsSolved();
 

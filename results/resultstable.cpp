@@ -55,6 +55,16 @@ QVariant ResultsTable::data(const QModelIndex& index, int role) const
     return Row(index.row()).Cell(index.column()).toString();
 }
 
+QVariant ResultsTable::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    static const std::array<QString, ResultColumnCount> captions{
+        QStringLiteral("Место"), QStringLiteral("Имя"), QStringLiteral("Кол-во ячеек"), QStringLiteral("Кол-во ходов"),
+        QStringLiteral("Время")};
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ResultColumnCount)
+        return captions[static_cast<std::size_t>(section)];
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
 void ResultsTable::SetRowCount(int count)
 {
     count = std::max(count, 1);

@@ -46,6 +46,8 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // The captions above the columns, for a screen reader: the grid itself shows no header.
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     int RowCount() const { return static_cast<int>(rows_.size()); }
     // Rows beyond the new count are discarded; rows added start with every cell empty. At least one row stays.

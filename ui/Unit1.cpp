@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/shuffle.h"
 #include "render/bitmap.h"
+#include "accessibility.h"
 #include "render/geometry.h"
 #include "timeformat.h"
 #include "results/resultsfile.h"
@@ -14,6 +15,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QHash>
+#include <QKeySequence>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPainter>
@@ -42,6 +45,14 @@ TForm1::TForm1(std::optional<int> screenHeight, QWidget* parent) : QMainWindow(p
     PaintBox1->move(1, 1);
     PaintBox1->onPaint = [this] { PaintBox1Paint(); };
     PaintBox1->onMouseDown = [this](QPoint at) { Guarded(this, [&] { PaintBox1MouseDown(at); }); };
+    PaintBox1->onKeyDown = [this](int key) {
+        bool used = false;
+        Guarded(this, [&] { used = PaintBox1KeyDown(key); });
+        return used;
+    };
+    PaintBox1->setFocusPolicy(Qt::StrongFocus);
+    InstallAccessibility();
+    ExposeAsBoard(PaintBox1);
     createStatusBar();
     createMenus();
     Timer1 = new QTimer(this);
@@ -55,6 +66,7 @@ TForm1::TForm1(std::optional<int> screenHeight, QWidget* parent) : QMainWindow(p
     SetDefaultSize(screenHeight.value_or(QGuiApplication::primaryScreen()->geometry().height()));
     setSurfaceSize(DefaultSize());
     N4x41Click();
+    PaintBox1->setFocus();
 }
 
 TForm1::~TForm1()
@@ -85,12 +97,16 @@ void TForm1::createMenus()
     N8 = item(N1, "N8", QStringLiteral("Играть с числами"), &TForm1::N8Click);
     N8->setCheckable(true);
     N8->setChecked(true);
+    N8->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     N2 = item(N1, "N2", QStringLiteral("Открыть файл"), &TForm1::N2Click);
+    N2->setShortcut(QKeySequence::Open);
     N4 = item(N1, "N4", QStringLiteral("Выход"), &TForm1::N4Click);
+    N4->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     N3 = MainMenu1->addMenu(QStringLiteral("Игра"));
     N3->setObjectName(QStringLiteral("N3"));
     N5 = item(N3, "N5", QStringLiteral("Новая"), &TForm1::N5Click);
+    N5->setShortcuts({QKeySequence(Qt::Key_F2), QKeySequence(Qt::CTRL | Qt::Key_N)});
     N6 = N3->addMenu(QStringLiteral("Раскладка"));
     N6->setObjectName(QStringLiteral("N6"));
     auto* group = new QActionGroup(this);
@@ -103,6 +119,24 @@ void TForm1::createMenus()
         radio->setCheckable(true);
         group->addAction(radio);
     }
+    N4x41->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_4));
+    N5x51->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_5));
+    N6x61->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_6));
+    N7->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+
+    // F10 opens the menu bar at its first menu, as desktop programs do.
+    auto* menuKey = new QAction(this);
+    menuKey->setObjectName(QStringLiteral("MenuKey"));
+    menuKey->setShortcut(QKeySequence(Qt::Key_F10));
+    connect(menuKey, &QAction::triggered, this, [this] { MainMenu1->setActiveAction(N1->menuAction()); });
+    addAction(menuKey);
+}
+
+int TForm1::runDialog(QDialog& dialog)
+{
+    const int result = RunModal(dialog);
+    PaintBox1->setFocus();
+    return result;
 }
 
 void TForm1::createStatusBar()
@@ -157,6 +191,7 @@ void TForm1::Vid()
 {
     drawWholeBoard();
     PaintBox1->Present(PaintBox1->rect());
+    AnnounceBoard(PaintBox1);
 }
 
 void TForm1::NewVid(std::int16_t a, std::int16_t b)
@@ -167,6 +202,7 @@ void TForm1::NewVid(std::int16_t a, std::int16_t b)
     }
     PaintBox1->Present(TileRect(a));
     PaintBox1->Present(TileRect(b));
+    AnnounceCells(PaintBox1, a, b);
 }
 
 void TForm1::Igrok()
@@ -201,6 +237,20 @@ void TForm1::PaintBox1MouseDown(QPoint at)
     if (IsSolved())
         return;
     game_.TryMove(static_cast<std::int16_t>(CellAt(at)));
+}
+
+bool TForm1::PaintBox1KeyDown(int key)
+{
+    static const QHash<int, Slide> slides{
+        {Qt::Key_Left, Slide::Left}, {Qt::Key_Right, Slide::Right}, {Qt::Key_Up, Slide::Up}, {Qt::Key_Down, Slide::Down}};
+    const auto slide = slides.constFind(key);
+    if (slide == slides.cend())
+        return false;
+    if (IsSolved())
+        return true;
+    if (const std::int16_t tile = TileToSlide(slide.value()); tile >= 0)
+        game_.TryMove(tile);
+    return true;
 }
 
 void TForm1::Timer1Timer()
@@ -238,7 +288,7 @@ void TForm1::N7Click()
     N7->setChecked(true);
     game_.StopGame();
     if (layoutDialog_)
-        RunModal(*layoutDialog_);
+        runDialog(*layoutDialog_);
     refit(PaintBox1->size());
     ResetBoard();
     Vid();
@@ -256,7 +306,9 @@ void TForm1::N8Click()
 
 void TForm1::N2Click()
 {
-    if (!OpenPictureDialog1.Execute(this))
+    const bool chosen = OpenPictureDialog1.Execute(this);
+    PaintBox1->setFocus();
+    if (!chosen)
         return;
     QImage picture;
     try {
@@ -326,7 +378,11 @@ void TForm1::finishGame()
     StatusBar1->SetPanelText(0, QString::fromUtf8(TimeLabel) + victory.Label10->text());
 
     QMessageBox over(QMessageBox::NoIcon, ApplicationTitle(), QStringLiteral("Игра ЗАКОНЧЕНА"), QMessageBox::Ok, this);
-    RunModal(over);
+    // Centred on the screen, not over the window.
+    over.adjustSize();
+    if (const QScreen* screen = this->screen())
+        over.move(screen->availableGeometry().center() - over.rect().center());
+    runDialog(over);
 
     ResultsTable& table = victory.Table();
     victory.SetTimeFormat(game_.timeFormat());
@@ -336,7 +392,7 @@ void TForm1::finishGame()
     if (!table.HoldsNoEntries())
         table.SetRowCount(table.RowCount() + 1);
     victory.PrepareForEntry();
-    RunModal(victory);
+    runDialog(victory);
 }
 
 } // namespace zertanki

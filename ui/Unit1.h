@@ -60,6 +60,8 @@ public:
     void Panel1CanResize(int width, int height);
     void PaintBox1Paint();
     void PaintBox1MouseDown(QPoint at);
+    // An arrow key slides the tile on that side of the empty cell into it; returns whether the key is one.
+    bool PaintBox1KeyDown(int key);
     void Timer1Timer();
     void N4x41Click();
     void N5x51Click();
@@ -92,6 +94,8 @@ private:
     QSize defaultSurface() const;
     BoardStyle boardStyle() const;
     void drawWholeBoard();
+    // Runs a dialog of the main window's, then gives the board the keyboard again.
+    int runDialog(QDialog& dialog);
 
     SteadyClock clock_;
     GamePlay game_;

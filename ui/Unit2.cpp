@@ -43,6 +43,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent)
     PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
     PaintBox1->setGeometry(3, 3, PreviewSide, PreviewSide);
     PaintBox1->onPaint = [this] { PaintBox1Paint(); };
+    PaintBox1->setAccessibleName(QStringLiteral("Образец раскладки"));
 
     Label1 = makeLabel(this, "Label1", QStringLiteral("Количество ячеек по горизонтали:"), {260, 10, 142, 33});
     SpinEdit1 = new TSpinEdit(MinSide, MaxSide, this);
@@ -60,6 +61,9 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent)
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(288, 197, 121, 25);
     BitBtn1->setAutoDefault(false);
+    BitBtn1->setDefault(true);
+    Label1->setBuddy(SpinEdit1);
+    Label2->setBuddy(SpinEdit2);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { Guarded(this, [&] { BitBtn1Click(); }); });
 
     // The dialog is exactly as large as what it holds.

@@ -87,6 +87,8 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent)
     };
     Button1 = button("Button1", QStringLiteral("Добавить"), 259, &TForm3::Button1Click);
     Button1->setEnabled(false);
+    Button1->setDefault(true);
+    Label6->setBuddy(Edit1);
     Button2 = button("Button2", QStringLiteral("Выход"), 291, &TForm3::Button2Click);
 
     Panel1 = new QFrame(this);

@@ -3,7 +3,9 @@
 
 #include "core/errors.h"
 
+#include <QAccessible>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -148,6 +150,14 @@ void TPaintBox::mousePressEvent(QMouseEvent* event)
         onMouseDown(event->position().toPoint());
 }
 
+void TPaintBox::keyPressEvent(QKeyEvent* event)
+{
+    if (onKeyDown && onKeyDown(event->key()))
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
+}
+
 TStatusBar::TStatusBar(int panels, int panelWidth, QWidget* parent)
     : QWidget(parent), panels_(static_cast<std::size_t>(panels), Panel{{}, panelWidth})
 {
@@ -161,8 +171,19 @@ QString TStatusBar::PanelText(int panel) const
 
 void TStatusBar::SetPanelText(int panel, const QString& text)
 {
-    panels_.at(static_cast<std::size_t>(panel)).text = text;
+    QString& shown = panels_.at(static_cast<std::size_t>(panel)).text;
+    if (shown == text)
+        return;
+    shown = text;
     update(PanelRect(panel));
+    if (!QAccessible::isActive())
+        return;
+    if (QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(this)) {
+        if (QAccessibleInterface* changed = bar->child(panel)) {
+            QAccessibleEvent event(changed, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
 }
 
 int TStatusBar::PanelWidth(int panel) const

@@ -73,10 +73,13 @@ public:
     void Present(const QRect& area);
     std::function<void()> onPaint;
     std::function<void(QPoint)> onMouseDown;
+    // A key pressed while the box has the focus; returns whether it was used.
+    std::function<bool(int key)> onKeyDown;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QImage canvas_;
@@ -91,7 +94,9 @@ public:
 
     explicit TStatusBar(int panels, int panelWidth, QWidget* parent = nullptr);
 
+    int PanelCount() const { return static_cast<int>(panels_.size()); }
     QString PanelText(int panel) const;
+    // Shows a panel's text; an unchanged text is neither repainted nor announced.
     void SetPanelText(int panel, const QString& text);
     int PanelWidth(int panel) const;
     void SetPanelWidth(int panel, int width);

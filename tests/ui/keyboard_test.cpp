@@ -1,0 +1,242 @@
+// Playing from the keyboard, and what a screen reader is told of the windows.
+#include "results/resultsfile.h"
+#include "ui/accessibility.h"
+#include "ui_fixture.h"
+
+#include <QAccessible>
+#include <QHeaderView>
+#include <QScreen>
+
+namespace zertanki {
+namespace {
+
+using namespace testing;
+
+class KeyboardTest : public WindowsTest {
+protected:
+    // A game on the 4x4 board with the empty cell at `empty` and two tiles exchanged, so it is not solved.
+    void PlayWithTheEmptyCellAt(int empty)
+    {
+        form1->N5->trigger();
+        ResetBoard();
+        std::rotate(Board.begin() + empty, Board.begin() + 15, Board.end());
+        const int first = empty == 0 ? 1 : 0;
+        SwapCells(static_cast<std::int16_t>(first), static_cast<std::int16_t>(first + 1 == empty ? first + 2 : first + 1));
+        MoveCount = 0;
+    }
+
+    void Press(Qt::Key key) { QTest::keyClick(form1->PaintBox1, key); }
+};
+
+struct ArrowCase {
+    Qt::Key key;
+    // For each cell holding the empty cell, the cell whose tile slides into it, or -1.
+    std::array<int, 16> from;
+};
+
+const ArrowCase Arrows[] = {
+    {Qt::Key_Left, {1, 2, 3, -1, 5, 6, 7, -1, 9, 10, 11, -1, 13, 14, 15, -1}},
+    {Qt::Key_Right, {-1, 0, 1, 2, -1, 4, 5, 6, -1, 8, 9, 10, -1, 12, 13, 14}},
+    {Qt::Key_Up, {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, -1, -1, -1, -1}},
+    {Qt::Key_Down, {-1, -1, -1, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+};
+
+TEST_F(KeyboardTest, EachArrowSlidesTheTileOnItsSideIntoTheEmptyCell)
+{
+    for (const ArrowCase& arrow : Arrows) {
+        for (int empty = 0; empty < 16; ++empty) {
+            SCOPED_TRACE(QTest::toString(QKeySequence(arrow.key)));
+            SCOPED_TRACE(empty);
+            PlayWithTheEmptyCellAt(empty);
+            const std::vector<std::uint8_t> before = Board;
+            Press(arrow.key);
+            const int from = arrow.from[static_cast<std::size_t>(empty)];
+            if (from < 0) {
+                EXPECT_EQ(Board, before);
+                EXPECT_EQ(MoveCount, 0);
+                continue;
+            }
+            EXPECT_EQ(Board[static_cast<std::size_t>(from)], 0);
+            EXPECT_EQ(Board[static_cast<std::size_t>(empty)], before[static_cast<std::size_t>(from)]);
+            EXPECT_EQ(MoveCount, 1);
+            EXPECT_EQ(StatusText(1), QStringLiteral("Количество ходов:1"));
+        }
+    }
+}
+
+TEST_F(KeyboardTest, ArrowsDoNothingBeforeANewGame)
+{
+    for (const ArrowCase& arrow : Arrows)
+        Press(arrow.key);
+    ExpectIdle();
+    EXPECT_EQ(MoveCount, 0);
+}
+
+TEST_F(KeyboardTest, TheSolvingKeyRunsTheFinishOnceAndLaterKeysDoNothing)
+{
+    form1->N5->trigger();
+    ResetBoard();
+    SwapCells(14, 15);
+    script.ThenOk(); // "Игра ЗАКОНЧЕНА"
+    script.ThenCancel(); // the victory dialog
+    Press(Qt::Key_Left);
+    EXPECT_TRUE(IsSolved());
+    EXPECT_EQ(script.log.size(), 2u);
+    for (const ArrowCase& arrow : Arrows)
+        Press(arrow.key);
+    EXPECT_EQ(script.log.size(), 2u);
+    EXPECT_EQ(MoveCount, 1);
+}
+
+TEST_F(KeyboardTest, TheBoardHasTheKeyboardAtStartUpAndAfterEveryDialog)
+{
+    EXPECT_EQ(form1->focusWidget(), form1->PaintBox1);
+    script.Then([](QDialog& dialog) {
+        dialog.findChild<QWidget*>(QStringLiteral("SpinEdit1"))->setFocus();
+        return static_cast<int>(QDialog::Accepted);
+    });
+    form1->N7->trigger();
+    EXPECT_EQ(form1->focusWidget(), form1->PaintBox1);
+}
+
+TEST_F(KeyboardTest, EveryCommandHasAKeyShownBesideItsCaption)
+{
+    struct Command {
+        QAction* action;
+        QString caption;
+        QKeySequence key;
+    };
+    const Command commands[] = {
+        {form1->N8, QStringLiteral("Играть с числами"), QKeySequence(QStringLiteral("Ctrl+D"))},
+        {form1->N2, QStringLiteral("Открыть файл"), QKeySequence(QStringLiteral("Ctrl+O"))},
+        {form1->N4, QStringLiteral("Выход"), QKeySequence(QStringLiteral("Ctrl+Q"))},
+        {form1->N5, QStringLiteral("Новая"), QKeySequence(QStringLiteral("F2"))},
+        {form1->N4x41, QStringLiteral("4x4"), QKeySequence(QStringLiteral("Ctrl+4"))},
+        {form1->N5x51, QStringLiteral("5x5"), QKeySequence(QStringLiteral("Ctrl+5"))},
+        {form1->N6x61, QStringLiteral("6x6"), QKeySequence(QStringLiteral("Ctrl+6"))},
+        {form1->N7, QStringLiteral("Другая ..."), QKeySequence(QStringLiteral("Ctrl+L"))},
+    };
+    for (const Command& c : commands) {
+        EXPECT_EQ(c.action->text(), c.caption) << "the caption stays as it is";
+        EXPECT_EQ(c.action->shortcut(), c.key) << c.caption.toStdString();
+    }
+    EXPECT_TRUE(form1->N5->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+N"))));
+}
+
+TEST_F(KeyboardTest, ReturnPressesOkInTheLayoutDialog)
+{
+    bool closed = false;
+    script.Then([&](QDialog& dialog) {
+        dialog.show();
+        QWidget* field = dialog.findChild<QWidget*>(QStringLiteral("SpinEdit1"));
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        closed = !dialog.isVisible();
+        dialog.hide();
+        return dialog.result();
+    });
+    form1->N7->trigger();
+    EXPECT_TRUE(closed);
+}
+
+TEST_F(KeyboardTest, ReturnPressesAddInTheVictoryDialogWhileItIsEnabled)
+{
+    form1->N5->trigger();
+    ResetBoard();
+    SwapCells(14, 15);
+    script.ThenOk();
+    script.Then([](QDialog& dialog) {
+        auto& victory = static_cast<TForm3&>(dialog);
+        victory.show();
+        QTest::keyClick(victory.Edit1, Qt::Key_Return);
+        EXPECT_TRUE(victory.Table().HoldsNoEntries()) << "disabled: nothing added";
+        victory.Edit1->insert(QStringLiteral("Key"));
+        QTest::keyClick(victory.Edit1, Qt::Key_Return);
+        EXPECT_EQ(victory.Table().Cell(NameColumn, 0), "Key");
+        EXPECT_FALSE(victory.Button1->isEnabled());
+        EXPECT_TRUE(victory.isVisible()) << "Return adds; it does not leave";
+        victory.hide();
+        return static_cast<int>(QDialog::Rejected);
+    });
+    Press(Qt::Key_Left);
+}
+
+TEST_F(KeyboardTest, TheEndOfGameMessageIsCentredOnTheScreen)
+{
+    form1->move(0, 0);
+    form1->N5->trigger();
+    ResetBoard();
+    SwapCells(14, 15);
+    QPoint centre;
+    script.Then([&](QDialog& box) {
+        centre = box.geometry().center();
+        return static_cast<int>(QMessageBox::Ok);
+    });
+    script.ThenCancel();
+    Press(Qt::Key_Left);
+    const QPoint screenCentre = form1->screen()->availableGeometry().center();
+    EXPECT_LE((centre - screenCentre).manhattanLength(), 2);
+}
+
+TEST_F(KeyboardTest, AScreenReaderReadsTheBoardAsATableOfItsCells)
+{
+    QAccessibleInterface* board = QAccessible::queryAccessibleInterface(form1->PaintBox1);
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(board->role(), QAccessible::Table);
+    ASSERT_NE(board->tableInterface(), nullptr);
+    EXPECT_EQ(board->tableInterface()->rowCount(), 4);
+    EXPECT_EQ(board->tableInterface()->columnCount(), 4);
+    ASSERT_EQ(board->childCount(), 16);
+    EXPECT_EQ(board->child(6)->text(QAccessible::Name), "7");
+    EXPECT_EQ(board->child(15)->text(QAccessible::Name), QStringLiteral("пусто"));
+    QAccessibleTableCellInterface* cell = board->tableInterface()->cellAt(1, 2)->tableCellInterface();
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->rowIndex(), 1);
+    EXPECT_EQ(cell->columnIndex(), 2);
+    EXPECT_EQ(board->indexOfChild(board->child(9)), 9);
+
+    form1->N5->trigger();
+    ResetBoard();
+    SwapCells(14, 15);
+    Press(Qt::Key_Right); // tile 14 slides right into the empty cell 14
+    EXPECT_EQ(board->child(13)->text(QAccessible::Name), QStringLiteral("пусто")) << "cells read the board as it is now";
+    EXPECT_EQ(board->child(14)->text(QAccessible::Name), "14");
+}
+
+TEST_F(KeyboardTest, AScreenReaderReadsTheStatusTexts)
+{
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(form1->StatusBar1);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->childCount(), 2);
+    form1->N5->trigger();
+    EXPECT_EQ(bar->child(1)->text(QAccessible::Name), QStringLiteral("Количество ходов:0"));
+    EXPECT_EQ(bar->child(0)->role(), QAccessible::StaticText);
+    EXPECT_TRUE(bar->child(0)->text(QAccessible::Name).startsWith(QStringLiteral("Время:")));
+}
+
+TEST_F(KeyboardTest, TheLayoutFieldsCarryTheirLabelsAndRange)
+{
+    for (TSpinEdit* field : {form2->SpinEdit1, form2->SpinEdit2}) {
+        QAccessibleInterface* spin = QAccessible::queryAccessibleInterface(field);
+        ASSERT_NE(spin, nullptr);
+        EXPECT_EQ(spin->role(), QAccessible::SpinBox);
+        ASSERT_NE(spin->valueInterface(), nullptr);
+        EXPECT_EQ(spin->valueInterface()->minimumValue().toInt(), 3);
+        EXPECT_EQ(spin->valueInterface()->maximumValue().toInt(), 10);
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(form2->SpinEdit1)->text(QAccessible::Name),
+              QStringLiteral("Количество ячеек по горизонтали:"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(form2->SpinEdit2)->text(QAccessible::Name),
+              form2->Label2->text());
+}
+
+TEST_F(KeyboardTest, TheResultsGridsColumnsCarryTheHeaderCaptions)
+{
+    const QStringList captions{QStringLiteral("Имя"), QStringLiteral("Кол-во ячеек"), QStringLiteral("Кол-во ходов"),
+                               QStringLiteral("Время")};
+    for (int c = NameColumn; c <= TimeColumn; ++c)
+        EXPECT_EQ(form3->Table().headerData(c, Qt::Horizontal).toString(), captions[c - 1]);
+}
+
+} // namespace
+} // namespace zertanki
