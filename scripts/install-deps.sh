@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xdotool x11-utils imagemagick python3
+  dbus-bin at-spi2-core python3-pyatspi
   fonts-dejavu-core fonts-liberation2
 )
 

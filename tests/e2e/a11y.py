@@ -1,0 +1,144 @@
+#!/usr/bin/python3
+"""Plays a 3x3 game as a blind player would: the board and the status texts are read over the accessibility
+bus (AT-SPI) alone, and the game is played with the keyboard alone.
+
+Runs inside its own D-Bus session: dbus-run-session -- /usr/bin/python3 a11y.py BINARY
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e import Desktop, solve  # noqa: E402
+
+BINARY = ""
+LAYOUT_TITLE = "Другая раскладка:"
+MOVES = "Количество ходов:"
+
+
+def wait_for(what, probe, timeout=20.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        found = probe()
+        if found is not None and found is not False:
+            return found
+        time.sleep(0.02)
+    raise AssertionError(f"never saw {what}")
+
+
+def descendants(node):
+    for i in range(node.get_child_count()):
+        child = node.get_child_at_index(i)
+        if child is None:
+            continue
+        yield child
+        yield from descendants(child)
+
+
+class ScreenReaderGame(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop()
+        # The accessibility bus, as a desktop session starts it.
+        cls.bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        Atspi.init()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.bus.terminate()
+        cls.bus.wait()
+        cls.desktop.close()
+
+    def setUp(self):
+        self.workdir = tempfile.mkdtemp(prefix="zertanki-a11y-")
+        env = dict(self.desktop.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
+        self.game = subprocess.Popen([BINARY], cwd=self.workdir, env=env, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        self.window = self.desktop.find_window('Игра "ЗЕРТАНКИ"', pid=self.game.pid)
+        self.app = wait_for("the game on the accessibility bus", self.application)
+        self.app.set_cache_mask(Atspi.Cache.NONE)
+
+    def tearDown(self):
+        if self.game.poll() is None:
+            self.game.kill()
+            self.game.wait()
+
+    def application(self):
+        root = Atspi.get_desktop(0)
+        for i in range(root.get_child_count()):
+            app = root.get_child_at_index(i)
+            if app is not None and app.get_process_id() == self.game.pid:
+                return app
+        return None
+
+    def find(self, role, name=None):
+        for node in descendants(self.app):
+            if node.get_role() == role and (name is None or node.get_name() == name):
+                return node
+        return None
+
+    def keys(self, window, *keys):
+        self.desktop.xdotool("windowfocus", "--sync", window)
+        self.desktop.keys(*keys)
+
+    def board(self, table):
+        cells = [table.get_child_at_index(i).get_name() for i in range(table.get_child_count())]
+        return [0 if name == "пусто" else int(name) for name in cells]
+
+    def moves(self, bar):
+        text = bar.get_child_at_index(1).get_name()
+        self.assertTrue(text.startswith(MOVES), text)
+        return int(text[len(MOVES):] or -1)
+
+    def test_a_game_solved_by_arrow_keys_from_what_the_accessibility_tree_tells(self):
+        table = wait_for("the board", lambda: self.find(Atspi.Role.TABLE, "Игровое поле"))
+        bar = wait_for("the status bar", lambda: self.find(Atspi.Role.STATUS_BAR))
+        self.assertEqual(Atspi.Table.get_n_rows(table), 4)
+        self.assertEqual(self.board(table), list(range(1, 16)) + [0])
+
+        # The layout dialog from its key; its fields are found by their labels and set to 3.
+        self.keys(self.window, "ctrl+l")
+        dialog = self.desktop.find_window(LAYOUT_TITLE, pid=self.game.pid)
+        for label in ("Количество ячеек по горизонтали:", "Количество ячеек по вертикализонтали:"):
+            field = wait_for(label, lambda: self.find(Atspi.Role.SPIN_BUTTON, label))
+            self.assertEqual((Atspi.Value.get_minimum_value(field), Atspi.Value.get_maximum_value(field)), (3, 10))
+            Atspi.Value.set_current_value(field, 3)
+        self.keys(dialog, "Return")
+        self.desktop.window_gone(LAYOUT_TITLE, pid=self.game.pid)
+        wait_for("a 3x3 board", lambda: Atspi.Table.get_n_rows(table) == 3 and table.get_child_count() == 9)
+
+        self.keys(self.window, "F2")
+        board = wait_for("a shuffled board", lambda: (lambda b: b if b != list(range(1, 9)) + [0] else None)(
+            self.board(table)))
+        self.assertEqual(self.moves(bar), 0)
+        for count, cell in enumerate(solve(board, 3, 3), start=1):
+            empty = board.index(0)
+            key = {empty + 1: "Left", empty - 1: "Right", empty + 3: "Up", empty - 3: "Down"}[cell]
+            self.keys(self.window, key)
+            wait_for(f"move {count}", lambda: self.moves(bar) == count)
+            board[empty], board[cell] = board[cell], 0
+            self.assertEqual(self.board(table), board)
+
+        self.assertEqual(board, list(range(1, 9)) + [0])
+        message = self.desktop.find_window('Игра "Зертанки"', pid=self.game.pid)  # "Игра ЗАКОНЧЕНА"
+        self.assertIsNotNone(self.find(Atspi.Role.LABEL, "Игра ЗАКОНЧЕНА"))
+        self.keys(message, "Return")
+        victory = self.desktop.find_window("П О Б Е Д А !!!", pid=self.game.pid)
+        self.keys(victory, "Escape")
+        self.desktop.window_gone("П О Б Е Д А !!!", pid=self.game.pid)
+        self.keys(self.window, "ctrl+q")
+        self.assertEqual(self.game.wait(timeout=10), 0)
+
+
+if __name__ == "__main__":
+    BINARY = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
