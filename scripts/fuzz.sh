@@ -4,10 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
-bash scripts/install-deps.sh
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZERTANKI_FUZZ=ON -DZERTANKI_SANITIZE=ON -DZERTANKI_TESTS=OFF
-cmake --build build-fuzz --target fuzz_results_reader fuzz_time_parser fuzz_bitmap
+bash scripts/install-deps.sh test
+cmake --preset fuzz
+cmake --build --preset fuzz
 
 export ASAN_OPTIONS=detect_leaks=0
 for target in results_reader time_parser bitmap; do

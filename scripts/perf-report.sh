@@ -2,9 +2,9 @@
 # Builds in Release and prints every measured figure beside its target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh >/dev/null
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZERTANKI_TESTS=OFF -DZERTANKI_BENCH=ON >/dev/null
-cmake --build build-release >/dev/null
+bash scripts/install-deps.sh test >/dev/null
+cmake --preset release >/dev/null
+cmake --build --preset release >/dev/null
 
 bench=$(mktemp)
 build-release/bench/zertanki_bench --benchmark_format=json --benchmark_repetitions=5 \

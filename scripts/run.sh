@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the game and starts it.
+# Installs what building and playing need, builds the game and starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build --target zertanki
-exec build/ui/zertanki "$@"
+bash scripts/install-deps.sh play
+cmake --preset play >/dev/null
+cmake --build --preset play
+exec build-play/ui/zertanki "$@"

@@ -2,6 +2,7 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
+#include "startup.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -9,7 +10,8 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("zertanki"));
+    zertanki::SetUpApplication(application);
+    zertanki::EnterDataFolder(QApplication::arguments());
 
     zertanki::TForm1 form1;
     zertanki::TForm2 form2(&form1);

@@ -4,13 +4,16 @@
 #include "core/errors.h"
 
 #include <QAccessible>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <new>
@@ -293,9 +296,15 @@ bool TOpenPictureDialog::Execute(QWidget* parent)
     dialog.setNameFilters(Filters);
     dialog.setDefaultSuffix(DefaultExt);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (InitialDir.isEmpty()) {
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        InitialDir = !pictures.isEmpty() && QDir(pictures).exists() ? pictures : QDir::homePath();
+    }
+    dialog.setDirectory(InitialDir);
     if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     FileName = dialog.selectedFiles().constFirst();
+    InitialDir = QFileInfo(FileName).absolutePath();
     return true;
 }
 

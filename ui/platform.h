@@ -142,12 +142,14 @@ private:
     int max_;
 };
 
-// The picture-open dialog: bitmaps are the default extension; the filter offers every picture type.
+// The picture-open dialog: bitmaps are the default extension; the filter offers every picture type. It opens in
+// the player's Pictures folder the first time, then where the last picture came from.
 class TOpenPictureDialog {
 public:
     QString DefaultExt = QStringLiteral("bmp");
     QStringList Filters;
     QString FileName;
+    QString InitialDir;
 
     TOpenPictureDialog();
     // Runs the dialog; true when the player chose a file, now in FileName.
