@@ -41,7 +41,7 @@ void BM_Vid(benchmark::State& state)
     BoardPainter board;
     for (auto _ : state) {
         QPainter painter(&canvas);
-        board.Vid(painter, style);
+        board.Vid(painter, MainBoardGeometry(), style);
     }
 }
 BENCHMARK(BM_Vid)->ArgName("picture")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -57,7 +57,7 @@ void BM_NewVid(benchmark::State& state)
     BoardPainter board;
     for (auto _ : state) {
         QPainter painter(&canvas);
-        board.NewVid(painter, style, tile, empty);
+        board.NewVid(painter, MainBoardGeometry(), style, tile, empty);
     }
 }
 BENCHMARK(BM_NewVid)->Unit(benchmark::kMicrosecond);

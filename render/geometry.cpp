@@ -39,33 +39,37 @@ QSize ClampToPicture(QSize surface, QSize picture)
     return {std::min(surface.width(), picture.width()), std::min(surface.height(), picture.height())};
 }
 
-QRect TileRect(int cell)
+BoardGeometry MainBoardGeometry()
 {
-    const int left = cell % Cols * CellWidth;
-    const int top = cell / Cols * CellHeight;
-    return {left + 1, top + 1, CellWidth - 2, CellHeight - 2};
+    return {Cols, Rows, CellWidth, CellHeight};
 }
 
-QRect SourceRect(int tile)
+QRect TileRect(const BoardGeometry& board, int cell)
 {
-    return TileRect(tile - 1);
+    const int left = cell % board.cols * board.cellWidth;
+    const int top = cell / board.cols * board.cellHeight;
+    return {left + 1, top + 1, board.cellWidth - 2, board.cellHeight - 2};
 }
 
-QRect BoardRect()
+QRect SourceRect(const BoardGeometry& board, int tile)
 {
-    return {0, 0, Cols * CellWidth, Rows * CellHeight};
+    return TileRect(board, tile - 1);
 }
 
-int CellAt(QPoint pixel)
+QRect BoardRect(const BoardGeometry& board)
 {
-    return Cols * (pixel.y() / CellHeight) + pixel.x() / CellWidth;
+    return {0, 0, board.cols * board.cellWidth, board.rows * board.cellHeight};
 }
 
-QPoint TextOrigin(int cell, QSize text)
+int CellAt(const BoardGeometry& board, QPoint pixel)
 {
-    const int left = cell % Cols * CellWidth;
-    const int top = cell / Cols * CellHeight;
-    return {left + (CellWidth - text.width()) / 2, top + (CellHeight - text.height()) / 2};
+    return board.cols * (pixel.y() / board.cellHeight) + pixel.x() / board.cellWidth;
+}
+
+QPoint TextOrigin(const BoardGeometry& board, int cell, QSize text)
+{
+    const QRect tile = TileRect(board, cell).adjusted(-1, -1, 1, 1);
+    return {tile.left() + (board.cellWidth - text.width()) / 2, tile.top() + (board.cellHeight - text.height()) / 2};
 }
 
 int PreviewTileSide(int side, int count, int cell)

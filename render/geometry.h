@@ -30,15 +30,29 @@ bool FitKeepsTilesVisible(QSize surface);
 // Shrinks each side of the surface to the picture's where the picture is smaller. The picture is never scaled.
 QSize ClampToPicture(QSize surface, QSize picture);
 
+// The shape of a drawn board: its layout and the size of one cell in pixels. The main board and the layout
+// preview are drawn through the same functions, each with its own cell size.
+struct BoardGeometry {
+    int cols = 0;
+    int rows = 0;
+    int cellWidth = 0;
+    int cellHeight = 0;
+
+    bool operator==(const BoardGeometry&) const = default;
+};
+
+// The main board as the globals stand: the layout and the fitted cell size. Read at the windows' edge.
+BoardGeometry MainBoardGeometry();
+
 // Where cell i's tile is drawn: the cell less a one-pixel margin on every side.
-QRect TileRect(int cell);
+QRect TileRect(const BoardGeometry& board, int cell);
 // Where tile t's piece lies in the picture: the tile rectangle of its home cell.
-QRect SourceRect(int tile);
-QRect BoardRect();
-// The cell under a pixel of the fitted surface.
-int CellAt(QPoint pixel);
+QRect SourceRect(const BoardGeometry& board, int tile);
+QRect BoardRect(const BoardGeometry& board);
+// The cell under a pixel of the board.
+int CellAt(const BoardGeometry& board, QPoint pixel);
 // Top-left of a text of the given size centred in cell i's tile (negative offsets for a text larger than the cell).
-QPoint TextOrigin(int cell, QSize text);
+QPoint TextOrigin(const BoardGeometry& board, int cell, QSize text);
 
 // Tile side of a small preview of the board: side pixels shared by count cells, derived through the main tile
 // size as a floating-point quotient, so the rounding can leave it a pixel short of side / count.

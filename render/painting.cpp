@@ -44,18 +44,6 @@ void DrawTileNumber(QPainter& painter, const QRect& tile, QPoint origin, const N
     painter.restore();
 }
 
-void BoardPainter::drawTile(QPainter& painter, const BoardStyle& style, const QFontMetrics& metrics, int cell, int tile)
-{
-    const QRect dest = TileRect(cell);
-    if (style.mode == TileMode::Picture) {
-        painter.drawImage(dest, *style.picture, SourceRect(tile));
-        return;
-    }
-    painter.fillRect(dest, Qt::white);
-    const NumberText number = MeasureNumber(metrics, tile);
-    DrawTileNumber(painter, dest, TextOrigin(cell, number.size), number, style.textColor);
-}
-
 namespace {
 
 void selectTileFont(QPainter& painter, const BoardStyle& style)
@@ -65,30 +53,49 @@ void selectTileFont(QPainter& painter, const BoardStyle& style)
     painter.setFont(font);
 }
 
+void drawTile(QPainter& painter, const BoardGeometry& board, const BoardStyle& style, const QFontMetrics& metrics,
+              int cell, int tile)
+{
+    const QRect dest = TileRect(board, cell);
+    if (style.mode == TileMode::Picture) {
+        painter.drawImage(dest, *style.picture, SourceRect(board, tile));
+        return;
+    }
+    painter.fillRect(dest, Qt::white);
+    const NumberText number = MeasureNumber(metrics, tile);
+    DrawTileNumber(painter, dest, TextOrigin(board, cell, number.size), number, style.textColor);
+}
+
 } // namespace
 
-void BoardPainter::Vid(QPainter& painter, const BoardStyle& style)
+void DrawTiles(QPainter& painter, const BoardGeometry& board, const BoardStyle& style)
 {
-    DrawFramedRect(painter, BoardRect(), style.background, pen_);
     selectTileFont(painter, style);
     const QFontMetrics metrics(painter.font());
-    const int n = CellCount();
+    const int n = board.cols * board.rows;
     for (int i = 0; i < n; ++i) {
         const int tile = Board[static_cast<std::size_t>(i)];
         if (tile != 0)
-            drawTile(painter, style, metrics, i, tile);
+            drawTile(painter, board, style, metrics, i, tile);
     }
 }
 
-void BoardPainter::NewVid(QPainter& painter, const BoardStyle& style, std::int16_t a, std::int16_t b)
+void BoardPainter::Vid(QPainter& painter, const BoardGeometry& board, const BoardStyle& style)
+{
+    DrawFramedRect(painter, BoardRect(board), style.background, pen_);
+    DrawTiles(painter, board, style);
+}
+
+void BoardPainter::NewVid(QPainter& painter, const BoardGeometry& board, const BoardStyle& style, std::int16_t a,
+                          std::int16_t b)
 {
     selectTileFont(painter, style);
     const bool tileAtA = Board[static_cast<std::size_t>(a)] != 0;
     const int tileCell = tileAtA ? a : b;
     const int emptyCell = tileAtA ? b : a;
-    drawTile(painter, style, QFontMetrics(painter.font()), tileCell, Board[static_cast<std::size_t>(tileCell)]);
+    drawTile(painter, board, style, QFontMetrics(painter.font()), tileCell, Board[static_cast<std::size_t>(tileCell)]);
     pen_ = style.background;
-    DrawFramedRect(painter, TileRect(emptyCell), style.background, pen_);
+    DrawFramedRect(painter, TileRect(board, emptyCell), style.background, pen_);
 }
 
 } // namespace zertanki

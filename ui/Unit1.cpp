@@ -184,7 +184,7 @@ BoardStyle TForm1::boardStyle() const
 void TForm1::drawWholeBoard()
 {
     QPainter painter(&PaintBox1->Canvas());
-    painter_.Vid(painter, boardStyle());
+    painter_.Vid(painter, MainBoardGeometry(), boardStyle());
 }
 
 void TForm1::Vid()
@@ -198,10 +198,10 @@ void TForm1::NewVid(std::int16_t a, std::int16_t b)
 {
     {
         QPainter painter(&PaintBox1->Canvas());
-        painter_.NewVid(painter, boardStyle(), a, b);
+        painter_.NewVid(painter, MainBoardGeometry(), boardStyle(), a, b);
     }
-    PaintBox1->Present(TileRect(a));
-    PaintBox1->Present(TileRect(b));
+    PaintBox1->Present(TileRect(MainBoardGeometry(), a));
+    PaintBox1->Present(TileRect(MainBoardGeometry(), b));
     AnnounceCells(PaintBox1, a, b);
 }
 
@@ -236,7 +236,7 @@ void TForm1::PaintBox1MouseDown(QPoint at)
 {
     if (IsSolved())
         return;
-    game_.TryMove(static_cast<std::int16_t>(CellAt(at)));
+    game_.TryMove(static_cast<std::int16_t>(CellAt(MainBoardGeometry(), at)));
 }
 
 bool TForm1::PaintBox1KeyDown(int key)

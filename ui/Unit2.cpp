@@ -115,24 +115,11 @@ void TForm2::Vid15(int a, int b)
 {
     QPainter painter(&PaintBox1->Canvas());
     DrawFramedRect(painter, QRect(QPoint(0, 0), PaintBox1->size()), Color(), Qt::black);
-    QFont font = this->font();
-    font.setPixelSize(TileFontPixels);
-    painter.setFont(font);
-    const QColor text = palette().color(QPalette::WindowText);
-    const QFontMetrics metrics(font);
-    const int n = CellCount();
-    for (int i = 0; i < n; ++i) {
-        const int tile = Board[static_cast<std::size_t>(i)];
-        if (tile == 0)
-            continue;
-        const int left = i % Cols * a;
-        const int top = i / Cols * b;
-        const QRect r(left + 1, top + 1, a - 2, b - 2);
-        painter.fillRect(r, Qt::white);
-        const NumberText number = MeasureNumber(metrics, tile);
-        DrawTileNumber(painter, r, {left + (a - number.size.width()) / 2, top + (b - number.size.height()) / 2}, number,
-                       text);
-    }
+    BoardStyle style;
+    style.background = Color();
+    style.font = font();
+    style.textColor = palette().color(QPalette::WindowText);
+    DrawTiles(painter, {Cols, Rows, a, b}, style);
 }
 
 void TForm2::BitBtn1Click()

@@ -53,7 +53,7 @@ public:
     {
         if (!isValid())
             return {};
-        const QRect tile = TileRect(cell_);
+        const QRect tile = TileRect(MainBoardGeometry(), cell_);
         return QRect(board_->mapToGlobal(tile.topLeft()), tile.size());
     }
     QAccessible::Role role() const override { return QAccessible::Cell; }
@@ -116,7 +116,7 @@ public:
     QAccessibleInterface* childAt(int x, int y) const override
     {
         const QPoint at = widget()->mapFromGlobal(QPoint(x, y));
-        return widget()->rect().contains(at) ? child(CellAt(at)) : nullptr;
+        return widget()->rect().contains(at) ? child(CellAt(MainBoardGeometry(), at)) : nullptr;
     }
     void* interface_cast(QAccessible::InterfaceType type) override
     {

@@ -1,6 +1,7 @@
 // Decimal integer conversion and its error message.
 #include "core/conversions.h"
 #include "core/errors.h"
+#include "support/expect_error.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,8 @@ TEST(StrToInt, RejectsEverythingElseWithTheTextInTheMessage)
 {
     for (const char* text : {"", " ", "abc", "12a", "1.5", "2147483648", "+-5", "--5", "0x10"}) {
         SCOPED_TRACE(text);
-        try {
-            StrToInt(text);
-            ADD_FAILURE() << "converted";
-        } catch (const ConversionError& e) {
-            EXPECT_EQ(e.what(), "'" + std::string(text) + "' is not a valid integer value");
-        }
+        testing::ExpectError<ConversionError>([&] { StrToInt(text); },
+                                               "'" + std::string(text) + "' is not a valid integer value");
     }
 }
 

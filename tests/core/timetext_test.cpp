@@ -1,6 +1,7 @@
 // Time texts in the shapes of different locales, and their parsing back.
 #include "core/errors.h"
 #include "core/timetext.h"
+#include "support/expect_error.h"
 
 #include <gtest/gtest.h>
 
@@ -82,12 +83,8 @@ TEST(TimeText, RejectsTextsThatAreNotTimes)
     for (const char* text : {"", "abc", "1:60:00", "1:00:60", "13:00:00 PM", "1:2:3:4", "12345678:00:00",
                              ":01:23", "1::23", "1:01:23 XM", "-1:00:00", "1:01:", "AM"}) {
         SCOPED_TRACE(text);
-        try {
-            TimeFormat::russian().parse(text);
-            ADD_FAILURE() << "parsed";
-        } catch (const ConversionError& e) {
-            EXPECT_EQ(e.what(), "'" + std::string(text) + "' is not a valid time");
-        }
+        testing::ExpectError<ConversionError>([&] { TimeFormat::russian().parse(text); },
+                                               "'" + std::string(text) + "' is not a valid time");
     }
 }
 

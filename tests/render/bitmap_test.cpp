@@ -40,12 +40,7 @@ QImage Gradient(int w, int h)
 template <typename Error>
 void ExpectFailure(const QByteArray& data, const std::string& message)
 {
-    try {
-        DecodeBitmap(data);
-        ADD_FAILURE() << "decoded";
-    } catch (const Error& e) {
-        EXPECT_EQ(e.what(), message);
-    }
+    ExpectError<Error>([&] { DecodeBitmap(data); }, message);
 }
 
 TEST(Bitmap, LoadsEveryCommonDepth)
@@ -154,12 +149,7 @@ TEST(Bitmap, HeadersTheDecoderCannotReadAreNotValid)
 TEST(Bitmap, FilesThatCannotBeOpened)
 {
     QTemporaryDir dir;
-    try {
-        LoadBitmapFile(dir.filePath(QStringLiteral("missing.bmp")));
-        ADD_FAILURE() << "loaded";
-    } catch (const InOutError& e) {
-        EXPECT_STREQ(e.what(), "File not found");
-    }
+    ExpectError<InOutError>([&] { LoadBitmapFile(dir.filePath(QStringLiteral("missing.bmp"))); }, "File not found");
     EXPECT_THROW(LoadBitmapFile(dir.path()), PlatformError) << "a directory";
 
     // Nothing that is not a regular file is ever opened: a FIFO would wait for a writer, a device never ends.

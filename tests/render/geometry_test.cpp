@@ -1,11 +1,11 @@
 // Board geometry: default sizes, fitting, clamping to a picture, and the cell under a pixel.
-#include "support/core/board_fixture.h"
+#include "support/render/render_fixture.h"
 #include "render/geometry.h"
 
 namespace zertanki {
 namespace {
 
-using testing::BoardFixture;
+using testing::RenderFixture;
 
 struct FitStep {
     int side;        // layout side chosen
@@ -20,7 +20,7 @@ struct FitCase {
 
 TEST(Geometry, RunsOfLayoutChangesShrinkByTheRemainders)
 {
-    BoardFixture fixture;
+    RenderFixture fixture;
     const FitCase cases[] = {
         {768, {{4, 144, 576}, {5, 115, 575}, {4, 143, 572}}},
         {768, {{6, 96, 576}}},
@@ -44,7 +44,7 @@ TEST(Geometry, RunsOfLayoutChangesShrinkByTheRemainders)
 
 TEST(Geometry, APictureSmallerThanTheDefaultSetsTheSurface)
 {
-    BoardFixture fixture;
+    RenderFixture fixture;
     SetDefaultSize(768);
     SetLayout(4, 4);
     EXPECT_EQ(Fit(ClampToPicture(DefaultSize(), {300, 200})), QSize(300, 200));
@@ -56,33 +56,36 @@ TEST(Geometry, APictureSmallerThanTheDefaultSetsTheSurface)
 
 TEST(Geometry, EveryPixelOfTheSurfaceFallsInACell)
 {
-    BoardFixture fixture;
+    RenderFixture fixture;
     for (int side = MinSide; side <= MaxSide; ++side) {
         SetLayout(static_cast<std::uint8_t>(side), static_cast<std::uint8_t>(side - 1 < 3 ? 3 : side - 1));
         const QSize surface = Fit({577, 431});
-        EXPECT_EQ(CellAt({0, 0}), 0);
-        EXPECT_EQ(CellAt({surface.width() - 1, surface.height() - 1}), CellCount() - 1);
-        EXPECT_EQ(CellAt({surface.width() - 1, 0}), Cols - 1);
-        EXPECT_EQ(CellAt({0, CellHeight}), Cols);
+        const BoardGeometry board = MainBoardGeometry();
+        EXPECT_EQ(CellAt(board, {0, 0}), 0);
+        EXPECT_EQ(CellAt(board, {surface.width() - 1, surface.height() - 1}), CellCount() - 1);
+        EXPECT_EQ(CellAt(board, {surface.width() - 1, 0}), Cols - 1);
+        EXPECT_EQ(CellAt(board, {0, CellHeight}), Cols);
     }
 }
 
 TEST(Geometry, TilesKeepAOnePixelMarginInTheirCells)
 {
-    BoardFixture fixture;
-    SetLayout(4, 3);
-    Fit({400, 300});
-    EXPECT_EQ(TileRect(0), QRect(1, 1, 98, 98));
-    EXPECT_EQ(TileRect(5), QRect(101, 101, 98, 98));
-    EXPECT_EQ(SourceRect(6), TileRect(5));
-    EXPECT_EQ(BoardRect(), QRect(0, 0, 400, 300));
-    EXPECT_EQ(TextOrigin(5, {20, 10}), QPoint(100 + 40, 100 + 45));
-    EXPECT_EQ(TextOrigin(0, {121, 10}), QPoint(-10, 45)) << "a text wider than its cell starts left of it";
+    const BoardGeometry board{4, 3, 100, 100};
+    EXPECT_EQ(TileRect(board, 0), QRect(1, 1, 98, 98));
+    EXPECT_EQ(TileRect(board, 5), QRect(101, 101, 98, 98));
+    EXPECT_EQ(SourceRect(board, 6), TileRect(board, 5));
+    EXPECT_EQ(BoardRect(board), QRect(0, 0, 400, 300));
+    EXPECT_EQ(TextOrigin(board, 5, {20, 10}), QPoint(100 + 40, 100 + 45));
+    EXPECT_EQ(TextOrigin(board, 0, {121, 10}), QPoint(-10, 45)) << "a text wider than its cell starts left of it";
+    // The preview's smaller cells through the same functions.
+    const BoardGeometry preview{4, 3, 62, 62};
+    EXPECT_EQ(TileRect(preview, 5), QRect(63, 63, 60, 60));
+    EXPECT_EQ(TextOrigin(preview, 5, {20, 10}), QPoint(62 + 21, 62 + 26));
 }
 
 TEST(Geometry, TilesNeverFitBelowThreePixels)
 {
-    BoardFixture fixture;
+    RenderFixture fixture;
     SetLayout(10, 10);
     EXPECT_TRUE(FitKeepsTilesVisible({30, 30}));
     EXPECT_FALSE(FitKeepsTilesVisible({29, 300}));

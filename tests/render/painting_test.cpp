@@ -1,12 +1,12 @@
 // Board painting into an image: tiles, gutters, the empty cell, picture pieces, partial redraws and clipping.
 #include "render/geometry.h"
 #include "render/painting.h"
-#include "support/core/board_fixture.h"
+#include "support/render/render_fixture.h"
 
 namespace zertanki {
 namespace {
 
-using testing::BoardFixture;
+using testing::RenderFixture;
 
 const QColor Background(240, 240, 240);
 
@@ -40,7 +40,7 @@ protected:
         return style;
     }
 
-    BoardFixture fixture;
+    RenderFixture fixture;
     QImage canvas{QSize(300, 300), QImage::Format_RGB32};
     QImage picture{QSize(300, 300), QImage::Format_RGB32};
     BoardPainter board;
@@ -51,7 +51,7 @@ TEST_F(PaintingTest, NumberTilesAreWhiteWithTwoPixelGuttersAndTheEmptyCellShowsT
     SetLayout(3, 3);
     ResetBoard();
     Fit({300, 300});
-    const QImage image = Paint([&](QPainter& p) { board.Vid(p, Style()); });
+    const QImage image = Paint([&](QPainter& p) { board.Vid(p, MainBoardGeometry(), Style()); });
     EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::black)) << "the board outline starts black";
     EXPECT_EQ(image.pixelColor(1, 1), QColor(Qt::white)) << "tile 1 starts one pixel in";
     EXPECT_EQ(image.pixelColor(98, 50), QColor(Qt::white));
@@ -67,9 +67,9 @@ TEST_F(PaintingTest, NumbersAreDrawnInsideTheirTiles)
     SetLayout(3, 3);
     ResetBoard();
     Fit({300, 300});
-    const QImage image = Paint([&](QPainter& p) { board.Vid(p, Style()); });
+    const QImage image = Paint([&](QPainter& p) { board.Vid(p, MainBoardGeometry(), Style()); });
     for (int cell = 0; cell < 8; ++cell) {
-        const QRect tile = TileRect(cell);
+        const QRect tile = TileRect(MainBoardGeometry(), cell);
         int dark = 0;
         for (int y = tile.top(); y <= tile.bottom(); ++y)
             for (int x = tile.left(); x <= tile.right(); ++x)
@@ -81,31 +81,31 @@ TEST_F(PaintingTest, NumbersAreDrawnInsideTheirTiles)
 TEST_F(PaintingTest, PicturePiecesComeFromTheTilesHomeAndTheLastPieceNeverShows)
 {
     picture = DistinctPicture({400, 300});
-    BoardFixture::Load("1 2 3 / 4 5 6 / 7 0 8");
+    RenderFixture::Load("1 2 3 / 4 5 6 / 7 0 8");
     Fit({300, 300});
-    const QImage image = Paint([&](QPainter& p) { board.Vid(p, Style(TileMode::Picture)); });
+    const QImage image = Paint([&](QPainter& p) { board.Vid(p, MainBoardGeometry(), Style(TileMode::Picture)); });
     for (int cell : {0, 4, 6}) {
-        const QRect tile = TileRect(cell);
-        const QRect source = SourceRect(Board[static_cast<std::size_t>(cell)]);
+        const QRect tile = TileRect(MainBoardGeometry(), cell);
+        const QRect source = SourceRect(MainBoardGeometry(), Board[static_cast<std::size_t>(cell)]);
         EXPECT_EQ(image.pixel(tile.topLeft()), picture.pixel(source.topLeft())) << cell;
         EXPECT_EQ(image.pixel(tile.bottomRight()), picture.pixel(source.bottomRight())) << cell;
     }
     // Tile 8 sits in the bottom-right cell and shows its own piece, not the bottom-right one.
-    EXPECT_EQ(image.pixel(TileRect(8).topLeft()), picture.pixel(SourceRect(8).topLeft()));
-    EXPECT_EQ(image.pixelColor(TileRect(7).center()), Background) << "the empty cell";
+    EXPECT_EQ(image.pixel(TileRect(MainBoardGeometry(), 8).topLeft()), picture.pixel(SourceRect(MainBoardGeometry(), 8).topLeft()));
+    EXPECT_EQ(image.pixelColor(TileRect(MainBoardGeometry(), 7).center()), Background) << "the empty cell";
     EXPECT_EQ(image.pixelColor(99, 150), Background) << "gutter";
 }
 
 TEST_F(PaintingTest, AMoveRedrawsOnlyItsTwoCells)
 {
-    BoardFixture::Load("1 2 3 / 4 5 6 / 7 8 0");
+    RenderFixture::Load("1 2 3 / 4 5 6 / 7 8 0");
     SwapCells(5, 8);
     Fit({300, 300});
-    const QImage before = Paint([&](QPainter& p) { board.Vid(p, Style()); });
+    const QImage before = Paint([&](QPainter& p) { board.Vid(p, MainBoardGeometry(), Style()); });
     SwapCells(8, 5);
-    const QImage after = Paint([&](QPainter& p) { board.NewVid(p, Style(), 8, 5); });
+    const QImage after = Paint([&](QPainter& p) { board.NewVid(p, MainBoardGeometry(), Style(), 8, 5); });
 
-    const QRect touched = TileRect(5).united(TileRect(8));
+    const QRect touched = TileRect(MainBoardGeometry(), 5).united(TileRect(MainBoardGeometry(), 8));
     int changedInside = 0;
     for (int y = 0; y < 300; ++y) {
         for (int x = 0; x < 300; ++x) {
@@ -117,20 +117,20 @@ TEST_F(PaintingTest, AMoveRedrawsOnlyItsTwoCells)
         }
     }
     EXPECT_GT(changedInside, 0);
-    EXPECT_EQ(after.pixelColor(TileRect(8).center()), Background) << "the cell the tile left is erased";
+    EXPECT_EQ(after.pixelColor(TileRect(MainBoardGeometry(), 8).center()), Background) << "the cell the tile left is erased";
 }
 
 TEST_F(PaintingTest, TheBoardOutlineTakesTheBackgroundColourAfterTheFirstMove)
 {
-    BoardFixture::Load("1 2 3 / 4 5 6 / 7 0 8");
+    RenderFixture::Load("1 2 3 / 4 5 6 / 7 0 8");
     Fit({300, 300});
     EXPECT_EQ(board.penColor(), QColor(Qt::black));
     Paint([&](QPainter& p) {
         SwapCells(7, 8);
-        board.NewVid(p, Style(), 7, 8);
+        board.NewVid(p, MainBoardGeometry(), Style(), 7, 8);
     });
     canvas.fill(Qt::red);
-    const QImage image = Paint([&](QPainter& p) { board.Vid(p, Style()); });
+    const QImage image = Paint([&](QPainter& p) { board.Vid(p, MainBoardGeometry(), Style()); });
     EXPECT_EQ(image.pixelColor(0, 0), Background);
     EXPECT_EQ(image.pixelColor(299, 150), Background);
 }
@@ -141,7 +141,7 @@ TEST_F(PaintingTest, ANumberTooBigForItsTileIsClippedToIt)
     ResetBoard();
     Fit({50, 50}); // five-pixel cells, three-pixel tiles: no two-digit number fits
     canvas = QImage(QSize(50, 50), QImage::Format_RGB32);
-    const QImage image = Paint([&](QPainter& p) { board.Vid(p, Style()); });
+    const QImage image = Paint([&](QPainter& p) { board.Vid(p, MainBoardGeometry(), Style()); });
     for (int y = 1; y < 49; ++y) {
         for (int x = 1; x < 49; ++x) {
             const bool inTile = x % 5 != 0 && x % 5 != 4 && y % 5 != 0 && y % 5 != 4;

@@ -2,6 +2,7 @@
 #include "core/errors.h"
 #include "results/scoring.h"
 #include "results_fixture.h"
+#include "support/expect_error.h"
 
 namespace zertanki {
 namespace {
@@ -20,18 +21,8 @@ TEST(Score, IsMinutesTimesMovesOverTiles)
 
 TEST(Score, ZeroTilesIsAFloatingPointError)
 {
-    try {
-        Score(0, 10, 1min);
-        ADD_FAILURE();
-    } catch (const FloatingPointError& e) {
-        EXPECT_STREQ(e.what(), "Division by zero");
-    }
-    try {
-        Score(0, 0, 1min);
-        ADD_FAILURE();
-    } catch (const FloatingPointError& e) {
-        EXPECT_STREQ(e.what(), "Invalid floating point operation");
-    }
+    ExpectError<FloatingPointError>([] { Score(0, 10, 1min); }, "Division by zero");
+    ExpectError<FloatingPointError>([] { Score(0, 0, 1min); }, "Invalid floating point operation");
 }
 
 TEST(RowScore, ReadsTimesWrittenUnderAnyLocale)
@@ -58,12 +49,7 @@ TEST(RowScore, CellsThatAreNotNumbersOrTimesFailWithTheirText)
     for (const auto& c : cases) {
         ResultsTable table;
         FillTable(table, {c.entry});
-        try {
-            RowScore(table, 0, Russian);
-            ADD_FAILURE() << c.message;
-        } catch (const ConversionError& e) {
-            EXPECT_STREQ(e.what(), c.message);
-        }
+        ExpectError<ConversionError>([&] { RowScore(table, 0, Russian); }, c.message);
     }
 }
 

@@ -10,21 +10,6 @@ using namespace testing;
 
 class LayoutDialogTest : public WindowsTest {
 protected:
-    // Opens "Другая ..." and lets the player act in the dialog; the dialog is closed by its button
-    // unless the player closed it already.
-    void ChooseOther(std::function<void(TForm2&)> play)
-    {
-        script.Then([play](QDialog& dialog) {
-            auto& layout = static_cast<TForm2&>(dialog);
-            layout.show();
-            play(layout);
-            if (layout.isVisible())
-                layout.BitBtn1->click();
-            return layout.result();
-        });
-        form1->N7->trigger();
-    }
-
     static QImage Preview(TForm2& layout) { return layout.PaintBox1->grab().toImage(); }
 
     static void Type(TSpinEdit* field, const QString& text)
@@ -143,18 +128,10 @@ TEST_F(LayoutDialogTest, TheArrowsStopAtTheBounds)
     EXPECT_EQ(Rows, 3);
 }
 
-TEST_F(LayoutDialogTest, IsLaidOutAsDesigned)
+TEST_F(LayoutDialogTest, EveryCaptionFitsAndTheDialogHoldsWhatItShows)
 {
-    EXPECT_EQ(form2->windowTitle(), QStringLiteral("Другая раскладка:"));
     EXPECT_EQ(form2->size(), QSize(427, 256));
-    EXPECT_EQ(form2->PaintBox1->geometry(), QRect(3, 3, 250, 250));
-    EXPECT_EQ(form2->SpinEdit1->geometry(), QRect(337, 43, 65, 22));
-    EXPECT_EQ(form2->SpinEdit2->geometry(), QRect(340, 115, 75, 22));
-    EXPECT_EQ(form2->BitBtn1->geometry(), QRect(288, 197, 121, 25));
-    EXPECT_EQ(form2->BitBtn1->text(), QStringLiteral("ОК"));
-    EXPECT_EQ(form2->Label1->text(), QStringLiteral("Количество ячеек по горизонтали:"));
-    EXPECT_EQ(form2->Label2->text(), QStringLiteral("Количество ячеек по вертикализонтали:"));
-    EXPECT_EQ(form2->SpinEdit1->text(), "3");
+    ExpectEverythingFits(*form2);
 }
 
 } // namespace

@@ -214,15 +214,10 @@ TEST_F(MainWindowTest, RunsOfLayoutsOnATinyPictureNeverGoBelowThreePixelTiles)
     form1->N2->trigger();
     for (int round = 0; round < 3; ++round) {
         for (int cols : {9, 10, 7, 10}) {
-            script.Then([cols](QDialog& dialog) {
-                auto& layout = static_cast<TForm2&>(dialog);
-                layout.show();
+            ChooseOther([cols](TForm2& layout) {
                 layout.SpinEdit1->SetValue(cols);
                 layout.SpinEdit2->SetValue(10);
-                layout.BitBtn1->click();
-                return layout.result();
             });
-            form1->N7->trigger();
             EXPECT_GE(CellWidth, 3);
             EXPECT_GE(CellHeight, 3);
         }
@@ -237,14 +232,7 @@ protected:
 TEST_F(FullHdScreenTest, ThreeColumnsAfterTheStartUp4x4FitFromItsSize)
 {
     EXPECT_EQ(Surface(), QSize(808, 808));
-    script.Then([](QDialog& dialog) {
-        auto& layout = static_cast<TForm2&>(dialog);
-        layout.show();
-        layout.SpinEdit1->SetValue(3);
-        layout.BitBtn1->click();
-        return layout.result();
-    });
-    form1->N7->trigger();
+    ChooseOther([](TForm2& layout) { layout.SpinEdit1->SetValue(3); });
     EXPECT_EQ(CellWidth, 269);
     EXPECT_EQ(Surface(), QSize(807, 808));
 }

@@ -52,12 +52,8 @@ TEST(TimeFormatFromLocale, EveryLocaleReadsWhatAnyOtherWrote)
         SCOPED_TRACE(reader.locale);
         const TimeFormat format = TimeFormatFromLocale(QLocale(QString::fromLatin1(reader.locale)));
         for (const std::string& text : written) {
-            try {
-                const auto seconds = format.parse(text);
-                EXPECT_TRUE(seconds == 83s || seconds == 13h + 83s) << text;
-            } catch (const ConversionError& e) {
-                ADD_FAILURE() << e.what();
-            }
+            const auto seconds = format.parse(text);
+            EXPECT_TRUE(seconds == 83s || seconds == 13h + 83s) << text;
         }
     }
 }

@@ -4,7 +4,7 @@
 #include "core/board.h"
 #include "core/gameplay.h"
 #include "render/geometry.h"
-#include "support/core/board_fixture.h"
+#include "support/render/render_fixture.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -13,6 +13,8 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -73,6 +75,33 @@ public:
     std::vector<ModalSeen> log;
 };
 
+// Every caption of a window is shown whole in its label or button, and no part of the window lies outside it:
+// what goes wrong when a font is missing and another, wider one stands in.
+inline void ExpectEverythingFits(QWidget& window)
+{
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        SCOPED_TRACE(label->objectName().toStdString());
+        const QFontMetrics metrics(label->font());
+        if (label->wordWrap()) {
+            for (const QString& word : label->text().split(u' ', Qt::SkipEmptyParts))
+                EXPECT_LE(metrics.horizontalAdvance(word), label->width()) << word.toStdString();
+            EXPECT_LE(label->heightForWidth(label->width()), label->height());
+        } else {
+            EXPECT_LE(metrics.horizontalAdvance(label->text()), label->width());
+            EXPECT_LE(metrics.height(), label->height());
+        }
+    }
+    for (QPushButton* button : window.findChildren<QPushButton*>()) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width() - 8);
+    }
+    for (QWidget* child : window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow()) {
+            EXPECT_TRUE(window.rect().contains(child->geometry())) << child->objectName().toStdString();
+        }
+    }
+}
+
 class WindowsTest : public ::testing::Test {
 protected:
     explicit WindowsTest(int screenHeight = 768)
@@ -94,6 +123,21 @@ protected:
 
     QString StatusText(int panel) const { return form1->StatusBar1->PanelText(panel); }
 
+    // Opens "Другая ..." and lets the player act in the dialog; the dialog is closed by its button
+    // unless the player closed it already.
+    void ChooseOther(std::function<void(TForm2&)> play)
+    {
+        script.Then([play](QDialog& dialog) {
+            auto& layout = static_cast<TForm2&>(dialog);
+            layout.show();
+            play(layout);
+            if (layout.isVisible())
+                layout.BitBtn1->click();
+            return layout.result();
+        });
+        form1->N7->trigger();
+    }
+
     // Idle: a solved board, the clock stopped, both status texts without values.
     void ExpectIdle() const
     {
@@ -113,7 +157,7 @@ protected:
 
     static int EmptyCell() { return static_cast<int>(std::find(Board.begin(), Board.end(), 0) - Board.begin()); }
 
-    BoardFixture boardFixture;
+    RenderFixture boardFixture;
     QTemporaryDir workDir;
     QString previousDir;
     ModalScript script;
