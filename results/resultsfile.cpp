@@ -15,8 +15,6 @@
 namespace zertanki {
 namespace {
 
-constexpr char CtrlZ = 26;
-
 // The code page's character for each byte, taken from the codec once: a single-byte code page decodes byte
 // by byte, so each line can be decoded straight from the file's bytes without a copy of the whole text.
 const std::array<QChar, 256>& cp1251Chars()

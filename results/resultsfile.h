@@ -14,6 +14,8 @@
 namespace zertanki {
 
 inline const QString ResultsFileName = QStringLiteral("Txt.txt");
+// The character that ends a results file's text wherever it stands.
+inline constexpr char CtrlZ = 26;
 // A file of ten entries takes a few hundred bytes; one this large is not a results file.
 inline constexpr std::uint64_t MaxResultsFileBytes = 16ULL * 1024 * 1024;
 

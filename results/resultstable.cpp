@@ -112,9 +112,9 @@ bool ResultsTable::IsEmpty() const
     return Row(0).Cell(NameColumn).isEmpty();
 }
 
-bool ResultsTable::HoldsNoEntries() const
+bool ResultsTable::AllRowsBlank() const
 {
-    return std::all_of(rows_.begin(), rows_.end(), [](const ResultRow& row) { return row.HoldsNoEntry(); });
+    return std::all_of(rows_.begin(), rows_.end(), [](const ResultRow& row) { return row.IsBlank(); });
 }
 
 } // namespace zertanki

@@ -25,7 +25,7 @@ public:
     QStringView Cell(int column) const;
     void SetCell(int column, const QString& text);
     // Whether columns 1 to 4 are all empty: a row prepared for an entry that never came.
-    bool HoldsNoEntry() const { return ends_[PlaceColumn] == ends_[TimeColumn]; }
+    bool IsBlank() const { return ends_[PlaceColumn] == ends_[TimeColumn]; }
     // Columns 1 to 4, told apart as four cells: equal exactly when the entries are.
     QString EntryKey() const;
     void SwapEntry(ResultRow& other);
@@ -65,9 +65,10 @@ public:
 
     // Empty exactly when the first row has no name.
     bool IsEmpty() const;
-    bool HoldsNoEntry(int row) const { return Row(row).HoldsNoEntry(); }
+    // Whether a row holds no entry, only perhaps its place.
+    bool IsBlank(int row) const { return Row(row).IsBlank(); }
     // Whether no row holds an entry.
-    bool HoldsNoEntries() const;
+    bool AllRowsBlank() const;
 
 private:
     std::vector<ResultRow> rows_;

@@ -3,6 +3,7 @@
 
 #include "core/conversions.h"
 #include "core/errors.h"
+#include "resultsfile.h"
 
 #include <limits>
 
@@ -21,7 +22,7 @@ double Score(int tiles, int moves, std::chrono::seconds time)
 
 double RowScore(const ResultRow& row, const TimeFormat& format)
 {
-    if (row.HoldsNoEntry())
+    if (row.IsBlank())
         return std::numeric_limits<double>::infinity();
     const int tiles = StrToInt(row.Cell(TilesColumn).toUtf8().toStdString());
     const int moves = StrToInt(row.Cell(MovesColumn).toUtf8().toStdString());
@@ -41,11 +42,21 @@ bool Qualifies(const ResultsTable& table, int tiles, int moves, const QString& t
     return score < RowScore(table, table.RowCount() - 1, format);
 }
 
+bool MakeRoomForResult(ResultsTable& table, int tiles, int moves, const QString& timeText, const TimeFormat& format)
+{
+    if (!Qualifies(table, tiles, moves, timeText, format))
+        return false;
+    // A new entry never overwrites an earlier one: only a table without any entry lends its row.
+    if (!table.AllRowsBlank())
+        table.SetRowCount(table.RowCount() + 1);
+    return true;
+}
+
 QString CleanName(const QString& name)
 {
     QString clean = name;
     for (QChar& c : clean) {
-        if (c == u'\r' || c == u'\n' || c == QChar(26) || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+        if (c == u'\r' || c == u'\n' || c == QChar(CtrlZ) || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
             c = u' ';
     }
     return clean;

@@ -24,6 +24,11 @@ double RowScore(const ResultsTable& table, int row, const TimeFormat& format);
 // scores strictly less than the last row.
 bool Qualifies(const ResultsTable& table, int tiles, int moves, const QString& timeText, const TimeFormat& format);
 
+// The finish's ranking rule: whether a finished game enters the table and, when it does, the row its entry
+// will take made ready: the table's last row, a new one unless no row holds an entry yet (an empty table lends
+// its single row). Throws as Qualifies does, leaving the table as it was.
+bool MakeRoomForResult(ResultsTable& table, int tiles, int moves, const QString& timeText, const TimeFormat& format);
+
 // A name as the table may hold it: line breaks and Ctrl-Z become spaces, so an entry is always four lines.
 QString CleanName(const QString& name);
 

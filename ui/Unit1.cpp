@@ -384,13 +384,10 @@ void TForm1::finishGame()
         over.move(screen->availableGeometry().center() - over.rect().center());
     runDialog(over);
 
-    ResultsTable& table = victory.Table();
     victory.SetTimeFormat(game_.timeFormat());
-    if (!Qualifies(table, CellCount() - 1, static_cast<int>(MoveCount), victory.Label10->text(), game_.timeFormat()))
+    if (!MakeRoomForResult(victory.Table(), CellCount() - 1, static_cast<int>(MoveCount), victory.Label10->text(),
+                           game_.timeFormat()))
         return;
-    // A new entry never overwrites an earlier one: only a table without any entry lends its row.
-    if (!table.HoldsNoEntries())
-        table.SetRowCount(table.RowCount() + 1);
     victory.PrepareForEntry();
     runDialog(victory);
 }

@@ -50,7 +50,7 @@ const std::vector<std::pair<std::string, std::string>>& everyLocalesMarkers()
             for (qsizetype i = 0; i < text.size(); ++i) {
                 if (text[i].isLowSurrogate())
                     continue;
-                kept += codePage.contains(text[i]) && text[i] != QChar(26) ? text[i] : QChar(u'?');
+                kept += codePage.contains(text[i]) && text[i] != QChar(CtrlZ) ? text[i] : QChar(u'?');
             }
             return kept;
         };

@@ -9,7 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <initializer_list>
+#include <vector>
 
 namespace zertanki::testing {
 
@@ -21,7 +21,7 @@ struct Entry {
 };
 
 // A table in the shape the game keeps: places 1..n, one entry a row.
-inline void FillTable(ResultsTable& table, std::initializer_list<Entry> entries)
+inline void FillTable(ResultsTable& table, const std::vector<Entry>& entries)
 {
     table.SetRowCount(static_cast<int>(entries.size()));
     int r = 0;

@@ -183,7 +183,7 @@ TEST(SaveResults, KeepsTheTenFirstNamedRowsAndTheTableShowsExactlyThem)
     EXPECT_EQ(Column(read, NameColumn), saved);
 
     table.SetRowCount(11);
-    EXPECT_TRUE(table.HoldsNoEntry(10)) << "a row added later starts empty";
+    EXPECT_TRUE(table.IsBlank(10)) << "a row added later starts empty";
     EXPECT_EQ(table.Cell(PlaceColumn, 10), "");
 }
 
@@ -196,7 +196,7 @@ TEST(SaveResults, ATableWithoutNamesIsSavedAsTheEmptyTable)
     EXPECT_EQ(dir.Read(), "");
     EXPECT_EQ(table.RowCount(), 1);
     EXPECT_EQ(table.Cell(PlaceColumn, 0), "1");
-    EXPECT_TRUE(table.HoldsNoEntry(0));
+    EXPECT_TRUE(table.IsBlank(0));
 }
 
 TEST(SaveResults, AgainOverAnUnchangedFileWritesTheSameBytes)

@@ -104,7 +104,7 @@ TEST(Reiting, AOneRowTableIsLeftAlone)
     ResultsTable table;
     FillTable(table, {{"", "", "", ""}});
     EXPECT_NO_THROW(Reiting(table, Russian));
-    EXPECT_TRUE(table.HoldsNoEntry(0));
+    EXPECT_TRUE(table.IsBlank(0));
 }
 
 TEST(Reiting, PassesARowLeftWithoutAnEntry)
@@ -126,7 +126,7 @@ TEST(Reiting, StopsAtADamagedRowWithTheExchangesMadeSoFar)
 TEST(Reiting, TellsWhereTheNewestEntryEndedEvenWhenStopped)
 {
     struct Case {
-        std::initializer_list<Entry> entries;
+        std::vector<Entry> entries;
         int row;
         bool fails;
     };
@@ -146,6 +146,36 @@ TEST(Reiting, TellsWhereTheNewestEntryEndedEvenWhenStopped)
             Reiting(table, Russian, &row);
         EXPECT_EQ(row, c.row);
         EXPECT_EQ(table.Cell(NameColumn, row), "new");
+    }
+}
+
+TEST(MakeRoomForResult, PreparesTheRowTheEntryWillTakeOnlyWhenTheResultRanks)
+{
+    const Entry ten[] = {Scoring(1), Scoring(2), Scoring(3), Scoring(4), Scoring(5),
+                         Scoring(6), Scoring(7), Scoring(8), Scoring(9), Scoring(20)};
+    struct Case {
+        const char* name;
+        std::vector<Entry> table;
+        const char* time; // of 15 tiles and 120 moves
+        bool ranks;
+        int rows;
+    };
+    const Case cases[] = {
+        {"an empty table lends its row", {{"", "", "", ""}}, "0:02:30", true, 1},
+        {"a nameless entry is still an entry", {{"", "15", "1", "0:00:01"}}, "0:02:30", true, 2},
+        {"a short table takes any result", {Scoring(1), Scoring(2)}, "9:00:00", true, 3},
+        {"a full table takes a better result", {std::begin(ten), std::end(ten)}, "0:02:29", true, 11},
+        {"an equal score does not enter", {std::begin(ten), std::end(ten)}, "0:02:30", false, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResultsTable table;
+        FillTable(table, c.table);
+        EXPECT_EQ(MakeRoomForResult(table, 15, 120, QString::fromLatin1(c.time), Russian), c.ranks);
+        EXPECT_EQ(table.RowCount(), c.rows);
+        if (c.ranks) {
+            EXPECT_TRUE(table.IsBlank(table.RowCount() - 1)) << "the entry's row is ready";
+        }
     }
 }
 

@@ -140,7 +140,7 @@ TEST_F(FinishTest, AnEntryWithoutANameTakesNoPlace)
     SolveWithTheLastMove();
     EXPECT_EQ(ResultsFile(), "");
     EXPECT_EQ(form3->Table().RowCount(), 1);
-    EXPECT_TRUE(form3->Table().HoldsNoEntries()) << "the table shows what the file holds";
+    EXPECT_TRUE(form3->Table().AllRowsBlank()) << "the table shows what the file holds";
 }
 
 TEST_F(FinishTest, ASecondAddRenamesTheEntryJustAddedWhereverItWasRanked)

@@ -149,7 +149,7 @@ TEST_F(KeyboardTest, ReturnPressesAddInTheVictoryDialogWhileItIsEnabled)
         auto& victory = static_cast<TForm3&>(dialog);
         victory.show();
         QTest::keyClick(victory.Edit1, Qt::Key_Return);
-        EXPECT_TRUE(victory.Table().HoldsNoEntries()) << "disabled: nothing added";
+        EXPECT_TRUE(victory.Table().AllRowsBlank()) << "disabled: nothing added";
         victory.Edit1->insert(QStringLiteral("Key"));
         QTest::keyClick(victory.Edit1, Qt::Key_Return);
         EXPECT_EQ(victory.Table().Cell(NameColumn, 0), "Key");
