@@ -1,7 +1,8 @@
-// Whole-board and move repaints of a 10x10 board at 810x810.
+// Whole-board and move drawings of a 10x10 board at 810x810 into an image, without presenting them.
 #include "core/board.h"
 #include "core/shuffle.h"
 #include "render/geometry.h"
+#include "pictures.h"
 #include "render/painting.h"
 
 #include <benchmark/benchmark.h>
@@ -10,15 +11,6 @@
 
 namespace zertanki {
 namespace {
-
-QImage Picture()
-{
-    QImage picture(810, 810, QImage::Format_RGB32);
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            picture.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
-    return picture;
-}
 
 void Setup()
 {
@@ -29,10 +21,10 @@ void Setup()
     Shuffle();
 }
 
-void BM_Vid(benchmark::State& state)
+void BM_VidIntoImage(benchmark::State& state)
 {
     Setup();
-    const QImage picture = Picture();
+    const QImage picture = BenchPicture();
     QImage canvas(810, 810, QImage::Format_RGB32);
     BoardStyle style;
     style.mode = state.range(0) == 0 ? TileMode::Numbers : TileMode::Picture;
@@ -44,9 +36,9 @@ void BM_Vid(benchmark::State& state)
         board.Vid(painter, MainBoardGeometry(), style);
     }
 }
-BENCHMARK(BM_Vid)->ArgName("picture")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VidIntoImage)->ArgName("picture")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-void BM_NewVid(benchmark::State& state)
+void BM_NewVidIntoImage(benchmark::State& state)
 {
     Setup();
     const auto empty = static_cast<std::int16_t>(std::find(Board.begin(), Board.end(), 0) - Board.begin());
@@ -60,7 +52,7 @@ void BM_NewVid(benchmark::State& state)
         board.NewVid(painter, MainBoardGeometry(), style, tile, empty);
     }
 }
-BENCHMARK(BM_NewVid)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NewVidIntoImage)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace zertanki

@@ -32,26 +32,32 @@ rows = [
     ("Shuffle 4x4", us("BM_Shuffle/4"), "µs", None),
     ("Shuffle 10x10", us("BM_Shuffle/10"), "µs", 100),
     ("Move (TryMove)", us("BM_TryMove") * 1000 / 2, "ns", None),
-    ("Whole repaint 10x10 numbers", us("BM_Vid/picture:0"), "µs", 1000),
-    ("Whole repaint 10x10 picture", us("BM_Vid/picture:1"), "µs", 1000),
-    ("Move repaint (NewVid)", us("BM_NewVid"), "µs", 100),
+    ("Whole repaint 10x10 numbers", us("BM_VidOnScreen/picture:0"), "µs", 1000),
+    ("Whole repaint 10x10 picture", us("BM_VidOnScreen/picture:1"), "µs", 1000),
+    ("Move repaint (NewVid)", us("BM_NewVidOnScreen"), "µs", 100),
+    ("  drawing alone, numbers", us("BM_VidIntoImage/picture:0"), "µs", None),
+    ("  drawing alone, picture", us("BM_VidIntoImage/picture:1"), "µs", None),
+    ("  drawing alone, a move", us("BM_NewVidIntoImage"), "µs", None),
     ("Load 100,000 results", us("BM_LoadResults") / 1000, "ms", 60),
     ("Memory the table keeps of them", bench["BM_LoadResults"]["kept_MiB"], "MiB", 40),
     ("Peak memory loading them", float(sys.argv[3]), "MiB", 100),
     ("Load a 16 MiB results file", us("BM_LoadResultsAtTheBound") / 1000, "ms", 1000),
     ("Peak memory loading it", float(sys.argv[4]), "MiB", 256),
     ("Reiting on 100,000 rows", us("BM_Reiting") / 1000, "ms", None),
-    ("Start-up to a visible window", window["startup_ms_median"], "ms", 200),
+    ("Start-up to a visible window", window["visible_ms_median"], "ms", None),
+    ("Start-up to a usable window", window["startup_ms_median"], "ms", 200),
     ("Peak memory of zertanki", window["peak_rss_mib"], "MiB", 60),
+    ("CPU of the game, clock running", window["clock_cpu_ms_per_s"], "ms/s", None),
+    ("CPU of the X server, clock running", window["xvfb_cpu_ms_per_s"], "ms/s", None),
 ]
 missed = False
-print(f"| {'measure':32} | {'median':>10} | {'target':>10} | ok |")
-print(f"|{'-' * 34}|{'-' * 12}|{'-' * 12}|----|")
+print(f"| {'measure':34} | {'median':>11} | {'target':>11} | ok |")
+print(f"|{'-' * 36}|{'-' * 13}|{'-' * 13}|----|")
 for name, value, u, target in rows:
     t = f"< {target} {u}" if target else "—"
     ok = "" if target is None else ("yes" if value < target else "NO")
     missed = missed or ok == "NO"
-    print(f"| {name:32} | {value:7.1f} {u:>3}| {t:>10} | {ok:3}|")
+    print(f"| {name:34} | {value:7.1f} {u:>4}| {t:>11} | {ok:3}|")
 sys.exit(1 if missed else 0)
 PY
 rm -f "$bench"

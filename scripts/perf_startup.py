@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Start-up time to a visible window and peak memory of the game under Xvfb, over several runs."""
+"""The game as a player meets it, under Xvfb: start-up to a usable window (shown, activated with a 10-entry
+results file to load, and answering its menu), peak memory, and the CPU a running clock costs the game and the
+X server."""
 import json
 import os
 import shutil
@@ -11,37 +13,75 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
 import e2e  # noqa: E402
+import xprobe  # noqa: E402
+
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICKS
+
+
+def ten_entries(path):
+    with open(path, "wb") as f:
+        f.write(b"".join(b"P%d\r\n15\r\n%d\r\n0:01:00\r\n" % (i, 100 + i) for i in range(10)))
+
+
+def start_until_usable(display, desktop, workdir):
+    """Starts the game; returns it with the seconds to its window on the screen and to a usable window: activated
+    (which loads the results file) and answering F10 with its menu."""
+    started = time.monotonic()
+    process = subprocess.Popen([e2e.BINARY], cwd=workdir, env=desktop.env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    while not (windows := display.viewable_windows(process.pid)):
+        time.sleep(0.0005)
+    visible = time.monotonic() - started
+    display.focus_and_press_f10(windows[0])
+    while len(display.viewable_windows(process.pid)) < 2:
+        time.sleep(0.0005)
+    return process, visible, time.monotonic() - started
 
 
 def main():
     e2e.BINARY = os.path.abspath(sys.argv[1])
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 10
+    clock_seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 10
     desktop = e2e.Desktop()
     workdir = tempfile.mkdtemp(prefix="zertanki-perf-")
-    startups = []
-    peaks = []
+    display = xprobe.Display(desktop.display)
+    visibles, startups, peaks, game_cpu, server_cpu = [], [], [], [], []
     try:
-        for _ in range(runs):
-            started = time.monotonic()
-            process = subprocess.Popen([e2e.BINARY], cwd=workdir, env=desktop.env,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for run in range(runs):
+            ten_entries(os.path.join(workdir, "Txt.txt"))
+            process, visible, usable = start_until_usable(display, desktop, workdir)
+            visibles.append(visible)
+            startups.append(usable)
             game = e2e.Game.__new__(e2e.Game)
             game.desktop, game.process = desktop, process
-            game.window = desktop.find_window(e2e.MAIN_TITLE)
-            startups.append(time.monotonic() - started)
-            game.menu("Игра", 1)  # a game under way before leaving
-            time.sleep(0.2)
+            game.window = desktop.find_window(e2e.MAIN_TITLE, pid=process.pid)
+            desktop.keys("Escape", "Escape", "F2")  # the menu closed, then "Новая": the clock runs
+            if run == 0:
+                time.sleep(1)
+                game_before, server_before = cpu_seconds(process.pid), cpu_seconds(desktop.xvfb.pid)
+                time.sleep(clock_seconds)
+                game_cpu.append((cpu_seconds(process.pid) - game_before) / clock_seconds * 1000)
+                server_cpu.append((cpu_seconds(desktop.xvfb.pid) - server_before) / clock_seconds * 1000)
             game.menu("Файл", 3)
             _, _, usage = os.wait4(process.pid, 0)
             process.returncode = 0
             peaks.append(usage.ru_maxrss)
     finally:
+        display.close()
         desktop.close()
         shutil.rmtree(workdir, ignore_errors=True)
-    peak_kib = max(peaks)
-    print(json.dumps({"startup_ms_median": statistics.median(startups) * 1000,
+    print(json.dumps({"visible_ms_median": statistics.median(visibles) * 1000,
+                      "startup_ms_median": statistics.median(startups) * 1000,
                       "startup_ms_min": min(startups) * 1000,
-                      "peak_rss_mib": peak_kib / 1024}))
+                      "peak_rss_mib": max(peaks) / 1024,
+                      "clock_cpu_ms_per_s": game_cpu[0],
+                      "xvfb_cpu_ms_per_s": server_cpu[0]}))
 
 
 if __name__ == "__main__":

@@ -57,7 +57,7 @@ TForm1::TForm1(std::optional<int> screenHeight, QWidget* parent) : QMainWindow(p
     createMenus();
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    connect(Timer1, &QTimer::timeout, this, [this] { Guarded(this, [&] { Timer1Timer(); }); });
+    ConnectGuarded(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     // The window always takes exactly the size of its menu and client area: the player never resizes it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -88,7 +88,7 @@ void TForm1::createMenus()
     const auto item = [this](QMenu* menu, const char* name, const QString& text, void (TForm1::*handler)()) {
         QAction* action = menu->addAction(text);
         action->setObjectName(QString::fromLatin1(name));
-        connect(action, &QAction::triggered, this, [this, handler] { Guarded(this, [&] { (this->*handler)(); }); });
+        ConnectGuarded(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
         return action;
     };
 

@@ -2,7 +2,9 @@
 #pragma once
 
 #include "core/gameplay.h"
-#include "platform.h"
+#include "look.h"
+#include "shell.h"
+#include "widgets.h"
 #include "render/painting.h"
 
 #include <QAction>

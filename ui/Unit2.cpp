@@ -64,7 +64,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent)
     BitBtn1->setDefault(true);
     Label1->setBuddy(SpinEdit1);
     Label2->setBuddy(SpinEdit2);
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { Guarded(this, [&] { BitBtn1Click(); }); });
+    ConnectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
 
     // The dialog is exactly as large as what it holds.
     const QRect content = childrenRect();

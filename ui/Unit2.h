@@ -1,7 +1,9 @@
 // The layout dialog: columns and rows from 3 to 10, each change applied at once and shown in a preview.
 #pragma once
 
-#include "platform.h"
+#include "look.h"
+#include "shell.h"
+#include "widgets.h"
 
 #include <QDialog>
 #include <QFrame>

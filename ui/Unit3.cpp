@@ -75,14 +75,14 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent)
     Edit1->setGeometry(6, 184, 150, 24);
     Edit1->setFont(arial(13));
     SetColour(Edit1, QPalette::Text, Navy);
-    connect(Edit1, &QLineEdit::textChanged, this, [this] { Guarded(this, [&] { Edit1Change(); }); });
+    ConnectGuarded(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
 
     const auto button = [this](const char* name, const QString& text, int top, void (TForm3::*handler)()) {
         auto* made = new QPushButton(text, this);
         made->setObjectName(QString::fromLatin1(name));
         made->setGeometry(40, top, 75, 25);
         made->setAutoDefault(false);
-        connect(made, &QPushButton::clicked, this, [this, handler] { Guarded(this, [&] { (this->*handler)(); }); });
+        ConnectGuarded(made, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
         return made;
     };
     Button1 = button("Button1", QStringLiteral("Добавить"), 259, &TForm3::Button1Click);

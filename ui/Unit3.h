@@ -2,7 +2,9 @@
 #pragma once
 
 #include "core/timetext.h"
-#include "platform.h"
+#include "look.h"
+#include "shell.h"
+#include "widgets.h"
 #include "results/resultstable.h"
 
 #include <QDialog>

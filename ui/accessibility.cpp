@@ -2,8 +2,8 @@
 #include "accessibility.h"
 
 #include "core/board.h"
-#include "platform.h"
 #include "render/geometry.h"
+#include "widgets.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

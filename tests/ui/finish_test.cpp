@@ -204,24 +204,6 @@ TEST_F(FinishTest, LeavingAfterAnAdditionSavesItLeavingWithoutOneSavesNothing)
     }
 }
 
-TEST_F(FinishTest, LeavingByEscapeWhenTheSaveFailsKeepsTheDialogOpen)
-{
-    form1->FormActivate();
-    QDir(workDir.path()).mkdir(ResultsFileName);
-    PlayToTheLastMove();
-    bool stillOpen = false;
-    ThenVictory([&](TForm3& victory) {
-        TypeName(victory, QStringLiteral("A"));
-        victory.Button1->click();
-        QTest::keyClick(&victory, Qt::Key_Escape);
-        stillOpen = victory.isVisible();
-    });
-    script.ThenOk();
-    SolveWithTheLastMove();
-    EXPECT_TRUE(stillOpen);
-    EXPECT_EQ(script.log.back().text, QStringLiteral("File access denied"));
-}
-
 TEST_F(FinishTest, AResultThatDoesNotRankEndsAfterTheMessage)
 {
     // Ten results that took no time at all: a game of a few milliseconds only ties with them.
@@ -281,23 +263,26 @@ TEST_F(FinishTest, LeavingWithoutAddingKeepsThePreparedRowOutOfTheFile)
 
 TEST_F(FinishTest, AFailedSaveIsReportedAndTheDialogStaysOpen)
 {
+    const LeaveCase ways[] = {{"Выход", [](TForm3& victory) { victory.Button2->click(); }}, LeaveWays[0], LeaveWays[1]};
     form1->FormActivate();
     QDir(workDir.path()).mkdir(ResultsFileName);
-    PlayToTheLastMove();
-    bool stillOpen = false;
-    ThenVictory([&](TForm3& victory) {
-        TypeName(victory, QStringLiteral("A"));
-        victory.Button1->click();
-        victory.Button2->click();
-        stillOpen = victory.isVisible();
-    });
-    script.ThenOk(); // the error report, inside the dialog
-    SolveWithTheLastMove();
-    EXPECT_TRUE(stillOpen);
-    ASSERT_EQ(script.log.size(), 3u);
-    EXPECT_EQ(script.log[2].text, QStringLiteral("File access denied"));
-    EXPECT_EQ(script.log[2].icon, QMessageBox::Critical);
-    EXPECT_EQ(form3->Table().Cell(NameColumn, 0), "A") << "the entry stays in the table";
+    for (const LeaveCase& way : ways) {
+        SCOPED_TRACE(way.name);
+        PlayToTheLastMove();
+        bool stillOpen = false;
+        ThenVictory([&](TForm3& victory) {
+            TypeName(victory, QStringLiteral("A"));
+            victory.Button1->click();
+            way.leave(victory);
+            stillOpen = victory.isVisible();
+        });
+        script.ThenOk(); // the error report, inside the dialog
+        SolveWithTheLastMove();
+        EXPECT_TRUE(stillOpen);
+        EXPECT_EQ(script.log.back().text, QStringLiteral("File access denied"));
+        EXPECT_EQ(script.log.back().icon, QMessageBox::Critical);
+        EXPECT_EQ(form3->Table().Cell(NameColumn, 0), "A") << "the entry stays in the table";
+    }
 }
 
 TEST_F(FinishTest, ADamagedRowInTheQualificationIsReportedAfterTheMessage)

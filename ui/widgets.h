@@ -1,65 +1,17 @@
-// The thin widget layer the windows are built from: status bar, paint box, spin field, picture dialog,
-// the one place that reports failures, and the seam through which every modal window runs.
+// The thin widget layer the windows are built from: paint box, status bar, spin field and picture dialog.
 #pragma once
 
-#include "core/timetext.h"
-
 #include <QAbstractSpinBox>
-#include <QDialog>
-#include <QFont>
 #include <QImage>
-#include <QLocale>
 #include <QRegion>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
-#include <exception>
 #include <functional>
-#include <optional>
 #include <vector>
 
-class QMessageBox;
-
 namespace zertanki {
-
-// The program's name outside its windows, and the caption of its message boxes.
-QString ApplicationTitle();
-
-// A font of the given family at a pixel height, falling back to the desktop's sans font where it is missing.
-QFont UiFont(const QString& family, int pixels, bool bold = false, bool italic = false);
-// The windows' own font: "MS Sans Serif" at 8 points (11 pixels).
-QFont WindowFont();
-
-QColor ButtonFace();
-
-// Gives a widget a colour for one role of its palette.
-void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour);
-
-// A modal dialog with only the system menu and close buttons, the windows' font and its own colour.
-void SetUpDialog(QDialog& dialog, const char* name, const QString& title, const QColor& colour);
-
-// Every modal dialog and message box runs through here, so tests can answer them without a nested loop.
-// A hook returns the dialog's result, or nothing to let the dialog run for real.
-using ModalHook = std::function<std::optional<int>(QDialog&)>;
-void SetModalHook(ModalHook hook);
-int RunModal(QDialog& dialog);
-
-// Shows a failure's message in a box with an error icon, captioned with the application's title.
-void ReportError(QWidget* parent, const QString& message);
-// Shows whatever a handler threw. Called only from inside a catch block.
-void ReportCurrentException(QWidget* parent);
-
-// Runs an event handler, reporting any failure so that nothing unwinds into the event loop.
-template <typename Handler>
-void Guarded(QWidget* parent, Handler&& handler) noexcept
-{
-    try {
-        handler();
-    } catch (...) {
-        ReportCurrentException(parent);
-    }
-}
 
 // A surface that keeps what was drawn on it. The program draws on its canvas and presents what it drew;
 // any other paint request (the window shown or uncovered) runs onPaint first, as a repaint of the whole.

@@ -1,7 +1,8 @@
-// The thin widget layer under the game's windows.
-#include "platform.h"
+// The widgets the windows are built from.
+#include "widgets.h"
 
-#include "core/errors.h"
+#include "look.h"
+#include "shell.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -9,104 +10,14 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <new>
 
 namespace zertanki {
-namespace {
-
-ModalHook& modalHook()
-{
-    static ModalHook hook;
-    return hook;
-}
-
-} // namespace
-
-QString ApplicationTitle()
-{
-    return QStringLiteral("Игра \"Зертанки\"");
-}
-
-QFont UiFont(const QString& family, int pixels, bool bold, bool italic)
-{
-    QFont font(family);
-    // Liberation Sans keeps the widths of the classic desktop fonts, so captions fit where they were designed.
-    font.setFamilies({family, QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    font.setItalic(italic);
-    return font;
-}
-
-QFont WindowFont()
-{
-    return UiFont(QStringLiteral("MS Sans Serif"), 11);
-}
-
-QColor ButtonFace()
-{
-    return QColor(240, 240, 240);
-}
-
-void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(role, colour);
-    widget->setPalette(palette);
-}
-
-void SetUpDialog(QDialog& dialog, const char* name, const QString& title, const QColor& colour)
-{
-    dialog.setObjectName(QString::fromLatin1(name));
-    dialog.setWindowTitle(title);
-    dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint);
-    dialog.setModal(true);
-    dialog.setFont(WindowFont());
-    SetColour(&dialog, QPalette::Window, colour);
-    dialog.setAutoFillBackground(true);
-}
-
-void SetModalHook(ModalHook hook)
-{
-    modalHook() = std::move(hook);
-}
-
-int RunModal(QDialog& dialog)
-{
-    if (modalHook()) {
-        if (const auto result = modalHook()(dialog))
-            return *result;
-    }
-    return dialog.exec();
-}
-
-void ReportError(QWidget* parent, const QString& message)
-{
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), message, QMessageBox::Ok, parent);
-    RunModal(box);
-}
-
-void ReportCurrentException(QWidget* parent)
-{
-    try {
-        throw;
-    } catch (const std::bad_alloc&) {
-        ReportError(parent, QStringLiteral("Out of memory"));
-    } catch (const std::exception& e) {
-        ReportError(parent, QString::fromStdString(e.what()));
-    } catch (...) {
-        ReportError(parent, QStringLiteral("Unknown error"));
-    }
-}
 
 TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent)
 {
@@ -141,9 +52,13 @@ void TPaintBox::paintEvent(QPaintEvent* event)
         presented_ = QRegion();
         if (!ownDrawing && onPaint)
             onPaint();
+        // Only the asked-for rectangles are copied: a clip of two tiles over the whole canvas costs far more.
         QPainter painter(this);
-        painter.setClipRegion(event->region());
-        painter.drawImage(0, 0, Canvas());
+        const QImage& canvas = Canvas();
+        const qreal ratio = canvas.devicePixelRatio();
+        for (const QRect& area : event->region())
+            painter.drawImage(QRectF(area), canvas,
+                              QRectF(area.x() * ratio, area.y() * ratio, area.width() * ratio, area.height() * ratio));
     });
 }
 

@@ -1,0 +1,47 @@
+// Fonts, colours and the dialogs' common set-up.
+#include "look.h"
+
+namespace zertanki {
+
+QFont UiFont(const QString& family, int pixels, bool bold, bool italic)
+{
+    QFont font(family);
+    // Liberation Sans keeps the widths of the classic desktop fonts, so captions fit where they were designed.
+    font.setFamilies({family, QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    font.setItalic(italic);
+    return font;
+}
+
+QFont WindowFont()
+{
+    return UiFont(QStringLiteral("MS Sans Serif"), 11);
+}
+
+QColor ButtonFace()
+{
+    return QColor(240, 240, 240);
+}
+
+void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
+}
+
+void SetUpDialog(QDialog& dialog, const char* name, const QString& title, const QColor& colour)
+{
+    dialog.setObjectName(QString::fromLatin1(name));
+    dialog.setWindowTitle(title);
+    dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint);
+    dialog.setModal(true);
+    dialog.setFont(WindowFont());
+    SetColour(&dialog, QPalette::Window, colour);
+    dialog.setAutoFillBackground(true);
+}
+
+} // namespace zertanki

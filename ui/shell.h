@@ -1,0 +1,47 @@
+// The shell every handler runs in: failures shown in one error box and never unwound into the event loop,
+// the seam every modal window runs through, and the application's title.
+#pragma once
+
+#include <QDialog>
+#include <QObject>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace zertanki {
+
+// The program's name outside its windows, and the caption of its message boxes.
+QString ApplicationTitle();
+
+// Every modal dialog and message box runs through here, so tests can answer them without a nested loop.
+// A hook returns the dialog's result, or nothing to let the dialog run for real.
+using ModalHook = std::function<std::optional<int>(QDialog&)>;
+void SetModalHook(ModalHook hook);
+int RunModal(QDialog& dialog);
+
+// Shows a failure's message in a box with an error icon, captioned with the application's title.
+void ReportError(QWidget* parent, const QString& message);
+// Shows whatever a handler threw. Called only from inside a catch block.
+void ReportCurrentException(QWidget* parent);
+
+// Runs an event handler, reporting any failure so that nothing unwinds into the event loop.
+template <typename Handler>
+void Guarded(QWidget* parent, Handler&& handler) noexcept
+{
+    try {
+        handler();
+    } catch (...) {
+        ReportCurrentException(parent);
+    }
+}
+
+// Connects a signal to a handler that runs guarded, with the form as the parent of any error box.
+template <typename Sender, typename Signal, typename Form, typename Handler>
+void ConnectGuarded(Sender* sender, Signal signal, Form* form, Handler handler)
+{
+    QObject::connect(sender, signal, form, [form, handler] { Guarded(form, [&] { handler(); }); });
+}
+
+} // namespace zertanki
