@@ -46,23 +46,25 @@ QString WriteBoundFile(const QTemporaryDir& dir)
 
 double HeapBytes()
 {
-    return static_cast<double>(mallinfo2().uordblks);
+    const struct mallinfo2 heap = mallinfo2();
+    return static_cast<double>(heap.uordblks + heap.hblkhd);
 }
 
-// Reports the heap the loaded table keeps, beside the time.
+// Times loads of the file, then reports the heap one loaded table keeps (counted outside the timing: walking
+// the heap's bins costs more than the load on a heap that other benchmarks left busy).
 void Load(benchmark::State& state, const QString& path)
 {
-    double kept = 0;
     qint64 rows = 0;
     for (auto _ : state) {
-        const double before = HeapBytes();
         ResultsTable table;
         LoadResults(table, path);
-        kept = HeapBytes() - before;
         rows = table.RowCount();
         benchmark::DoNotOptimize(rows);
     }
-    state.counters["kept_MiB"] = kept / 1024 / 1024;
+    const double before = HeapBytes();
+    ResultsTable kept;
+    LoadResults(kept, path);
+    state.counters["kept_MiB"] = (HeapBytes() - before) / 1024 / 1024;
     state.SetItemsProcessed(state.iterations() * rows);
 }
 

@@ -175,9 +175,15 @@ ReadOnlyFile::~ReadOnlyFile()
 std::string ReadOnlyFile::Read(std::uint64_t offset, std::uint64_t count) const
 {
     std::string bytes(static_cast<std::size_t>(count), '\0');
+    bytes.resize(ReadInto(offset, bytes.data(), bytes.size()));
+    return bytes;
+}
+
+std::size_t ReadOnlyFile::ReadInto(std::uint64_t offset, char* buffer, std::size_t count) const
+{
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    while (done < count) {
+        const ssize_t got = ::pread(fd_, buffer + done, count - done, static_cast<off_t>(offset + done));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -187,8 +193,7 @@ std::string ReadOnlyFile::Read(std::uint64_t offset, std::uint64_t count) const
             break;
         done += static_cast<std::size_t>(got);
     }
-    bytes.resize(done);
-    return bytes;
+    return done;
 }
 
 FileLock::FileLock(const std::string& path) : lockPath_(path + ".lock")

@@ -27,6 +27,8 @@ public:
 
     // Reads up to `count` bytes from `offset`; fewer only at the end of the file. Throws InOutError.
     std::string Read(std::uint64_t offset, std::uint64_t count) const;
+    // The same into a buffer of the caller's; returns how many bytes were read.
+    std::size_t ReadInto(std::uint64_t offset, char* buffer, std::size_t count) const;
 
 private:
     int fd_ = -1;

@@ -33,18 +33,6 @@ const std::array<QChar, 256>& cp1251Chars()
     return chars;
 }
 
-// Appends one line's bytes as text; every CR is dropped (a CR before LF ends the line with it, a lone one is
-// noise). Returns where the text now ends.
-QChar* decodeLine(QByteArrayView bytes, QChar* out)
-{
-    const auto& chars = cp1251Chars();
-    for (const char c : bytes) {
-        if (c != '\r')
-            *out++ = chars[static_cast<unsigned char>(c)];
-    }
-    return out;
-}
-
 std::string nativePath(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
@@ -100,41 +88,105 @@ QString DecodeCp1251(QByteArrayView bytes)
     return decoder.decode(bytes);
 }
 
+namespace {
+
+// Lays a results file's lines out four to a row as its bytes arrive, decoding them into one string that all the
+// rows share. Sized up front from the file's length and line count, so nothing is copied as it grows.
+class RowBuilder {
+public:
+    RowBuilder(qsizetype bytes, qsizetype lines)
+        : text_(std::make_shared<QString>(bytes + (lines / 4 + 1) * MaxPlaceDigits, Qt::Uninitialized)),
+          out_(text_->data()), maxRows_(static_cast<std::size_t>(lines / 4 + 1))
+    {
+        rows_.reserve(maxRows_);
+    }
+
+    // Takes the next bytes; everything after a Ctrl-Z is ignored.
+    void Feed(QByteArrayView bytes)
+    {
+        const auto& chars = cp1251Chars();
+        for (const char c : bytes) {
+            if (ended_ || c == CtrlZ) {
+                ended_ = true;
+                return;
+            }
+            // A CR before LF ends the line with it; a lone one is noise.
+            if (c == '\r')
+                continue;
+            if (!open_ && !openRow()) {
+                ended_ = true;
+                return;
+            }
+            if (c == '\n')
+                endCell();
+            else
+                *out_++ = chars[static_cast<unsigned char>(c)];
+        }
+    }
+
+    std::vector<ResultRow> Finish()
+    {
+        // A last line without a line end still counts; a short last entry leaves its last cells empty.
+        if (open_) {
+            for (int c = cell_; c < ResultColumnCount; ++c)
+                ends_[static_cast<std::size_t>(c)] = position() - rowStart_;
+            rows_.emplace_back(text_, rowStart_, ends_);
+        }
+        text_->truncate(position());
+        return std::move(rows_);
+    }
+
+private:
+    // Places count rows, and a file within the size bound holds fewer than ten million.
+    static constexpr int MaxPlaceDigits = 7;
+
+    int position() const { return static_cast<int>(out_ - text_->constData()); }
+
+    // Opens the next row, unless the file holds more lines than it did when they were counted: the string has
+    // room for the places of the rows counted, and no more.
+    bool openRow()
+    {
+        if (rows_.size() == maxRows_)
+            return false;
+        rowStart_ = position();
+        const QString place = QString::number(rows_.size() + 1);
+        out_ = std::copy(place.begin(), place.end(), out_);
+        ends_[PlaceColumn] = static_cast<int>(place.size());
+        cell_ = NameColumn;
+        open_ = true;
+        return true;
+    }
+
+    void endCell()
+    {
+        ends_[static_cast<std::size_t>(cell_)] = position() - rowStart_;
+        if (++cell_ == ResultColumnCount) {
+            rows_.emplace_back(text_, rowStart_, ends_);
+            open_ = false;
+        }
+    }
+
+    std::shared_ptr<QString> text_;
+    QChar* out_;
+    std::size_t maxRows_;
+    std::vector<ResultRow> rows_;
+    ResultRow::Ends ends_{};
+    int rowStart_ = 0;
+    int cell_ = NameColumn;
+    bool open_ = false;
+    bool ended_ = false;
+};
+
+// How much of a file is read at a time while it is laid out.
+constexpr std::size_t ReadChunk = 64 * 1024;
+
+} // namespace
+
 std::vector<ResultRow> ParseResultRows(QByteArrayView bytes)
 {
-    if (const qsizetype end = bytes.indexOf(CtrlZ); end >= 0)
-        bytes = bytes.first(end);
-    const qsizetype lines = bytes.count('\n') + (bytes.isEmpty() || bytes.back() == '\n' ? 0 : 1);
-    std::vector<ResultRow> rows;
-    rows.reserve(static_cast<std::size_t>((lines + 3) / 4));
-    for (qsizetype start = 0; start < bytes.size();) {
-        // One entry: up to four lines, decoded straight into the row's one string after its place.
-        std::array<QByteArrayView, 4> cells;
-        for (QByteArrayView& cell : cells) {
-            if (start >= bytes.size())
-                break;
-            qsizetype end = bytes.indexOf('\n', start);
-            if (end < 0)
-                end = bytes.size();
-            cell = bytes.sliced(start, end - start);
-            start = end + 1;
-        }
-        const QString place = QString::number(rows.size() + 1);
-        qsizetype length = place.size();
-        for (const QByteArrayView& cell : cells)
-            length += cell.size();
-        QString text(length, Qt::Uninitialized);
-        QChar* out = std::copy(place.begin(), place.end(), text.data());
-        ResultRow::Ends ends{};
-        ends[PlaceColumn] = static_cast<int>(place.size());
-        for (std::size_t c = 0; c < cells.size(); ++c) {
-            out = decodeLine(cells[c], out);
-            ends[c + 1] = static_cast<int>(out - text.constData());
-        }
-        text.truncate(out - text.constData());
-        rows.emplace_back(std::move(text), ends);
-    }
-    return rows;
+    RowBuilder builder(bytes.size(), bytes.count('\n') + 1);
+    builder.Feed(bytes);
+    return builder.Finish();
 }
 
 std::optional<std::vector<ResultRow>> ReadResultsFile(const QString& path)
@@ -155,11 +207,24 @@ std::optional<std::vector<ResultRow>> ReadResultsFile(const QString& path)
     };
     if (file.size() > MaxResultsFileBytes)
         throw tooLarge();
-    // One byte more than it had tells a file that grew since it was opened, and whether it passed the bound.
-    const std::string bytes = file.Read(0, file.size() + 1);
-    if (bytes.size() > MaxResultsFileBytes)
-        throw tooLarge();
-    return ParseResultRows(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    // Streamed twice through one small buffer: once to count the lines, once to lay them out, so the file is
+    // never held whole beside its rows. A file that grows meanwhile is read only as far as it first reached.
+    const auto size = static_cast<std::size_t>(file.size());
+    std::vector<char> buffer(ReadChunk);
+    const auto each = [&](auto&& use) {
+        for (std::size_t offset = 0; offset < size;) {
+            const std::size_t got = file.ReadInto(offset, buffer.data(), std::min(ReadChunk, size - offset));
+            if (got == 0)
+                break;
+            use(QByteArrayView(buffer.data(), static_cast<qsizetype>(got)));
+            offset += got;
+        }
+    };
+    qsizetype lines = 1;
+    each([&](QByteArrayView chunk) { lines += chunk.count('\n'); });
+    RowBuilder builder(static_cast<qsizetype>(size), lines);
+    each([&](QByteArrayView chunk) { builder.Feed(chunk); });
+    return builder.Finish();
 }
 
 void LoadResults(ResultsTable& table, const QString& path)

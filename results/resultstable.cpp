@@ -7,16 +7,23 @@ namespace zertanki {
 
 QStringView ResultRow::Cell(int column) const
 {
-    return QStringView(text_).sliced(start(column), ends_.at(static_cast<std::size_t>(column)) - start(column));
+    if (!text_)
+        return {};
+    const int from = cellStart(column);
+    return QStringView(*text_).sliced(start_ + from, ends_.at(static_cast<std::size_t>(column)) - from);
 }
 
 void ResultRow::SetCell(int column, const QString& text)
 {
-    const int from = start(column);
-    const int change = static_cast<int>(text.size()) - (ends_.at(static_cast<std::size_t>(column)) - from);
-    text_.replace(from, ends_[static_cast<std::size_t>(column)] - from, text);
+    const int from = cellStart(column);
+    const int to = ends_.at(static_cast<std::size_t>(column));
+    QString own = text_ ? QStringView(*text_).sliced(start_, ends_.back()).toString() : QString();
+    own.replace(from, to - from, text);
+    const int change = static_cast<int>(text.size()) - (to - from);
     for (int c = column; c < ResultColumnCount; ++c)
         ends_[static_cast<std::size_t>(c)] += change;
+    text_ = std::make_shared<const QString>(std::move(own));
+    start_ = 0;
 }
 
 QString ResultRow::EntryKey() const

@@ -6,21 +6,27 @@
 #include <QStringView>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace zertanki {
 
 enum ResultColumn { PlaceColumn = 0, NameColumn, TilesColumn, MovesColumn, TimeColumn, ResultColumnCount };
 
-// One row's five cells, kept end to end in one string: a table loaded from a large file costs one allocation
-// a row, not five.
+// One row's five cells, kept end to end in a string. The rows of one load share a single string, so a table
+// read from a large file costs one allocation, not one a row or five; a row that is changed takes a string of
+// its own.
 class ResultRow {
 public:
+    // Where each cell ends, counted from the row's start.
     using Ends = std::array<int, ResultColumnCount>;
 
     ResultRow() = default;
-    // text holds the five cells one after another; ends[c] is where cell c ends.
-    ResultRow(QString text, Ends ends) : text_(std::move(text)), ends_(ends) {}
+    // The row's cells lie in text from start on; ends[c] is where cell c ends, counted from start.
+    ResultRow(std::shared_ptr<const QString> text, int start, Ends ends)
+        : text_(std::move(text)), start_(start), ends_(ends)
+    {
+    }
 
     QStringView Cell(int column) const;
     void SetCell(int column, const QString& text);
@@ -31,9 +37,10 @@ public:
     void SwapEntry(ResultRow& other);
 
 private:
-    int start(int column) const { return column == 0 ? 0 : ends_[static_cast<std::size_t>(column - 1)]; }
+    int cellStart(int column) const { return column == 0 ? 0 : ends_[static_cast<std::size_t>(column - 1)]; }
 
-    QString text_;
+    std::shared_ptr<const QString> text_;
+    int start_ = 0;
     Ends ends_{};
 };
 
