@@ -29,23 +29,24 @@ protected:
 };
 
 struct ArrowCase {
+    const char* name;
     Qt::Key key;
     // For each cell holding the empty cell, the cell whose tile slides into it, or -1.
     std::array<int, 16> from;
 };
 
 const ArrowCase Arrows[] = {
-    {Qt::Key_Left, {1, 2, 3, -1, 5, 6, 7, -1, 9, 10, 11, -1, 13, 14, 15, -1}},
-    {Qt::Key_Right, {-1, 0, 1, 2, -1, 4, 5, 6, -1, 8, 9, 10, -1, 12, 13, 14}},
-    {Qt::Key_Up, {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, -1, -1, -1, -1}},
-    {Qt::Key_Down, {-1, -1, -1, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+    {"Left", Qt::Key_Left, {1, 2, 3, -1, 5, 6, 7, -1, 9, 10, 11, -1, 13, 14, 15, -1}},
+    {"Right", Qt::Key_Right, {-1, 0, 1, 2, -1, 4, 5, 6, -1, 8, 9, 10, -1, 12, 13, 14}},
+    {"Up", Qt::Key_Up, {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, -1, -1, -1, -1}},
+    {"Down", Qt::Key_Down, {-1, -1, -1, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
 };
 
 TEST_F(KeyboardTest, EachArrowSlidesTheTileOnItsSideIntoTheEmptyCell)
 {
     for (const ArrowCase& arrow : Arrows) {
         for (int empty = 0; empty < 16; ++empty) {
-            SCOPED_TRACE(QTest::toString(QKeySequence(arrow.key)));
+            SCOPED_TRACE(arrow.name);
             SCOPED_TRACE(empty);
             PlayWithTheEmptyCellAt(empty);
             const std::vector<std::uint8_t> before = Board;
