@@ -14,7 +14,10 @@ constexpr std::size_t MaxHourDigits = 7; // years of play; keeps the arithmetic 
 
 std::string twoDigits(long long value)
 {
-    return value < 10 ? "0" + std::to_string(value) : std::to_string(value);
+    std::string text = std::to_string(value);
+    if (value < 10)
+        text.insert(0, 1, '0');
+    return text;
 }
 
 bool sameAsciiCaseless(std::string_view a, std::string_view b)
