@@ -8,29 +8,38 @@
 #include <QFile>
 #include <QHash>
 #include <QStringDecoder>
-#include <QStringEncoder>
 
+#include <algorithm>
 #include <array>
 
 namespace zertanki {
 namespace {
 
-// The code page's character for each byte, taken from the codec once: a single-byte code page decodes byte
-// by byte, so each line can be decoded straight from the file's bytes without a copy of the whole text.
-const std::array<QChar, 256>& cp1251Chars()
+// Windows-1251 both ways, taken from the codec once: a single-byte code page maps each byte to one character, so
+// lines decode straight from the file's bytes, and a name encodes without a converter per character.
+struct CodePage {
+    std::array<QChar, 256> chars{};
+    QHash<char16_t, char> bytes;
+};
+
+const CodePage& cp1251()
 {
-    static const std::array<QChar, 256> chars = [] {
-        std::array<QChar, 256> table{};
+    static const CodePage page = [] {
+        CodePage made;
         QStringDecoder decoder("windows-1251");
         for (int b = 0; b < 256; ++b) {
             const char byte = static_cast<char>(b);
             const QString one = decoder.decode(QByteArrayView(&byte, 1));
             decoder.resetState();
-            table[static_cast<std::size_t>(b)] = one.size() == 1 ? one[0] : QChar(QChar::ReplacementCharacter);
+            // A byte the code page leaves undefined reads as the replacement character and is never written.
+            const bool defined = one.size() == 1 && one[0] != QChar(QChar::ReplacementCharacter);
+            made.chars[static_cast<std::size_t>(b)] = defined ? one[0] : QChar(QChar::ReplacementCharacter);
+            if (defined)
+                made.bytes.insert(one[0].unicode(), byte);
         }
-        return table;
+        return made;
     }();
-    return chars;
+    return page;
 }
 
 std::string nativePath(const QString& path)
@@ -63,29 +72,26 @@ void mergeMissing(std::vector<ResultRow>& rows, const std::vector<ResultRow>& on
 
 QByteArray EncodeCp1251(const QString& text)
 {
-    QStringEncoder encoder("windows-1251");
-    QStringDecoder decoder("windows-1251");
-    QByteArray bytes = encoder.encode(text);
-    if (decoder.decode(bytes) == text)
-        return bytes;
-    // The encoder's own substitute (Ctrl-Z) would end the file at the next read: take each code point alone.
-    bytes.clear();
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype width = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QString one = text.mid(i, width);
-        QStringEncoder single("windows-1251");
-        const QByteArray encoded = single.encode(one);
-        const bool held = encoded.size() == 1 && !single.hasError() && QStringDecoder("windows-1251").decode(encoded) == one;
-        bytes.append(held ? encoded : QByteArray("?"));
-        i += width;
+    // "?" for what the code page cannot hold, never the encoder's own substitute, Ctrl-Z, which would end the
+    // file at the next read; a character outside the basic plane is one "?".
+    const auto& bytes = cp1251().bytes;
+    QByteArray encoded;
+    encoded.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        encoded.append(bytes.value(text[i].unicode(), '?'));
     }
-    return bytes;
+    return encoded;
 }
 
 QString DecodeCp1251(QByteArrayView bytes)
 {
-    QStringDecoder decoder("windows-1251");
-    return decoder.decode(bytes);
+    const auto& chars = cp1251().chars;
+    QString decoded(bytes.size(), Qt::Uninitialized);
+    std::transform(bytes.begin(), bytes.end(), decoded.begin(),
+                   [&](char c) { return chars[static_cast<unsigned char>(c)]; });
+    return decoded;
 }
 
 namespace {
@@ -104,7 +110,7 @@ public:
     // Takes the next bytes; everything after a Ctrl-Z is ignored.
     void Feed(QByteArrayView bytes)
     {
-        const auto& chars = cp1251Chars();
+        const auto& chars = cp1251().chars;
         for (const char c : bytes) {
             if (ended_ || c == CtrlZ) {
                 ended_ = true;

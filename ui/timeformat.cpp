@@ -5,25 +5,22 @@
 
 #include <QRegularExpression>
 #include <QSet>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 #include <algorithm>
 
 namespace zertanki {
 namespace {
 
-bool fitsCodePage(const QString& text)
+// What the results file makes of a text, read back: "?" for every character the code page lacks.
+QString asStored(const QString& text)
 {
-    QStringEncoder encoder("windows-1251");
-    const QByteArray bytes = encoder.encode(text);
-    return !encoder.hasError() && QStringDecoder("windows-1251").decode(bytes) == text;
+    return DecodeCp1251(EncodeCp1251(text));
 }
 
 // A text the time's model can show and store: present, in the code page, and never mistaken for the time.
 bool usablePiece(const QString& text)
 {
-    return !text.isEmpty() && fitsCodePage(text) &&
+    return !text.isEmpty() && asStored(text) == text &&
            std::none_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
 }
 
@@ -36,24 +33,10 @@ qsizetype runLength(const QString& pattern, qsizetype at, QStringView letters)
     return end - at;
 }
 
-// Every locale's AM/PM texts as shown and as a Windows-1251 file stored them, longest first.
+// Every locale's AM/PM texts as shown and as a Windows-1251 file stored them.
 const std::vector<std::pair<std::string, std::string>>& everyLocalesMarkers()
 {
     static const auto markers = [] {
-        QByteArray everyByte(256, '\0');
-        for (int b = 0; b < 256; ++b)
-            everyByte[b] = static_cast<char>(b);
-        const QString codePage = DecodeCp1251(everyByte);
-        // What EncodeCp1251 makes of a text, read back: "?" for every character the code page lacks.
-        const auto stored = [&](const QString& text) {
-            QString kept;
-            for (qsizetype i = 0; i < text.size(); ++i) {
-                if (text[i].isLowSurrogate())
-                    continue;
-                kept += codePage.contains(text[i]) && text[i] != QChar(CtrlZ) ? text[i] : QChar(u'?');
-            }
-            return kept;
-        };
         std::vector<std::pair<std::string, std::string>> all;
         QSet<QString> seen;
         const auto add = [&](const QString& am, const QString& pm) {
@@ -67,12 +50,9 @@ const std::vector<std::pair<std::string, std::string>>& everyLocalesMarkers()
             for (const auto& [am, pm] : {std::pair(locale.amText(), locale.pmText()),
                                          std::pair(locale.amText().toUpper(), locale.pmText().toUpper())}) {
                 add(am, pm);
-                add(stored(am), stored(pm));
+                add(asStored(am), asStored(pm));
             }
         }
-        std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
-            return std::max(a.first.size(), a.second.size()) > std::max(b.first.size(), b.second.size());
-        });
         return all;
     }();
     return markers;
