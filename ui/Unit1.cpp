@@ -132,12 +132,6 @@ void TForm1::createMenus()
     addAction(menuKey);
 }
 
-int TForm1::runDialog(QDialog& dialog)
-{
-    const int result = RunModal(dialog);
-    PaintBox1->setFocus();
-    return result;
-}
 
 void TForm1::createStatusBar()
 {
@@ -288,7 +282,7 @@ void TForm1::N7Click()
     N7->setChecked(true);
     game_.StopGame();
     if (layoutDialog_)
-        runDialog(*layoutDialog_);
+        RunModal(*layoutDialog_);
     refit(PaintBox1->size());
     ResetBoard();
     Vid();
@@ -306,9 +300,7 @@ void TForm1::N8Click()
 
 void TForm1::N2Click()
 {
-    const bool chosen = OpenPictureDialog1.Execute(this);
-    PaintBox1->setFocus();
-    if (!chosen)
+    if (!OpenPictureDialog1.Execute(this))
         return;
     QImage picture;
     try {
@@ -382,14 +374,14 @@ void TForm1::finishGame()
     over.adjustSize();
     if (const QScreen* screen = this->screen())
         over.move(screen->availableGeometry().center() - over.rect().center());
-    runDialog(over);
+    RunModal(over);
 
     victory.SetTimeFormat(game_.timeFormat());
     if (!MakeRoomForResult(victory.Table(), CellCount() - 1, static_cast<int>(MoveCount), victory.Label10->text(),
                            game_.timeFormat()))
         return;
     victory.PrepareForEntry();
-    runDialog(victory);
+    RunModal(victory);
 }
 
 } // namespace zertanki

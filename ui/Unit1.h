@@ -96,8 +96,6 @@ private:
     QSize defaultSurface() const;
     BoardStyle boardStyle() const;
     void drawWholeBoard();
-    // Runs a dialog of the main window's, then gives the board the keyboard again.
-    int runDialog(QDialog& dialog);
 
     SteadyClock clock_;
     GamePlay game_;

@@ -2,6 +2,7 @@
 #include "shell.h"
 
 #include <QMessageBox>
+#include <QPointer>
 
 #include <exception>
 #include <new>
@@ -29,11 +30,17 @@ void SetModalHook(ModalHook hook)
 
 int RunModal(QDialog& dialog)
 {
-    if (modalHook()) {
-        if (const auto result = modalHook()(dialog))
-            return *result;
-    }
-    return dialog.exec();
+    // The window under the dialog gets the keyboard back where it had it, whatever the dialog did meanwhile.
+    QWidget* owner = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+    const QPointer<QWidget> focused = owner ? owner->focusWidget() : nullptr;
+    std::optional<int> result;
+    if (modalHook())
+        result = modalHook()(dialog);
+    if (!result)
+        result = dialog.exec();
+    if (focused)
+        focused->setFocus();
+    return *result;
 }
 
 void ReportError(QWidget* parent, const QString& message)

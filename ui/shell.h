@@ -15,7 +15,8 @@ namespace zertanki {
 // The program's name outside its windows, and the caption of its message boxes.
 QString ApplicationTitle();
 
-// Every modal dialog and message box runs through here, so tests can answer them without a nested loop.
+// Every modal dialog and message box runs through here, so tests can answer them without a nested loop. The
+// window under it gets its keyboard focus back afterwards.
 // A hook returns the dialog's result, or nothing to let the dialog run for real.
 using ModalHook = std::function<std::optional<int>(QDialog&)>;
 void SetModalHook(ModalHook hook);

@@ -92,12 +92,20 @@ TEST_F(KeyboardTest, TheSolvingKeyRunsTheFinishOnceAndLaterKeysDoNothing)
 TEST_F(KeyboardTest, TheBoardHasTheKeyboardAtStartUpAndAfterEveryDialog)
 {
     EXPECT_EQ(form1->focusWidget(), form1->PaintBox1);
-    script.Then([](QDialog& dialog) {
-        dialog.findChild<QWidget*>(QStringLiteral("SpinEdit1"))->setFocus();
-        return static_cast<int>(QDialog::Accepted);
-    });
+    // Each dialog takes the keyboard away from the board while it is up, as a shown dialog does.
+    const auto takingTheKeyboard = [this](int result) {
+        return [this, result](QDialog&) {
+            form1->PaintBox1->clearFocus();
+            return result;
+        };
+    };
+    script.Then(takingTheKeyboard(QDialog::Accepted)); // the layout dialog
     form1->N7->trigger();
-    EXPECT_EQ(form1->focusWidget(), form1->PaintBox1);
+    EXPECT_EQ(form1->focusWidget(), form1->PaintBox1) << "after the layout dialog";
+    script.ThenChooseFile(QStringLiteral("/nonexistent/picture.bmp"));
+    script.Then(takingTheKeyboard(QMessageBox::Ok)); // "File not found"
+    form1->N2->trigger();
+    EXPECT_EQ(form1->focusWidget(), form1->PaintBox1) << "after the picture dialog and the error box";
 }
 
 TEST_F(KeyboardTest, EveryCommandHasAKeyShownBesideItsCaption)
