@@ -93,13 +93,24 @@ void checkHeader(const Header& h, qint64 fileSize)
         throw InvalidGraphicError::bitmapNotValid();
     if (h.width < MinPictureSide || h.height < MinPictureSide)
         throw FileRefused(QStringLiteral("Картинка слишком мала: нужно не меньше %1×%1 точек.")
-                                      .arg(MinPictureSide).toStdString());
+                              .arg(MinPictureSide).toStdString());
     if (h.width > MaxPictureBytes / 4 / h.height)
         throw FileRefused(QStringLiteral("Картинка слишком велика: не больше %1 мегапикселей.")
-                                      .arg(MaxPictureBytes / 4 / 1024 / 1024).toStdString());
+                              .arg(MaxPictureBytes / 4 / 1024 / 1024).toStdString());
     const bool runLength = h.compression == Rle8 || h.compression == Rle4;
     if (!runLength && announcedBytes(h) > fileSize)
         throw ReadError::streamRead();
+}
+
+// Decodes bytes whose headers were checked.
+QImage decodeChecked(const QByteArray& data)
+{
+    // The decoder's own limit is the one the refusal announces, so every picture under it decodes.
+    QImageReader::setAllocationLimit(static_cast<int>(MaxPictureBytes / 1024 / 1024));
+    QImage image;
+    if (!image.loadFromData(data, "BMP") || image.isNull())
+        throw InvalidGraphicError::bitmapNotValid();
+    return image.convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace
@@ -107,12 +118,7 @@ void checkHeader(const Header& h, qint64 fileSize)
 QImage DecodeBitmap(const QByteArray& data)
 {
     checkHeader(readHeader(data), data.size());
-    // The decoder's own limit is the one the refusal announces, so every picture under it decodes.
-    QImageReader::setAllocationLimit(static_cast<int>(MaxPictureBytes / 1024 / 1024));
-    QImage image;
-    if (!image.loadFromData(data, "BMP") || image.isNull())
-        throw InvalidGraphicError::bitmapNotValid();
-    return image.convertToFormat(QImage::Format_RGB32);
+    return decodeChecked(data);
 }
 
 QImage LoadBitmapFile(const QString& path)
@@ -131,7 +137,7 @@ QImage LoadBitmapFile(const QString& path)
     const qint64 size = static_cast<qint64>(file.size());
     checkHeader(header, size);
     const std::string data = file.Read(0, static_cast<std::uint64_t>(std::min(announcedBytes(header), size)));
-    return DecodeBitmap(QByteArray::fromRawData(data.data(), static_cast<qsizetype>(data.size())));
+    return decodeChecked(QByteArray::fromRawData(data.data(), static_cast<qsizetype>(data.size())));
 }
 
 } // namespace zertanki

@@ -26,18 +26,77 @@ QString tileName(int cell)
     return tile == 0 ? QStringLiteral("пусто") : QString::number(tile);
 }
 
-// One cell of the board: named by its tile, placed by its row and column.
-class BoardCell : public QAccessibleInterface, public QAccessibleTableCellInterface {
+// A read-only part of a widget that paints itself (a cell, a panel): it has no children and lies in an area
+// of its widget.
+class WidgetPart : public QAccessibleInterface {
 public:
-    BoardCell(QWidget* board, int cell) : board_(board), cell_(cell) {}
+    explicit WidgetPart(QWidget* owner) : owner_(owner) {}
 
-    bool isValid() const override { return board_ && cell_ < CellCount(); }
+    bool isValid() const override { return owner_ != nullptr; }
     QObject* object() const override { return nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(board_); }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(owner_); }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect local = area();
+        return QRect(owner_->mapToGlobal(local.topLeft()), local.size());
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.readOnly = true;
+        return state;
+    }
+
+protected:
+    // Where the part lies in its widget; asked only while the part is valid.
+    virtual QRect area() const = 0;
+
+    QPointer<QWidget> owner_;
+};
+
+// The interfaces of a widget's parts, made when first asked for and kept for the widget's life, so a screen
+// reader sees the same part each time.
+template <typename Part>
+class PartCache {
+public:
+    ~PartCache()
+    {
+        for (const QAccessible::Id id : std::as_const(ids_))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+    QAccessibleInterface* get(QWidget* owner, int index)
+    {
+        auto found = ids_.constFind(index);
+        if (found == ids_.cend())
+            found = ids_.insert(index, QAccessible::registerAccessibleInterface(new Part(owner, index)));
+        return QAccessible::accessibleInterface(found.value());
+    }
+    int indexOf(const QAccessibleInterface* part) const
+    {
+        for (auto it = ids_.cbegin(); it != ids_.cend(); ++it) {
+            if (QAccessible::accessibleInterface(it.value()) == part)
+                return it.key();
+        }
+        return -1;
+    }
+
+private:
+    QHash<int, QAccessible::Id> ids_;
+};
+
+// One cell of the board: named by its tile, placed by its row and column.
+class BoardCell : public WidgetPart, public QAccessibleTableCellInterface {
+public:
+    BoardCell(QWidget* board, int cell) : WidgetPart(board), cell_(cell) {}
+
+    bool isValid() const override { return WidgetPart::isValid() && cell_ < CellCount(); }
     QString text(QAccessible::Text t) const override
     {
         if (!isValid())
@@ -48,21 +107,7 @@ public:
             return QStringLiteral("строка %1, столбец %2").arg(rowIndex() + 1).arg(columnIndex() + 1);
         return {};
     }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override
-    {
-        if (!isValid())
-            return {};
-        const QRect tile = TileRect(MainBoardGeometry(), cell_);
-        return QRect(board_->mapToGlobal(tile.topLeft()), tile.size());
-    }
     QAccessible::Role role() const override { return QAccessible::Cell; }
-    QAccessible::State state() const override
-    {
-        QAccessible::State state;
-        state.readOnly = true;
-        return state;
-    }
     void* interface_cast(QAccessible::InterfaceType type) override
     {
         return type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this) : nullptr;
@@ -77,8 +122,10 @@ public:
     int rowExtent() const override { return 1; }
     QAccessibleInterface* table() const override { return parent(); }
 
+protected:
+    QRect area() const override { return TileRect(MainBoardGeometry(), cell_); }
+
 private:
-    QPointer<QWidget> board_;
     int cell_;
 };
 
@@ -86,11 +133,6 @@ private:
 class BoardAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
     explicit BoardAccessible(QWidget* board) : QAccessibleWidget(board, QAccessible::Table) {}
-    ~BoardAccessible() override
-    {
-        for (const QAccessible::Id id : std::as_const(cells_))
-            QAccessible::deleteAccessibleInterface(id);
-    }
 
     QString text(QAccessible::Text t) const override
     {
@@ -103,16 +145,9 @@ public:
     int childCount() const override { return CellCount(); }
     QAccessibleInterface* child(int index) const override
     {
-        return index >= 0 && index < CellCount() ? cell(index) : nullptr;
+        return index >= 0 && index < CellCount() ? cells_.get(widget(), index) : nullptr;
     }
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        for (auto it = cells_.cbegin(); it != cells_.cend(); ++it) {
-            if (QAccessible::accessibleInterface(it.value()) == child)
-                return it.key();
-        }
-        return -1;
-    }
+    int indexOfChild(const QAccessibleInterface* child) const override { return cells_.indexOf(child); }
     QAccessibleInterface* childAt(int x, int y) const override
     {
         const QPoint at = widget()->mapFromGlobal(QPoint(x, y));
@@ -129,7 +164,7 @@ public:
     QAccessibleInterface* summary() const override { return nullptr; }
     QAccessibleInterface* cellAt(int row, int column) const override
     {
-        return row >= 0 && row < Rows && column >= 0 && column < Cols ? cell(row * Cols + column) : nullptr;
+        return row >= 0 && row < Rows && column >= 0 && column < Cols ? child(row * Cols + column) : nullptr;
     }
     int selectedCellCount() const override { return 0; }
     QList<QAccessibleInterface*> selectedCells() const override { return {}; }
@@ -151,79 +186,39 @@ public:
     void modelChange(QAccessibleTableModelChangeEvent*) override {}
 
 private:
-    QAccessibleInterface* cell(int index) const
-    {
-        auto found = cells_.constFind(index);
-        if (found == cells_.cend())
-            found = cells_.insert(index, QAccessible::registerAccessibleInterface(new BoardCell(widget(), index)));
-        return QAccessible::accessibleInterface(found.value());
-    }
-    mutable QHash<int, QAccessible::Id> cells_;
+    mutable PartCache<BoardCell> cells_;
 };
 
 // One panel of the status bar: its text.
-class StatusPanel : public QAccessibleInterface {
+class StatusPanel : public WidgetPart {
 public:
-    StatusPanel(TStatusBar* bar, int panel) : bar_(bar), panel_(panel) {}
+    StatusPanel(QWidget* bar, int panel) : WidgetPart(bar), panel_(panel) {}
 
-    bool isValid() const override { return bar_ != nullptr; }
-    QObject* object() const override { return nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(bar_); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override
     {
-        return bar_ && (t == QAccessible::Name || t == QAccessible::Value) ? bar_->PanelText(panel_) : QString();
-    }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override
-    {
-        if (!bar_)
-            return {};
-        const QRect panel = bar_->PanelRect(panel_);
-        return QRect(bar_->mapToGlobal(panel.topLeft()), panel.size());
+        return isValid() && (t == QAccessible::Name || t == QAccessible::Value) ? bar()->PanelText(panel_) : QString();
     }
     QAccessible::Role role() const override { return QAccessible::StaticText; }
-    QAccessible::State state() const override
-    {
-        QAccessible::State state;
-        state.readOnly = true;
-        return state;
-    }
+
+protected:
+    QRect area() const override { return bar()->PanelRect(panel_); }
 
 private:
-    QPointer<TStatusBar> bar_;
+    TStatusBar* bar() const { return static_cast<TStatusBar*>(owner_.data()); }
+
     int panel_;
 };
 
 class StatusBarAccessible : public QAccessibleWidget {
 public:
     explicit StatusBarAccessible(TStatusBar* bar) : QAccessibleWidget(bar, QAccessible::StatusBar) {}
-    ~StatusBarAccessible() override
-    {
-        for (const QAccessible::Id id : std::as_const(panels_))
-            QAccessible::deleteAccessibleInterface(id);
-    }
 
     int childCount() const override { return bar()->PanelCount(); }
     QAccessibleInterface* child(int index) const override
     {
-        if (index < 0 || index >= childCount())
-            return nullptr;
-        while (panels_.size() <= index)
-            panels_.append(QAccessible::registerAccessibleInterface(new StatusPanel(bar(), static_cast<int>(panels_.size()))));
-        return QAccessible::accessibleInterface(panels_.at(index));
+        return index >= 0 && index < childCount() ? panels_.get(widget(), index) : nullptr;
     }
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        for (qsizetype i = 0; i < panels_.size(); ++i) {
-            if (QAccessible::accessibleInterface(panels_.at(i)) == child)
-                return static_cast<int>(i);
-        }
-        return -1;
-    }
+    int indexOfChild(const QAccessibleInterface* child) const override { return panels_.indexOf(child); }
     QAccessibleInterface* childAt(int x, int y) const override
     {
         const QPoint at = bar()->mapFromGlobal(QPoint(x, y));
@@ -237,7 +232,7 @@ public:
 private:
     TStatusBar* bar() const { return static_cast<TStatusBar*>(widget()); }
 
-    mutable QList<QAccessible::Id> panels_;
+    mutable PartCache<StatusPanel> panels_;
 };
 
 // A spin field: its value and its range, and its label's text as its name.

@@ -35,14 +35,21 @@ std::string pathOf(int fd)
     return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : std::string();
 }
 
-bool fires(Call call, const std::string& path)
+// Whether this call on this file is the one to fail; when it is, errno holds the fault's error.
+bool fails(Call call, const std::string& path)
 {
     Fault& f = fault();
     if (!f.armed || f.call != call || path.find(f.pathPart) == std::string::npos)
         return false;
     f.armed = false;
     f.fired = true;
+    errno = f.error;
     return true;
+}
+
+bool fails(Call call, int fd)
+{
+    return fault().armed && fails(call, pathOf(fd));
 }
 
 template <typename Function>
@@ -70,62 +77,45 @@ bool FaultFired()
 } // namespace zertanki::testing
 
 using zertanki::testing::Call;
-using zertanki::testing::fault;
-using zertanki::testing::fires;
+using zertanki::testing::fails;
 using zertanki::testing::next;
-using zertanki::testing::pathOf;
 
 extern "C" {
 
 ssize_t write(int fd, const void* data, size_t size)
 {
     static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
-    if (fault().armed && fires(Call::Write, pathOf(fd))) {
-        errno = fault().error;
-        return -1;
-    }
-    return real(fd, data, size);
+    return fails(Call::Write, fd) ? -1 : real(fd, data, size);
 }
 
 int fdatasync(int fd)
 {
     static const auto real = next<int (*)(int)>("fdatasync");
-    if (fault().armed && fires(Call::Fdatasync, pathOf(fd))) {
-        errno = fault().error;
-        return -1;
-    }
-    return real(fd);
+    return fails(Call::Fdatasync, fd) ? -1 : real(fd);
 }
 
 int fsync(int fd)
 {
     static const auto real = next<int (*)(int)>("fsync");
-    if (fault().armed && fires(Call::Fsync, pathOf(fd))) {
-        errno = fault().error;
-        return -1;
-    }
-    return real(fd);
+    return fails(Call::Fsync, fd) ? -1 : real(fd);
 }
 
 int close(int fd)
 {
     static const auto real = next<int (*)(int)>("close");
-    if (fault().armed && fires(Call::Close, pathOf(fd))) {
-        real(fd);
-        errno = fault().error;
-        return -1;
-    }
-    return real(fd);
+    if (!fails(Call::Close, fd))
+        return real(fd);
+    // A failing close still releases the descriptor; its error is the fault's.
+    const int error = errno;
+    real(fd);
+    errno = error;
+    return -1;
 }
 
 int rename(const char* from, const char* to)
 {
     static const auto real = next<int (*)(const char*, const char*)>("rename");
-    if (fault().armed && fires(Call::Rename, from)) {
-        errno = fault().error;
-        return -1;
-    }
-    return real(from, to);
+    return fails(Call::Rename, from) ? -1 : real(from, to);
 }
 
 } // extern "C"

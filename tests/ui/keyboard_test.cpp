@@ -239,12 +239,15 @@ TEST_F(KeyboardTest, TheLayoutFieldsCarryTheirLabelsAndRange)
               form2->Label2->text());
 }
 
-TEST_F(KeyboardTest, TheResultsGridsColumnsCarryTheHeaderCaptions)
+TEST_F(KeyboardTest, AScreenReaderReadsTheResultsGridsColumnsByTheirCaptions)
 {
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(form3->StringGrid1);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(grid->tableInterface(), nullptr);
     const QStringList captions{QStringLiteral("Имя"), QStringLiteral("Кол-во ячеек"), QStringLiteral("Кол-во ходов"),
                                QStringLiteral("Время")};
     for (int c = NameColumn; c <= TimeColumn; ++c)
-        EXPECT_EQ(form3->Table().headerData(c, Qt::Horizontal).toString(), captions[c - 1]);
+        EXPECT_EQ(grid->tableInterface()->columnDescription(c), captions[c - 1]);
 }
 
 } // namespace
