@@ -44,6 +44,13 @@ protected:
     // Typed as an input method would: QTest can only type ASCII keys.
     static void TypeName(TForm3& victory, const QString& name) { victory.Edit1->insert(name); }
 
+    // Types a name and presses "Добавить".
+    static void Add(TForm3& victory, const QString& name)
+    {
+        TypeName(victory, name);
+        victory.Button1->click();
+    }
+
     QByteArray ResultsFile() const
     {
         QFile file(workDir.filePath(ResultsFileName));
@@ -102,8 +109,7 @@ TEST_F(FinishTest, AtTheSecondVictoryAddIsEnabledWithAnEmptyFieldAndNothingIsOve
     form1->FormActivate();
     PlayToTheLastMove();
     ThenVictory([](TForm3& victory) {
-        TypeName(victory, QStringLiteral("First"));
-        victory.Button1->click();
+        Add(victory, QStringLiteral("First"));
         victory.Edit1->clear();
         TypeName(victory, QStringLiteral("typed, never added"));
         victory.Button2->click();
@@ -117,8 +123,7 @@ TEST_F(FinishTest, AtTheSecondVictoryAddIsEnabledWithAnEmptyFieldAndNothingIsOve
         enabledAtOpen = victory.Button1->isEnabled();
         EXPECT_EQ(victory.Edit1->text(), "");
         EXPECT_EQ(victory.Table().RowCount(), 2) << "a row is added for the new entry";
-        TypeName(victory, QStringLiteral("Second"));
-        victory.Button1->click();
+        Add(victory, QStringLiteral("Second"));
         victory.Button2->click();
     });
     SolveWithTheLastMove();
@@ -149,8 +154,7 @@ TEST_F(FinishTest, ASecondAddRenamesTheEntryJustAddedWhereverItWasRanked)
     form1->FormActivate();
     PlayToTheLastMove();
     ThenVictory([](TForm3& victory) {
-        TypeName(victory, QStringLiteral("Fsat"));
-        victory.Button1->click();
+        Add(victory, QStringLiteral("Fsat"));
         victory.Edit1->clear();
         TypeName(victory, QStringLiteral("Fast"));
         EXPECT_TRUE(victory.Button1->isEnabled());
@@ -183,8 +187,7 @@ TEST_F(FinishTest, LeavingAfterAnAdditionSavesItLeavingWithoutOneSavesNothing)
         PlayToTheLastMove();
         bool closed = false;
         ThenVictory([&](TForm3& victory) {
-            TypeName(victory, QStringLiteral("Kept"));
-            victory.Button1->click();
+            Add(victory, QStringLiteral("Kept"));
             way.leave(victory);
             closed = !victory.isVisible();
         });
@@ -228,8 +231,7 @@ TEST_F(FinishTest, ARankingResultOnAFullTableShowsElevenRowsAndSavesTheBestTen)
     ThenVictory([](TForm3& victory) {
         EXPECT_EQ(victory.Table().RowCount(), 11);
         EXPECT_EQ(victory.StringGrid1->currentIndex().row(), 10) << "the new row is selected";
-        TypeName(victory, QStringLiteral("Fast"));
-        victory.Button1->click();
+        Add(victory, QStringLiteral("Fast"));
         EXPECT_EQ(victory.Table().Cell(NameColumn, 0), "Fast");
         victory.Button2->click();
     });
@@ -252,8 +254,7 @@ TEST_F(FinishTest, LeavingWithoutAddingKeepsThePreparedRowOutOfTheFile)
 
     PlayToTheLastMove();
     ThenVictory([](TForm3& victory) {
-        TypeName(victory, QStringLiteral("B"));
-        victory.Button1->click();
+        Add(victory, QStringLiteral("B"));
         victory.Button2->click();
     });
     SolveWithTheLastMove();
@@ -271,8 +272,7 @@ TEST_F(FinishTest, AFailedSaveIsReportedAndTheDialogStaysOpen)
         PlayToTheLastMove();
         bool stillOpen = false;
         ThenVictory([&](TForm3& victory) {
-            TypeName(victory, QStringLiteral("A"));
-            victory.Button1->click();
+            Add(victory, QStringLiteral("A"));
             way.leave(victory);
             stillOpen = victory.isVisible();
         });
