@@ -172,13 +172,6 @@ ReadOnlyFile::~ReadOnlyFile()
         ::close(fd_);
 }
 
-std::string ReadOnlyFile::Read(std::uint64_t offset, std::uint64_t count) const
-{
-    std::string bytes(static_cast<std::size_t>(count), '\0');
-    bytes.resize(ReadInto(offset, bytes.data(), bytes.size()));
-    return bytes;
-}
-
 std::size_t ReadOnlyFile::ReadInto(std::uint64_t offset, char* buffer, std::size_t count) const
 {
     std::size_t done = 0;

@@ -25,9 +25,8 @@ public:
     // The size the file had when it was opened; only for a regular file.
     std::uint64_t size() const { return size_; }
 
-    // Reads up to `count` bytes from `offset`; fewer only at the end of the file. Throws InOutError.
-    std::string Read(std::uint64_t offset, std::uint64_t count) const;
-    // The same into a buffer of the caller's; returns how many bytes were read.
+    // Reads up to `count` bytes from `offset` into a buffer of the caller's; fewer only at the end of the file.
+    // Returns how many were read. Throws InOutError.
     std::size_t ReadInto(std::uint64_t offset, char* buffer, std::size_t count) const;
 
 private:

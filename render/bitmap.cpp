@@ -132,12 +132,15 @@ QImage LoadBitmapFile(const QString& path)
     case ReadOnlyFile::Kind::Regular: break;
     }
     // The headers decide how much is read: never the rest of a padded file, never more than they announce.
-    const std::string head = file.Read(0, FileHeaderSize + 124);
-    const Header header = readHeader(QByteArray::fromRawData(head.data(), static_cast<qsizetype>(head.size())));
+    const auto read = [&](qint64 count) {
+        QByteArray bytes(count, Qt::Uninitialized);
+        bytes.truncate(static_cast<qsizetype>(file.ReadInto(0, bytes.data(), static_cast<std::size_t>(count))));
+        return bytes;
+    };
     const qint64 size = static_cast<qint64>(file.size());
+    const Header header = readHeader(read(std::min<qint64>(FileHeaderSize + 124, size)));
     checkHeader(header, size);
-    const std::string data = file.Read(0, static_cast<std::uint64_t>(std::min(announcedBytes(header), size)));
-    return decodeChecked(QByteArray::fromRawData(data.data(), static_cast<qsizetype>(data.size())));
+    return decodeChecked(read(std::min(announcedBytes(header), size)));
 }
 
 } // namespace zertanki
