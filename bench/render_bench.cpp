@@ -33,7 +33,7 @@ void BM_VidIntoImage(benchmark::State& state)
     BoardPainter board;
     for (auto _ : state) {
         QPainter painter(&canvas);
-        board.Vid(painter, MainBoardGeometry(), style);
+        board.Vid(painter, MainBoardGeometry(), currentPosition(), style);
     }
 }
 BENCHMARK(BM_VidIntoImage)->ArgName("picture")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -49,7 +49,7 @@ void BM_NewVidIntoImage(benchmark::State& state)
     BoardPainter board;
     for (auto _ : state) {
         QPainter painter(&canvas);
-        board.NewVid(painter, MainBoardGeometry(), style, tile, empty);
+        board.NewVid(painter, MainBoardGeometry(), currentPosition(), style, tile, empty);
     }
 }
 BENCHMARK(BM_NewVidIntoImage)->Unit(benchmark::kMicrosecond);

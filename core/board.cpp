@@ -2,7 +2,6 @@
 #include "board.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace zertanki {
 
@@ -20,6 +19,7 @@ void SetLayout(std::uint8_t cols, std::uint8_t rows)
     Cols = cols;
     Rows = rows;
     Board.resize(static_cast<std::size_t>(CellCount()));
+    ResetBoard();
 }
 
 void ResetBoard()
@@ -51,26 +51,20 @@ bool FindEmptyNeighbour(std::int16_t pos, std::int16_t& empty)
 
 bool IsSolved()
 {
-    const int n = CellCount();
-    int distance = 0;
-    for (int i = 0; i < n - 1; ++i)
-        distance += std::abs(Board[static_cast<std::size_t>(i)] - (i + 1));
-    return distance == 0;
+    return isSolved(currentPosition());
 }
 
-std::int16_t TileToSlide(Slide direction)
+Position currentPosition()
 {
     const auto empty = static_cast<int>(std::find(Board.begin(), Board.end(), 0) - Board.begin());
-    const int column = empty % Cols;
-    const int row = empty / Cols;
-    int from = -1;
-    switch (direction) {
-    case Slide::Left: from = column + 1 < Cols ? empty + 1 : -1; break;
-    case Slide::Right: from = column > 0 ? empty - 1 : -1; break;
-    case Slide::Up: from = row + 1 < Rows ? empty + Cols : -1; break;
-    case Slide::Down: from = row > 0 ? empty - Cols : -1; break;
-    }
-    return static_cast<std::int16_t>(from);
+    return Position{Cols, Rows, Board, empty};
+}
+
+void setCurrentPosition(const Position& position)
+{
+    Cols = position.cols;
+    Rows = position.rows;
+    Board = position.cells;
 }
 
 } // namespace zertanki

@@ -1,6 +1,8 @@
 // The board: layout counts, the cell array and the primitive operations every other part works through.
 #pragma once
 
+#include "position.h"
+
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -20,7 +22,7 @@ extern std::vector<std::uint8_t> Board;
 // Number of cells of the current layout.
 int CellCount();
 
-// Sets the layout and resizes Board to match; the caller resets the board before reading it.
+// Sets the layout and resizes Board to match, in solved order.
 // Precondition: both counts within MinSide..MaxSide.
 void SetLayout(std::uint8_t cols, std::uint8_t rows);
 
@@ -36,14 +38,11 @@ inline void SwapCells(std::int16_t a, std::int16_t b)
 // Whether the empty cell is orthogonally next to pos; empty receives its index, or -1 whatever the outcome.
 bool FindEmptyNeighbour(std::int16_t pos, std::int16_t& empty);
 
-// A direction a tile slides in, toward the empty cell.
-enum class Slide { Left, Right, Up, Down };
-
-// The cell whose tile slides into the empty cell in that direction (Left takes the tile right of the empty
-// cell, Up the tile below it), or -1 when the empty cell has no tile on that side.
-std::int16_t TileToSlide(Slide direction);
-
 // Whether Board is in solved order (the last cell is implied by the others).
 bool IsSolved();
+
+// The one place the globals and the value meet: the game's position as it stands, and the globals set from one.
+Position currentPosition();
+void setCurrentPosition(const Position& position);
 
 } // namespace zertanki

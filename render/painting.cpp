@@ -1,7 +1,6 @@
 // Board painting for number and picture mode.
 #include "painting.h"
 
-#include "core/board.h"
 #include "geometry.h"
 
 #include <QFontMetrics>
@@ -68,32 +67,33 @@ void drawTile(QPainter& painter, const BoardGeometry& board, const BoardStyle& s
 
 } // namespace
 
-void DrawTiles(QPainter& painter, const BoardGeometry& board, const BoardStyle& style)
+void DrawTiles(QPainter& painter, const BoardGeometry& board, const Position& position, const BoardStyle& style)
 {
     selectTileFont(painter, style);
     const QFontMetrics metrics(painter.font());
-    const int n = board.cols * board.rows;
+    const int n = position.cellCount();
     for (int i = 0; i < n; ++i) {
-        const int tile = Board[static_cast<std::size_t>(i)];
+        const int tile = position.tileAt(i);
         if (tile != 0)
             drawTile(painter, board, style, metrics, i, tile);
     }
 }
 
-void BoardPainter::Vid(QPainter& painter, const BoardGeometry& board, const BoardStyle& style)
+void BoardPainter::Vid(QPainter& painter, const BoardGeometry& board, const Position& position,
+                       const BoardStyle& style)
 {
     DrawFramedRect(painter, BoardRect(board), style.background, pen_);
-    DrawTiles(painter, board, style);
+    DrawTiles(painter, board, position, style);
 }
 
-void BoardPainter::NewVid(QPainter& painter, const BoardGeometry& board, const BoardStyle& style, std::int16_t a,
-                          std::int16_t b)
+void BoardPainter::NewVid(QPainter& painter, const BoardGeometry& board, const Position& position,
+                          const BoardStyle& style, std::int16_t a, std::int16_t b)
 {
     selectTileFont(painter, style);
-    const bool tileAtA = Board[static_cast<std::size_t>(a)] != 0;
+    const bool tileAtA = position.tileAt(a) != 0;
     const int tileCell = tileAtA ? a : b;
     const int emptyCell = tileAtA ? b : a;
-    drawTile(painter, board, style, QFontMetrics(painter.font()), tileCell, Board[static_cast<std::size_t>(tileCell)]);
+    drawTile(painter, board, style, QFontMetrics(painter.font()), tileCell, position.tileAt(tileCell));
     pen_ = style.background;
     DrawFramedRect(painter, TileRect(board, emptyCell), style.background, pen_);
 }

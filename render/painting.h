@@ -1,6 +1,7 @@
 // Board painting: the whole board or the two cells of a move, in numbers or in picture pieces, on a QPainter.
 #pragma once
 
+#include "core/position.h"
 #include "geometry.h"
 
 #include <QColor>
@@ -32,9 +33,10 @@ struct BoardStyle {
 class BoardPainter {
 public:
     // Draws the whole board.
-    void Vid(QPainter& painter, const BoardGeometry& board, const BoardStyle& style);
+    void Vid(QPainter& painter, const BoardGeometry& board, const Position& position, const BoardStyle& style);
     // Redraws cells a and b after a move between them; one holds a tile, the other is empty.
-    void NewVid(QPainter& painter, const BoardGeometry& board, const BoardStyle& style, std::int16_t a, std::int16_t b);
+    void NewVid(QPainter& painter, const BoardGeometry& board, const Position& position, const BoardStyle& style,
+                std::int16_t a, std::int16_t b);
 
     QColor penColor() const { return pen_; }
 
@@ -43,7 +45,7 @@ private:
 };
 
 // Draws every tile of the board in its cell, leaving the empty cell and the gutters as they are.
-void DrawTiles(QPainter& painter, const BoardGeometry& board, const BoardStyle& style);
+void DrawTiles(QPainter& painter, const BoardGeometry& board, const Position& position, const BoardStyle& style);
 
 // Fills a rectangle and outlines it one pixel wide inside its edges, as a canvas rectangle is drawn.
 void DrawFramedRect(QPainter& painter, const QRect& rect, const QColor& fill, const QColor& outline);

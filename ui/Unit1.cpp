@@ -52,7 +52,7 @@ TForm1::TForm1(std::optional<int> screenHeight, QWidget* parent) : QMainWindow(p
     };
     PaintBox1->setFocusPolicy(Qt::StrongFocus);
     InstallAccessibility();
-    ExposeAsBoard(PaintBox1);
+    ExposeAsBoard(PaintBox1, [] { return BoardShown{currentPosition(), MainBoardGeometry()}; });
     createStatusBar();
     createMenus();
     Timer1 = new QTimer(this);
@@ -178,7 +178,7 @@ BoardStyle TForm1::boardStyle() const
 void TForm1::drawWholeBoard()
 {
     QPainter painter(&PaintBox1->Canvas());
-    painter_.Vid(painter, MainBoardGeometry(), boardStyle());
+    painter_.Vid(painter, MainBoardGeometry(), currentPosition(), boardStyle());
 }
 
 void TForm1::Vid()
@@ -192,7 +192,7 @@ void TForm1::NewVid(std::int16_t a, std::int16_t b)
 {
     {
         QPainter painter(&PaintBox1->Canvas());
-        painter_.NewVid(painter, MainBoardGeometry(), boardStyle(), a, b);
+        painter_.NewVid(painter, MainBoardGeometry(), currentPosition(), boardStyle(), a, b);
     }
     PaintBox1->Present(TileRect(MainBoardGeometry(), a));
     PaintBox1->Present(TileRect(MainBoardGeometry(), b));
@@ -242,7 +242,7 @@ bool TForm1::PaintBox1KeyDown(int key)
         return false;
     if (IsSolved())
         return true;
-    if (const std::int16_t tile = TileToSlide(slide.value()); tile >= 0)
+    if (const auto tile = static_cast<std::int16_t>(tileToSlide(currentPosition(), slide.value())); tile >= 0)
         game_.TryMove(tile);
     return true;
 }

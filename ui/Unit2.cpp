@@ -92,7 +92,6 @@ void TForm2::applyLayout(int cols, int rows)
 {
     // A value being typed may stand outside 3..10 for a while; the layout never follows it there.
     SetLayout(static_cast<std::uint8_t>(withinLayout(cols)), static_cast<std::uint8_t>(withinLayout(rows)));
-    ResetBoard();
     PaintBox1->repaint();
 }
 
@@ -119,7 +118,8 @@ void TForm2::Vid15(int a, int b)
     style.background = Color();
     style.font = font();
     style.textColor = palette().color(QPalette::WindowText);
-    DrawTiles(painter, {Cols, Rows, a, b}, style);
+    // The preview draws a sample of its own, never the game's board.
+    DrawTiles(painter, {Cols, Rows, a, b}, solvedPosition(Cols, Rows), style);
 }
 
 void TForm2::BitBtn1Click()

@@ -1,7 +1,6 @@
 // Accessible interfaces for the board, the status bar and the spin fields.
 #include "accessibility.h"
 
-#include "core/board.h"
 #include "render/geometry.h"
 #include "widgets.h"
 
@@ -9,20 +8,26 @@
 #include <QAccessibleWidget>
 #include <QHash>
 #include <QPointer>
-#include <QSet>
 
 namespace zertanki {
 namespace {
 
-QSet<const QObject*>& boards()
+QHash<const QObject*, BoardSource>& boards()
 {
-    static QSet<const QObject*> marked;
+    static QHash<const QObject*, BoardSource> marked;
     return marked;
 }
 
-QString tileName(int cell)
+// What a board widget shows now; an unmarked widget shows an empty board.
+BoardShown shownOn(const QWidget* board)
 {
-    const int tile = Board.at(static_cast<std::size_t>(cell));
+    const auto source = boards().constFind(board);
+    return source == boards().cend() ? BoardShown{} : source.value()();
+}
+
+QString tileName(const Position& position, int cell)
+{
+    const int tile = position.tileAt(cell);
     return tile == 0 ? QStringLiteral("пусто") : QString::number(tile);
 }
 
@@ -57,6 +62,8 @@ public:
 protected:
     // Where the part lies in its widget; asked only while the part is valid.
     virtual QRect area() const = 0;
+
+    QWidget* owner() const { return owner_.data(); }
 
     QPointer<QWidget> owner_;
 };
@@ -96,13 +103,13 @@ class BoardCell : public WidgetPart, public QAccessibleTableCellInterface {
 public:
     BoardCell(QWidget* board, int cell) : WidgetPart(board), cell_(cell) {}
 
-    bool isValid() const override { return WidgetPart::isValid() && cell_ < CellCount(); }
+    bool isValid() const override { return WidgetPart::isValid() && cell_ < shown().position.cellCount(); }
     QString text(QAccessible::Text t) const override
     {
         if (!isValid())
             return {};
         if (t == QAccessible::Name)
-            return tileName(cell_);
+            return tileName(shown().position, cell_);
         if (t == QAccessible::Description)
             return QStringLiteral("строка %1, столбец %2").arg(rowIndex() + 1).arg(columnIndex() + 1);
         return {};
@@ -116,16 +123,18 @@ public:
     bool isSelected() const override { return false; }
     QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
     QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
-    int columnIndex() const override { return cell_ % Cols; }
-    int rowIndex() const override { return cell_ / Cols; }
+    int columnIndex() const override { return shown().position.column(cell_); }
+    int rowIndex() const override { return shown().position.row(cell_); }
     int columnExtent() const override { return 1; }
     int rowExtent() const override { return 1; }
     QAccessibleInterface* table() const override { return parent(); }
 
 protected:
-    QRect area() const override { return TileRect(MainBoardGeometry(), cell_); }
+    QRect area() const override { return TileRect(shown().geometry, cell_); }
 
 private:
+    BoardShown shown() const { return shownOn(owner()); }
+
     int cell_;
 };
 
@@ -139,19 +148,19 @@ public:
         if (t == QAccessible::Name)
             return QStringLiteral("Игровое поле");
         if (t == QAccessible::Description)
-            return QStringLiteral("%1 × %2").arg(Cols).arg(Rows);
+            return QStringLiteral("%1 × %2").arg(columnCount()).arg(rowCount());
         return QAccessibleWidget::text(t);
     }
-    int childCount() const override { return CellCount(); }
+    int childCount() const override { return shown().position.cellCount(); }
     QAccessibleInterface* child(int index) const override
     {
-        return index >= 0 && index < CellCount() ? cells_.get(widget(), index) : nullptr;
+        return index >= 0 && index < childCount() ? cells_.get(widget(), index) : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override { return cells_.indexOf(child); }
     QAccessibleInterface* childAt(int x, int y) const override
     {
         const QPoint at = widget()->mapFromGlobal(QPoint(x, y));
-        return widget()->rect().contains(at) ? child(CellAt(MainBoardGeometry(), at)) : nullptr;
+        return widget()->rect().contains(at) ? child(CellAt(shown().geometry, at)) : nullptr;
     }
     void* interface_cast(QAccessible::InterfaceType type) override
     {
@@ -164,7 +173,8 @@ public:
     QAccessibleInterface* summary() const override { return nullptr; }
     QAccessibleInterface* cellAt(int row, int column) const override
     {
-        return row >= 0 && row < Rows && column >= 0 && column < Cols ? child(row * Cols + column) : nullptr;
+        const int cols = columnCount();
+        return row >= 0 && row < rowCount() && column >= 0 && column < cols ? child(row * cols + column) : nullptr;
     }
     int selectedCellCount() const override { return 0; }
     QList<QAccessibleInterface*> selectedCells() const override { return {}; }
@@ -172,8 +182,8 @@ public:
     QString rowDescription(int row) const override { return QString::number(row + 1); }
     int selectedColumnCount() const override { return 0; }
     int selectedRowCount() const override { return 0; }
-    int columnCount() const override { return Cols; }
-    int rowCount() const override { return Rows; }
+    int columnCount() const override { return shown().position.cols; }
+    int rowCount() const override { return shown().position.rows; }
     QList<int> selectedColumns() const override { return {}; }
     QList<int> selectedRows() const override { return {}; }
     bool isColumnSelected(int) const override { return false; }
@@ -186,6 +196,8 @@ public:
     void modelChange(QAccessibleTableModelChangeEvent*) override {}
 
 private:
+    BoardShown shown() const { return shownOn(widget()); }
+
     mutable PartCache<BoardCell> cells_;
 };
 
@@ -291,9 +303,9 @@ void InstallAccessibility()
     Q_UNUSED(installed);
 }
 
-void ExposeAsBoard(QWidget* paintBox)
+void ExposeAsBoard(QWidget* paintBox, BoardSource source)
 {
-    boards().insert(paintBox);
+    boards().insert(paintBox, std::move(source));
     QObject::connect(paintBox, &QObject::destroyed, [paintBox] { boards().remove(paintBox); });
 }
 

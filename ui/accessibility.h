@@ -2,17 +2,28 @@
 // status bar's texts, the spin fields' values and ranges.
 #pragma once
 
+#include "core/position.h"
+#include "render/geometry.h"
+
 #include <cstdint>
+#include <functional>
 
 class QWidget;
 
 namespace zertanki {
 
+// What a board widget shows: the position and the shape it is drawn in.
+struct BoardShown {
+    Position position;
+    BoardGeometry geometry;
+};
+using BoardSource = std::function<BoardShown()>;
+
 // Installs the interfaces for the game's own widgets; called once, before the first window is shown.
 void InstallAccessibility();
 
-// Marks a paint box as the game board, exposed as a table of Rows x Cols cells named by their tiles.
-void ExposeAsBoard(QWidget* paintBox);
+// Marks a paint box as a board, exposed as a table of cells named by their tiles, read from source when asked.
+void ExposeAsBoard(QWidget* paintBox, BoardSource source);
 
 // Tells a screen reader that two cells of the board changed (a move).
 void AnnounceCells(QWidget* board, std::int16_t a, std::int16_t b);

@@ -51,7 +51,7 @@ TEST_F(PaintingTest, NumberTilesAreWhiteWithTwoPixelGuttersAndTheEmptyCellShowsT
     SetLayout(3, 3);
     ResetBoard();
     Fit({300, 300});
-    const QImage image = Paint([&](QPainter& p) { board.Vid(p, MainBoardGeometry(), Style()); });
+    const QImage image = Paint([&](QPainter& p) { board.Vid(p, MainBoardGeometry(), currentPosition(), Style()); });
     EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::black)) << "the board outline starts black";
     EXPECT_EQ(image.pixelColor(1, 1), QColor(Qt::white)) << "tile 1 starts one pixel in";
     EXPECT_EQ(image.pixelColor(98, 50), QColor(Qt::white));
@@ -67,7 +67,7 @@ TEST_F(PaintingTest, NumbersAreDrawnInsideTheirTiles)
     SetLayout(3, 3);
     ResetBoard();
     Fit({300, 300});
-    const QImage image = Paint([&](QPainter& p) { board.Vid(p, MainBoardGeometry(), Style()); });
+    const QImage image = Paint([&](QPainter& p) { board.Vid(p, MainBoardGeometry(), currentPosition(), Style()); });
     for (int cell = 0; cell < 8; ++cell) {
         const QRect tile = TileRect(MainBoardGeometry(), cell);
         int dark = 0;
@@ -83,7 +83,7 @@ TEST_F(PaintingTest, PicturePiecesComeFromTheTilesHomeAndTheLastPieceNeverShows)
     picture = DistinctPicture({400, 300});
     RenderFixture::Load("1 2 3 / 4 5 6 / 7 0 8");
     Fit({300, 300});
-    const QImage image = Paint([&](QPainter& p) { board.Vid(p, MainBoardGeometry(), Style(TileMode::Picture)); });
+    const QImage image = Paint([&](QPainter& p) { board.Vid(p, MainBoardGeometry(), currentPosition(), Style(TileMode::Picture)); });
     for (int cell : {0, 4, 6}) {
         const QRect tile = TileRect(MainBoardGeometry(), cell);
         const QRect source = SourceRect(MainBoardGeometry(), Board[static_cast<std::size_t>(cell)]);
@@ -101,9 +101,9 @@ TEST_F(PaintingTest, AMoveRedrawsOnlyItsTwoCells)
     RenderFixture::Load("1 2 3 / 4 5 6 / 7 8 0");
     SwapCells(5, 8);
     Fit({300, 300});
-    const QImage before = Paint([&](QPainter& p) { board.Vid(p, MainBoardGeometry(), Style()); });
+    const QImage before = Paint([&](QPainter& p) { board.Vid(p, MainBoardGeometry(), currentPosition(), Style()); });
     SwapCells(8, 5);
-    const QImage after = Paint([&](QPainter& p) { board.NewVid(p, MainBoardGeometry(), Style(), 8, 5); });
+    const QImage after = Paint([&](QPainter& p) { board.NewVid(p, MainBoardGeometry(), currentPosition(), Style(), 8, 5); });
 
     const QRect touched = TileRect(MainBoardGeometry(), 5).united(TileRect(MainBoardGeometry(), 8));
     int changedInside = 0;
@@ -127,10 +127,10 @@ TEST_F(PaintingTest, TheBoardOutlineTakesTheBackgroundColourAfterTheFirstMove)
     EXPECT_EQ(board.penColor(), QColor(Qt::black));
     Paint([&](QPainter& p) {
         SwapCells(7, 8);
-        board.NewVid(p, MainBoardGeometry(), Style(), 7, 8);
+        board.NewVid(p, MainBoardGeometry(), currentPosition(), Style(), 7, 8);
     });
     canvas.fill(Qt::red);
-    const QImage image = Paint([&](QPainter& p) { board.Vid(p, MainBoardGeometry(), Style()); });
+    const QImage image = Paint([&](QPainter& p) { board.Vid(p, MainBoardGeometry(), currentPosition(), Style()); });
     EXPECT_EQ(image.pixelColor(0, 0), Background);
     EXPECT_EQ(image.pixelColor(299, 150), Background);
 }
@@ -141,7 +141,7 @@ TEST_F(PaintingTest, ANumberTooBigForItsTileIsClippedToIt)
     ResetBoard();
     Fit({50, 50}); // five-pixel cells, three-pixel tiles: no two-digit number fits
     canvas = QImage(QSize(50, 50), QImage::Format_RGB32);
-    const QImage image = Paint([&](QPainter& p) { board.Vid(p, MainBoardGeometry(), Style()); });
+    const QImage image = Paint([&](QPainter& p) { board.Vid(p, MainBoardGeometry(), currentPosition(), Style()); });
     for (int y = 1; y < 49; ++y) {
         for (int x = 1; x < 49; ++x) {
             const bool inTile = x % 5 != 0 && x % 5 != 4 && y % 5 != 0 && y % 5 != 4;

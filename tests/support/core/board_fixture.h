@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 namespace zertanki::testing {
@@ -25,38 +24,12 @@ public:
     // Rows separated by '/', cells by spaces.
     static void Load(const std::string& text)
     {
-        std::vector<std::uint8_t> cells;
-        int cols = 0;
-        int rows = 1;
-        int inRow = 0;
-        std::istringstream in(text);
-        std::string token;
-        while (in >> token) {
-            if (token == "/") {
-                ++rows;
-                cols = inRow;
-                inRow = 0;
-                continue;
-            }
-            cells.push_back(static_cast<std::uint8_t>(std::stoi(token)));
-            ++inRow;
-        }
-        if (cols == 0)
-            cols = inRow;
-        SetLayout(static_cast<std::uint8_t>(cols), static_cast<std::uint8_t>(rows));
-        Board = cells;
+        const std::optional<Position> position = parsePosition(text);
+        ASSERT_TRUE(position) << text;
+        setCurrentPosition(*position);
     }
 
-    static std::string Text()
-    {
-        std::string out;
-        for (int i = 0; i < CellCount(); ++i) {
-            if (i > 0)
-                out += i % Cols == 0 ? " / " : " ";
-            out += std::to_string(Board[static_cast<std::size_t>(i)]);
-        }
-        return out;
-    }
+    static std::string Text() { return positionText(currentPosition()); }
 
 private:
     std::uint8_t cols_;
