@@ -8,6 +8,7 @@
 #include "core/shuffle.h"
 #include "render/bitmap.h"
 #include "accessibility.h"
+#include "hint.h"
 #include "render/geometry.h"
 #include "timeformat.h"
 #include "results/resultsfile.h"
@@ -54,6 +55,7 @@ TForm1::TForm1(std::optional<int> screenHeight, QWidget* parent) : QMainWindow(p
     InstallAccessibility();
     ExposeAsBoard(PaintBox1, [] { return BoardShown{currentPosition(), MainBoardGeometry()}; });
     createStatusBar();
+    hintWindow = new HintWindow(solverCacheFolder(), this);
     createMenus();
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -123,6 +125,15 @@ void TForm1::createMenus()
     N5x51->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_5));
     N6x61->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_6));
     N7->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+
+    hintAction = item(N3, "hintAction", QStringLiteral("Подсказка"), &TForm1::hintActionTriggered);
+    hintAction->setCheckable(true);
+    hintAction->setShortcut(QKeySequence(Qt::Key_H));
+    hintAction->setEnabled(false);
+    connect(hintWindow, &QDialog::finished, this, [this] { Guarded(this, [&] { updateHint(); }); });
+    connect(hintWindow, &HintWindow::hintedCellChanged, this, [this](int cell) {
+        PaintBox1->setOutline(cell >= 0 ? std::optional(TileRect(MainBoardGeometry(), cell)) : std::nullopt);
+    });
 
     // F10 opens the menu bar at its first menu, as desktop programs do.
     auto* menuKey = new QAction(this);
@@ -329,17 +340,46 @@ void TForm1::N4Click()
 
 void TForm1::N5Click()
 {
+    hintUsed_ = hintWindow->isVisible();
     game_.NewGame();
+}
+
+void TForm1::hintActionTriggered()
+{
+    if (hintWindow->isVisible()) {
+        hintWindow->hide();
+    } else if (Timer1->isActive()) {
+        hintUsed_ = true;
+        hintWindow->placeBeside(frameGeometry(), QRect(PaintBox1->mapToGlobal(QPoint(0, 0)), PaintBox1->size()));
+        hintWindow->show();
+    }
+    updateHint();
+}
+
+void TForm1::updateHint()
+{
+    const bool running = Timer1->isActive() && !IsSolved();
+    const bool open = hintWindow->isVisible();
+    hintAction->setEnabled(running || open);
+    hintAction->setChecked(open);
+    if (!open) {
+        hintWindow->showPosition(std::nullopt);
+        PaintBox1->setOutline(std::nullopt);
+        return;
+    }
+    hintWindow->showPosition(running ? std::optional(currentPosition()) : std::nullopt);
 }
 
 void TForm1::redrawBoard()
 {
     Vid();
+    updateHint();
 }
 
 void TForm1::redrawCells(std::int16_t a, std::int16_t b)
 {
     NewVid(a, b);
+    updateHint();
 }
 
 void TForm1::showTimeText(const std::string& text)
@@ -358,6 +398,7 @@ void TForm1::setClockInterval(int milliseconds)
         Timer1->stop();
     else if (!Timer1->isActive() || Timer1->interval() != milliseconds)
         Timer1->start(milliseconds);
+    updateHint();
 }
 
 void TForm1::finishGame()
@@ -375,6 +416,9 @@ void TForm1::finishGame()
     if (const QScreen* screen = this->screen())
         over.move(screen->availableGeometry().center() - over.rect().center());
     RunModal(over);
+    // A game played with the hint ends as any other, but is not ranked.
+    if (hintUsed_)
+        return;
 
     victory.SetTimeFormat(game_.timeFormat());
     if (!MakeRoomForResult(victory.Table(), CellCount() - 1, static_cast<int>(MoveCount), victory.Label10->text(),

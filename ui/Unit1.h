@@ -20,6 +20,7 @@ namespace zertanki {
 
 class TForm2;
 class TForm3;
+class HintWindow;
 
 class TForm1 : public QMainWindow, public GameView {
     Q_OBJECT
@@ -47,6 +48,9 @@ public:
     QAction* N5x51;
     QAction* N6x61;
     QAction* N7;
+    // Opens and closes the hint window.
+    QAction* hintAction;
+    HintWindow* hintWindow;
     TOpenPictureDialog OpenPictureDialog1;
     QImage PictureBitmap;
 
@@ -73,6 +77,7 @@ public:
     void N2Click();
     void N4Click();
     void N5Click();
+    void hintActionTriggered();
 
     // GameView
     void redrawBoard() override;
@@ -96,6 +101,8 @@ private:
     QSize defaultSurface() const;
     BoardStyle boardStyle() const;
     void drawWholeBoard();
+    // Brings the hint window and its command up to date with the game: the position while a game runs.
+    void updateHint();
 
     SteadyClock clock_;
     GamePlay game_;
@@ -103,6 +110,8 @@ private:
     TForm2* layoutDialog_ = nullptr;
     TForm3* victoryDialog_ = nullptr;
     bool activated_ = false;
+    // Whether the hint window was open at any moment of the current game: such a game is not ranked.
+    bool hintUsed_ = false;
 };
 
 } // namespace zertanki

@@ -59,7 +59,31 @@ void TPaintBox::paintEvent(QPaintEvent* event)
         for (const QRect& area : event->region())
             painter.drawImage(QRectF(area), canvas,
                               QRectF(area.x() * ratio, area.y() * ratio, area.width() * ratio, area.height() * ratio));
+        if (outline_) {
+            // A bright frame with a dark edge inside and out stands out on white tiles and on any picture.
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(Qt::black, 1));
+            painter.drawRect(outline_->adjusted(0, 0, -1, -1));
+            painter.drawRect(outline_->adjusted(4, 4, -5, -5));
+            painter.setPen(QPen(QColor(255, 0, 160), 3, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+            painter.drawRect(QRectF(*outline_).adjusted(2.5, 2.5, -2.5, -2.5));
+        }
     });
+}
+
+void TPaintBox::setOutline(std::optional<QRect> area)
+{
+    if (area == outline_)
+        return;
+    // The canvas under the frame is unchanged: what is repainted is a copy of it, not a new drawing.
+    QRegion changed;
+    if (outline_)
+        changed += *outline_;
+    if (area)
+        changed += *area;
+    outline_ = area;
+    presented_ += changed;
+    update(changed);
 }
 
 void TPaintBox::mousePressEvent(QMouseEvent* event)

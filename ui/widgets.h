@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace zertanki {
@@ -27,6 +28,9 @@ public:
     std::function<void(QPoint)> onMouseDown;
     // A key pressed while the box has the focus; returns whether it was used.
     std::function<bool(int key)> onKeyDown;
+    // A frame drawn over the canvas, never on it, so that it leaves nothing behind when it moves or goes.
+    void setOutline(std::optional<QRect> area);
+    std::optional<QRect> outline() const { return outline_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -36,6 +40,7 @@ protected:
 private:
     QImage canvas_;
     QRegion presented_;
+    std::optional<QRect> outline_;
 };
 
 // A status bar of fixed-width panels; the last panel fills what the others leave.

@@ -1,0 +1,193 @@
+// Building, writing and reading additive pattern databases.
+#include "patterndb.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zertanki {
+namespace {
+
+constexpr char Magic[8] = {'Z', 'R', 'T', 'K', 'P', 'D', 'B', '\n'};
+// Raised whenever the table's layout or meaning changes, so an old cache is rebuilt rather than misread.
+constexpr std::uint32_t FormatVersion = 1;
+
+void put(std::string& out, std::uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+std::uint64_t get(const std::string& in, std::size_t at, int bytes)
+{
+    std::uint64_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value |= static_cast<std::uint64_t>(static_cast<unsigned char>(in[at + static_cast<std::size_t>(i)])) << (8 * i);
+    return value;
+}
+
+std::string header(int cols, int rows, const std::vector<std::uint8_t>& tiles, std::size_t size)
+{
+    std::string out(Magic, sizeof Magic);
+    put(out, FormatVersion, 4);
+    put(out, static_cast<std::uint64_t>(cols), 1);
+    put(out, static_cast<std::uint64_t>(rows), 1);
+    put(out, tiles.size(), 1);
+    out.append(tiles.begin(), tiles.end());
+    put(out, size, 8);
+    return out;
+}
+
+} // namespace
+
+std::uint64_t checksum(const char* data, std::size_t size)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (std::size_t i = 0; i < size; ++i) {
+        hash ^= static_cast<unsigned char>(data[i]);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+PlacementIndex::PlacementIndex(int cells, int tiles) : cells_(cells), tiles_(tiles), size_(1)
+{
+    for (int i = 0; i < tiles; ++i)
+        size_ *= static_cast<std::size_t>(cells - i);
+}
+
+void PlacementIndex::unrank(std::size_t rank, std::uint8_t* cells) const
+{
+    // The digits come out last first; each is the number of free cells below the tile's cell.
+    std::uint8_t digits[MaxExactCells];
+    for (int i = tiles_ - 1; i >= 0; --i) {
+        const auto base = static_cast<std::size_t>(cells_ - i);
+        digits[i] = static_cast<std::uint8_t>(rank % base);
+        rank /= base;
+    }
+    std::uint32_t used = 0;
+    for (int i = 0; i < tiles_; ++i) {
+        int free = digits[i];
+        int cell = 0;
+        for (;; ++cell) {
+            if (used & (1u << cell))
+                continue;
+            if (free-- == 0)
+                break;
+        }
+        cells[i] = static_cast<std::uint8_t>(cell);
+        used |= 1u << cell;
+    }
+}
+
+PatternDatabase::PatternDatabase(int cols, int rows, std::vector<std::uint8_t> tiles)
+    : cols_(cols), rows_(rows), tiles_(std::move(tiles)), index_(cols * rows, static_cast<int>(tiles_.size()))
+{
+}
+
+std::optional<PatternDatabase> PatternDatabase::build(int cols, int rows, std::vector<std::uint8_t> tiles,
+                                                      StopFlags stop)
+{
+    PatternDatabase db(cols, rows, std::move(tiles));
+    const int n = cols * rows;
+    const int k = static_cast<int>(db.tiles_.size());
+    const std::size_t size = db.index_.size();
+    const std::uint32_t full = (1u << n) - 1;
+    std::uint32_t notFirstColumn = 0;
+    std::uint32_t notLastColumn = 0;
+    std::uint32_t neighbours[MaxExactCells] = {};
+    for (int c = 0; c < n; ++c) {
+        if (c % cols != 0) {
+            notFirstColumn |= 1u << c;
+            neighbours[c] |= 1u << (c - 1);
+        }
+        if (c % cols != cols - 1) {
+            notLastColumn |= 1u << c;
+            neighbours[c] |= 1u << (c + 1);
+        }
+        if (c >= cols)
+            neighbours[c] |= 1u << (c - cols);
+        if (c + cols < n)
+            neighbours[c] |= 1u << (c + cols);
+    }
+    const auto spread = [&](std::uint32_t m) {
+        return (((m << 1) & notFirstColumn) | ((m >> 1) & notLastColumn) | (m << cols) | (m >> cols)) & full;
+    };
+
+    // For each placement: the empty cells already reached, and those reached at this depth and the next.
+    std::vector<std::uint16_t> seen(size);
+    std::vector<std::uint16_t> current(size);
+    std::vector<std::uint16_t> following(size);
+    db.table_.assign(size, 0xFF);
+
+    std::uint8_t cells[MaxExactCells];
+    for (int i = 0; i < k; ++i)
+        cells[i] = static_cast<std::uint8_t>(db.tiles_[static_cast<std::size_t>(i)] - 1);
+    current[db.index_.rank(cells)] = static_cast<std::uint16_t>(1u << (n - 1));
+
+    for (int depth = 0;; ++depth) {
+        bool reached = false;
+        for (std::size_t rank = 0; rank < size; ++rank) {
+            std::uint32_t empties = current[rank] & ~static_cast<std::uint32_t>(seen[rank]);
+            current[rank] = 0;
+            if (empties == 0)
+                continue;
+            if ((rank & 0xFFFFF) == 0 && stop.raised())
+                return std::nullopt;
+            db.index_.unrank(rank, cells);
+            std::uint32_t occupied = 0;
+            for (int i = 0; i < k; ++i)
+                occupied |= 1u << cells[i];
+            // The empty cell wanders among the other tiles for free: everything it reaches is this depth too.
+            const std::uint32_t open = full & ~occupied & ~static_cast<std::uint32_t>(seen[rank]);
+            for (std::uint32_t grown = (empties | spread(empties)) & open; grown != empties;
+                 grown = (empties | spread(empties)) & open)
+                empties = grown;
+            seen[rank] = static_cast<std::uint16_t>(seen[rank] | empties);
+            if (db.table_[rank] == 0xFF)
+                db.table_[rank] = static_cast<std::uint8_t>(depth);
+            reached = true;
+            for (int i = 0; i < k; ++i) {
+                const std::uint8_t from = cells[i];
+                for (std::uint32_t to = neighbours[from] & empties; to != 0; to &= to - 1) {
+                    cells[i] = static_cast<std::uint8_t>(__builtin_ctz(to));
+                    const std::size_t next = db.index_.rank(cells);
+                    if (!(seen[next] & (1u << from)))
+                        following[next] = static_cast<std::uint16_t>(following[next] | (1u << from));
+                }
+                cells[i] = from;
+            }
+        }
+        if (!reached)
+            break;
+        std::swap(current, following);
+    }
+    return db;
+}
+
+std::string PatternDatabase::bytes() const
+{
+    std::string out = header(cols_, rows_, tiles_, table_.size());
+    out.append(reinterpret_cast<const char*>(table_.data()), table_.size());
+    put(out, checksum(out.data(), out.size()), 8);
+    return out;
+}
+
+std::optional<PatternDatabase> PatternDatabase::fromBytes(int cols, int rows, const std::vector<std::uint8_t>& tiles,
+                                                          const std::string& bytes)
+{
+    PatternDatabase db(cols, rows, tiles);
+    const std::string expected = header(cols, rows, tiles, db.index_.size());
+    if (bytes.size() != expected.size() + db.index_.size() + 8 || bytes.compare(0, expected.size(), expected) != 0)
+        return std::nullopt;
+    const std::size_t body = bytes.size() - 8;
+    if (get(bytes, body, 8) != checksum(bytes.data(), body))
+        return std::nullopt;
+    db.table_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(expected.size()),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(body));
+    // Every placement is reachable, so no entry can be left unset; a table with one is not ours.
+    if (std::find(db.table_.begin(), db.table_.end(), 0xFF) != db.table_.end())
+        return std::nullopt;
+    return db;
+}
+
+} // namespace zertanki

@@ -1,0 +1,89 @@
+// Additive pattern databases: for a group of tiles, the fewest moves of those tiles alone that bring them home
+// from any placement, whatever the other tiles do. Tables of disjoint groups add up to a lower bound.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zertanki {
+
+inline constexpr int MaxExactCells = 16;
+
+// The flags a long computation polls now and then; it gives up as soon as either turns true.
+struct StopFlags {
+    const std::atomic<bool>* first = nullptr;
+    const std::atomic<bool>* second = nullptr;
+
+    bool raised() const
+    {
+        return (first && first->load(std::memory_order_relaxed)) || (second && second->load(std::memory_order_relaxed));
+    }
+};
+
+// The placements of k distinct cells out of n, numbered densely: n (n-1) ... (n-k+1) of them.
+class PlacementIndex {
+public:
+    PlacementIndex() = default;
+    PlacementIndex(int cells, int tiles);
+
+    std::size_t size() const { return size_; }
+    // The number of the placement where the i-th tile stands on cells[i].
+    std::size_t rank(const std::uint8_t* cells) const
+    {
+        std::uint32_t used = 0;
+        std::size_t rank = 0;
+        for (int i = 0; i < tiles_; ++i) {
+            const unsigned cell = cells[i];
+            const auto below = static_cast<unsigned>(__builtin_popcount(used & ((1u << cell) - 1)));
+            rank = rank * static_cast<std::size_t>(cells_ - i) + (cell - below);
+            used |= 1u << cell;
+        }
+        return rank;
+    }
+    void unrank(std::size_t rank, std::uint8_t* cells) const;
+
+private:
+    int cells_ = 0;
+    int tiles_ = 0;
+    std::size_t size_ = 0;
+};
+
+class PatternDatabase {
+public:
+    // Builds the table by a breadth-first search from the goal over the group's placements and the empty cell;
+    // moves of other tiles cost nothing. Returns none when stopped first.
+    // Precondition: cols * rows <= MaxExactCells; tiles are distinct numbers 1..cols*rows-1.
+    static std::optional<PatternDatabase> build(int cols, int rows, std::vector<std::uint8_t> tiles,
+                                                StopFlags stop = {});
+    // A table read back from its bytes (see bytes()), or none when they are not one for this shape and group:
+    // another version, shape, group or size, or a checksum that does not match.
+    static std::optional<PatternDatabase> fromBytes(int cols, int rows, const std::vector<std::uint8_t>& tiles,
+                                                    const std::string& bytes);
+    // The table with a header naming its format version, shape and group, and a checksum of the whole.
+    std::string bytes() const;
+
+    int cols() const { return cols_; }
+    int rows() const { return rows_; }
+    const std::vector<std::uint8_t>& tiles() const { return tiles_; }
+    const PlacementIndex& index() const { return index_; }
+    // Moves of the group's tiles from the placement numbered rank.
+    int movesAt(std::size_t rank) const { return table_[rank]; }
+    std::size_t memoryBytes() const { return table_.size(); }
+
+private:
+    PatternDatabase(int cols, int rows, std::vector<std::uint8_t> tiles);
+
+    int cols_ = 0;
+    int rows_ = 0;
+    std::vector<std::uint8_t> tiles_;
+    PlacementIndex index_;
+    std::vector<std::uint8_t> table_;
+};
+
+// A 64-bit checksum (FNV-1a) of bytes.
+std::uint64_t checksum(const char* data, std::size_t size);
+
+} // namespace zertanki

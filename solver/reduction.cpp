@@ -1,0 +1,258 @@
+// Row and column reduction with breadth-first placement of one or two tiles at a time.
+#include "reduction.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace zertanki {
+namespace {
+
+constexpr int SmallCells = 12;
+
+// The part of the board still unsolved, and the cells that may not be disturbed in it.
+class Reducer {
+public:
+    Reducer(const Position& position, StopFlags stop)
+        : position_(position), stop_(stop), n_(position.cellCount()), locked_(static_cast<std::size_t>(n_)),
+          right_(position.cols - 1), bottom_(position.rows - 1)
+    {
+    }
+
+    bool reduce()
+    {
+        while ((bottom_ - top_ + 1) * (right_ - left_ + 1) > SmallCells) {
+            const int height = bottom_ - top_ + 1;
+            const int width = right_ - left_ + 1;
+            if (stop_.raised())
+                return false;
+            if (height >= width) {
+                if (!placeLine(top_ * cols() + left_, 1, width))
+                    return false;
+                ++top_;
+            } else {
+                if (!placeLine(top_ * cols() + left_, cols(), height))
+                    return false;
+                ++left_;
+            }
+        }
+        return true;
+    }
+
+    bool finish(const SmallSolver& small)
+    {
+        const int width = right_ - left_ + 1;
+        const int height = bottom_ - top_ + 1;
+        std::vector<std::uint8_t> cells(static_cast<std::size_t>(width * height));
+        for (int r = 0; r < height; ++r) {
+            for (int c = 0; c < width; ++c) {
+                const int tile = position_.tileAt((top_ + r) * cols() + left_ + c);
+                int local = 0;
+                if (tile != 0) {
+                    const int home = tile - 1;
+                    local = (home / cols() - top_) * width + (home % cols() - left_) + 1;
+                }
+                cells[static_cast<std::size_t>(r * width + c)] = static_cast<std::uint8_t>(local);
+            }
+        }
+        const ExactSolver* solver = small(width, height);
+        if (!solver)
+            return false;
+        const std::optional<Moves> rest = solver->solve(*positionFromCells(width, height, cells), stop_);
+        if (!rest)
+            return false;
+        for (const int local : *rest)
+            play((top_ + local / width) * cols() + left_ + local % width);
+        return true;
+    }
+
+    const Moves& moves() const { return moves_; }
+
+private:
+    int cols() const { return position_.cols; }
+    bool open(int cell) const
+    {
+        const int r = cell / cols();
+        const int c = cell % cols();
+        return r >= top_ && r <= bottom_ && c >= left_ && c <= right_ && !locked_[static_cast<std::size_t>(cell)];
+    }
+    template <typename Visit>
+    void forNeighbours(int cell, Visit visit) const
+    {
+        const int c = cell % cols();
+        if (cell >= cols() && open(cell - cols()))
+            visit(cell - cols());
+        if (c > 0 && open(cell - 1))
+            visit(cell - 1);
+        if (c + 1 < cols() && open(cell + 1))
+            visit(cell + 1);
+        if (cell + cols() < n_ && open(cell + cols()))
+            visit(cell + cols());
+    }
+    void play(int cell)
+    {
+        slideInPlace(position_, cell);
+        moves_.push_back(cell);
+    }
+    int cellOf(int tile) const
+    {
+        return static_cast<int>(std::find(position_.cells.begin(), position_.cells.end(), tile) - position_.cells.begin());
+    }
+
+    // Puts the tiles whose homes are count cells from first, step apart: all but the last two one by one, then
+    // the last two together, since the last one cannot be put in alone without undoing the one before.
+    bool placeLine(int first, int step, int count)
+    {
+        for (int i = 0; i + 2 < count; ++i) {
+            const int home = first + i * step;
+            if (!place({home + 1}, {home}))
+                return false;
+            locked_[static_cast<std::size_t>(home)] = true;
+        }
+        const int a = first + (count - 2) * step;
+        const int b = first + (count - 1) * step;
+        if (!place({a + 1, b + 1}, {a, b}))
+            return false;
+        locked_[static_cast<std::size_t>(a)] = true;
+        locked_[static_cast<std::size_t>(b)] = true;
+        return true;
+    }
+
+    // The fewest moves that bring one or two tiles to their homes, searched breadth-first over where those
+    // tiles and the empty cell stand; the other open tiles go where they must.
+    bool place(std::vector<int> tiles, std::vector<int> homes)
+    {
+        const std::size_t k = tiles.size();
+        const auto encode = [&](const std::vector<int>& at, int empty) {
+            std::size_t code = static_cast<std::size_t>(empty);
+            for (const int cell : at)
+                code = code * static_cast<std::size_t>(n_) + static_cast<std::size_t>(cell);
+            return code;
+        };
+        std::size_t states = static_cast<std::size_t>(n_);
+        for (std::size_t i = 0; i < k; ++i)
+            states *= static_cast<std::size_t>(n_);
+        constexpr std::uint32_t Unseen = 0xFFFFFFFF;
+        std::vector<std::uint32_t> parent(states, Unseen);
+        std::vector<std::uint32_t> queue;
+        std::vector<int> at(k);
+        for (std::size_t i = 0; i < k; ++i)
+            at[i] = cellOf(tiles[i]);
+        const std::size_t start = encode(at, position_.empty);
+        parent[start] = static_cast<std::uint32_t>(start);
+        queue.push_back(static_cast<std::uint32_t>(start));
+        std::size_t goal = states;
+        const auto decode = [&](std::size_t code, std::vector<int>& cells) {
+            for (std::size_t i = k; i-- > 0;) {
+                cells[i] = static_cast<int>(code % static_cast<std::size_t>(n_));
+                code /= static_cast<std::size_t>(n_);
+            }
+            return static_cast<int>(code);
+        };
+        for (std::size_t head = 0; head < queue.size() && goal == states; ++head) {
+            const std::size_t code = queue[head];
+            const int empty = decode(code, at);
+            if (at == homes) {
+                goal = code;
+                break;
+            }
+            forNeighbours(empty, [&](int cell) {
+                std::vector<int> next = at;
+                for (std::size_t i = 0; i < k; ++i)
+                    if (next[i] == cell)
+                        next[i] = empty;
+                const std::size_t to = encode(next, cell);
+                if (parent[to] == Unseen) {
+                    parent[to] = static_cast<std::uint32_t>(code);
+                    queue.push_back(static_cast<std::uint32_t>(to));
+                }
+            });
+        }
+        if (goal == states)
+            return false;
+        std::vector<int> empties;
+        for (std::size_t code = goal; code != start; code = parent[code])
+            empties.push_back(decode(code, at));
+        for (auto cell = empties.rbegin(); cell != empties.rend(); ++cell)
+            play(*cell);
+        return true;
+    }
+
+    Position position_;
+    StopFlags stop_;
+    int n_;
+    std::vector<bool> locked_;
+    int top_ = 0;
+    int left_ = 0;
+    int right_;
+    int bottom_;
+    Moves moves_;
+};
+
+} // namespace
+
+std::pair<int, int> reducedShape(int cols, int rows)
+{
+    while (cols * rows > SmallCells) {
+        if (rows >= cols)
+            --rows;
+        else
+            --cols;
+    }
+    return {cols, rows};
+}
+
+Moves withoutDetours(const Position& position, const Moves& moves)
+{
+    // A solution that comes back to a position it passed through wasted the moves between: keep the first
+    // arrival and what follows the last. Positions are told apart by a hash of where each tile stands.
+    std::vector<std::uint64_t> keys(static_cast<std::size_t>(position.cellCount() * position.cellCount()));
+    std::uint64_t seed = 0x9E3779B97F4A7C15ull;
+    for (std::uint64_t& key : keys) {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        key = seed;
+    }
+    const auto keyOf = [&](int tile, int cell) {
+        return keys[static_cast<std::size_t>(tile * position.cellCount() + cell)];
+    };
+    Position walk = position;
+    std::uint64_t hash = 0;
+    for (int c = 0; c < walk.cellCount(); ++c)
+        hash ^= keyOf(walk.tileAt(c), c);
+    // Where each position was last seen, as a length of the kept solution.
+    std::unordered_map<std::uint64_t, std::size_t> seen{{hash, 0}};
+    Moves kept;
+    std::vector<std::uint64_t> hashes{hash};
+    for (const int cell : moves) {
+        const int tile = walk.tileAt(cell);
+        const int empty = walk.empty;
+        hash ^= keyOf(tile, cell) ^ keyOf(0, empty) ^ keyOf(tile, empty) ^ keyOf(0, cell);
+        slideInPlace(walk, cell);
+        if (const auto found = seen.find(hash); found != seen.end()) {
+            // Back where the kept solution was after found->second moves: drop everything since.
+            for (std::size_t i = found->second + 1; i < hashes.size(); ++i)
+                seen.erase(hashes[i]);
+            kept.resize(found->second);
+            hashes.resize(found->second + 1);
+            continue;
+        }
+        kept.push_back(cell);
+        hashes.push_back(hash);
+        seen.emplace(hash, kept.size());
+    }
+    return kept;
+}
+
+std::optional<Moves> reduceAndSolve(const Position& position, const SmallSolver& small,
+                                    StopFlags stop)
+{
+    Reducer reducer(position, stop);
+    if (!reducer.reduce() || !reducer.finish(small))
+        return std::nullopt;
+    return withoutDetours(position, reducer.moves());
+}
+
+} // namespace zertanki

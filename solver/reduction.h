@@ -1,0 +1,25 @@
+// Real solutions for boards too big for shortest ones: rows and columns are put in place one at a time, each
+// tile by the fewest moves that bring it home without disturbing what is placed, until a board of at most
+// twelve cells is left, which is solved shortest.
+#pragma once
+
+#include "exact.h"
+
+#include <functional>
+
+namespace zertanki {
+
+// The exact solver for a small shape (at most 12 cells), or null when stopped.
+using SmallSolver = std::function<const ExactSolver*(int cols, int rows)>;
+
+// A solution of any solvable position, or none when stopped first.
+std::optional<Moves> reduceAndSolve(const Position& position, const SmallSolver& small,
+                                    StopFlags stop = {});
+
+// The same solution less every stretch that comes back to a position it passed through.
+Moves withoutDetours(const Position& position, const Moves& moves);
+
+// Where a reduction stops: the shape of the part left for the exact solver when it starts from cols x rows.
+std::pair<int, int> reducedShape(int cols, int rows);
+
+} // namespace zertanki

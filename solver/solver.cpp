@@ -1,0 +1,111 @@
+// Answers for the hint, and the tables' cache.
+#include "solver.h"
+
+#include "core/errors.h"
+#include "core/files.h"
+#include "reduction.h"
+
+#include <filesystem>
+#include <thread>
+
+namespace zertanki {
+namespace {
+
+// A table's header is a few dozen bytes; a file much larger than its table is not one.
+constexpr std::uint64_t MaxHeaderBytes = 128;
+
+// Reads a cached table, or none for anything that is not exactly one: missing, not a regular file, too large,
+// unreadable, or failing its own checks.
+std::optional<PatternDatabase> readTable(const std::string& path, int cols, int rows,
+                                         const std::vector<std::uint8_t>& tiles)
+{
+    try {
+        const ReadOnlyFile file(path);
+        const PlacementIndex index(cols * rows, static_cast<int>(tiles.size()));
+        if (file.kind() != ReadOnlyFile::Kind::Regular || file.size() > index.size() + MaxHeaderBytes)
+            return std::nullopt;
+        std::string bytes(static_cast<std::size_t>(file.size()), '\0');
+        if (file.ReadInto(0, bytes.data(), bytes.size()) != bytes.size())
+            return std::nullopt;
+        return PatternDatabase::fromBytes(cols, rows, tiles, bytes);
+    } catch (const PlatformError&) {
+        return std::nullopt;
+    }
+}
+
+// Keeps a table for the next run; a cache that cannot be written costs only the time to build it again.
+void writeTable(const std::string& folder, const std::string& path, const PatternDatabase& table)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    try {
+        ReplaceFile(path, table.bytes());
+    } catch (const PlatformError&) {
+    }
+}
+
+} // namespace
+
+Solver::Solver(std::string cacheFolder) : cacheFolder_(std::move(cacheFolder)) {}
+
+std::string Solver::tablePath(int cols, int rows, std::size_t group) const
+{
+    return cacheFolder_ + "/" + std::to_string(cols) + "x" + std::to_string(rows) + "-" + std::to_string(group + 1) +
+           ".table";
+}
+
+std::shared_ptr<const ExactSolver> Solver::exactSolver(int cols, int rows)
+{
+    const std::lock_guard lock(mutex_);
+    if (const auto found = solvers_.find({cols, rows}); found != solvers_.end())
+        return found->second;
+    const auto groups = ExactSolver::tileGroups(cols, rows);
+    std::vector<std::optional<PatternDatabase>> tables(groups.size());
+    std::vector<std::thread> builders;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const std::string path = cacheFolder_.empty() ? std::string() : tablePath(cols, rows, g);
+        if (!path.empty())
+            tables[g] = readTable(path, cols, rows, groups[g]);
+        if (tables[g])
+            continue;
+        // Each missing table is built on a thread of its own: the two big ones of a 4x4 board take as long
+        // together as one alone on two cores.
+        builders.emplace_back([this, &tables, &groups, g, cols, rows, path] {
+            tables[g] = PatternDatabase::build(cols, rows, groups[g], StopFlags{&stopped_});
+            if (tables[g] && !path.empty())
+                writeTable(cacheFolder_, path, *tables[g]);
+        });
+    }
+    for (std::thread& builder : builders)
+        builder.join();
+    std::vector<PatternDatabase> ready;
+    for (std::optional<PatternDatabase>& table : tables) {
+        if (!table)
+            return nullptr;
+        ready.push_back(std::move(*table));
+    }
+    auto solver = std::make_shared<const ExactSolver>(cols, rows, std::move(ready));
+    solvers_.emplace(std::pair{cols, rows}, solver);
+    return solver;
+}
+
+std::optional<Answer> Solver::solve(const Position& position, const std::atomic<bool>* cancel)
+{
+    if (isSolved(position))
+        return Answer{{}, true};
+    const StopFlags stop{cancel, &stopped_};
+    if (position.cellCount() <= MaxExactCells) {
+        const std::shared_ptr<const ExactSolver> exact = exactSolver(position.cols, position.rows);
+        std::optional<Moves> moves = exact ? exact->solve(position, stop) : std::nullopt;
+        return moves ? std::optional<Answer>(Answer{std::move(*moves), true}) : std::nullopt;
+    }
+    std::shared_ptr<const ExactSolver> small;
+    const auto smallSolver = [&](int cols, int rows) {
+        small = exactSolver(cols, rows);
+        return small.get();
+    };
+    std::optional<Moves> moves = reduceAndSolve(position, smallSolver, stop);
+    return moves ? std::optional<Answer>(Answer{std::move(*moves), false}) : std::nullopt;
+}
+
+} // namespace zertanki

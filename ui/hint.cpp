@@ -1,0 +1,217 @@
+// The hint window and its worker thread.
+#include "hint.h"
+
+#include "look.h"
+
+#include <QAccessible>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+
+namespace zertanki {
+
+std::string solverCacheFolder()
+{
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    if (cache && cache[0] == '/')
+        return std::string(cache) + "/zertanki";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return std::string(home) + "/.cache/zertanki";
+    return {};
+}
+
+HintSearch::HintSearch(std::string cacheFolder, QObject* parent)
+    : QObject(parent), solver_(std::move(cacheFolder)), worker_([this] { work(); })
+{
+}
+
+HintSearch::~HintSearch()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        quitting_ = true;
+    }
+    solver_.stop();
+    abandon_.store(true);
+    wake_.notify_one();
+    worker_.join();
+}
+
+unsigned HintSearch::ask(const Position& position)
+{
+    const std::lock_guard lock(mutex_);
+    pending_ = position;
+    abandon_.store(true);
+    wake_.notify_one();
+    return ++question_;
+}
+
+void HintSearch::cancel()
+{
+    const std::lock_guard lock(mutex_);
+    pending_.reset();
+    ++question_;
+    abandon_.store(true);
+}
+
+void HintSearch::work()
+{
+    for (;;) {
+        Position position;
+        unsigned question = 0;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return quitting_ || pending_; });
+            if (quitting_)
+                return;
+            position = std::move(*pending_);
+            pending_.reset();
+            question = question_;
+            abandon_.store(false);
+        }
+        std::optional<Answer> answer = solver_.solve(position, &abandon_);
+        if (!answer)
+            continue;
+        // Queued to the owner's thread, where the question's number tells a stale answer from the current one.
+        QMetaObject::invokeMethod(
+            this, [this, question, position = std::move(position), answer = std::move(*answer)] {
+                emit answered(question, position, answer);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+HintWindow::HintWindow(std::string cacheFolder, QWidget* parent)
+    : QDialog(parent, Qt::Tool), search_(std::move(cacheFolder))
+{
+    setObjectName(QStringLiteral("HintWindow"));
+    setWindowTitle(QStringLiteral("Подсказка"));
+    setFont(WindowFont());
+    // The board keeps the keyboard: arrows go on moving tiles while the window is open.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setModal(false);
+    auto* layout = new QVBoxLayout(this);
+    const auto label = [&](const char* name) {
+        auto* made = new QLabel(this);
+        made->setObjectName(QString::fromLatin1(name));
+        made->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+        layout->addWidget(made);
+        return made;
+    };
+    countLabel = label("countLabel");
+    nextLabel = label("nextLabel");
+    noteLabel = label("noteLabel");
+    noteLabel->setWordWrap(true);
+    QFont bold = countLabel->font();
+    bold.setBold(true);
+    countLabel->setFont(bold);
+    // Wide enough for the longest texts, so the window never changes size as they change.
+    const QFontMetrics metrics(bold);
+    countLabel->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("Ходов до решения: не больше 99999")));
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    connect(&search_, &HintSearch::answered, this,
+            [this](unsigned question, const Position& position, const Answer& answer) {
+                if (question != question_ || !shown_ || position != *shown_)
+                    return;
+                answer_ = answer;
+                showAnswer();
+            });
+    showPosition(std::nullopt);
+}
+
+void HintWindow::setText(QLabel* label, const QString& text)
+{
+    if (label->text() == text)
+        return;
+    label->setText(text);
+    QAccessibleEvent event(label, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
+void HintWindow::setHinted(int cell)
+{
+    if (cell == hinted_)
+        return;
+    hinted_ = cell;
+    emit hintedCellChanged(cell);
+}
+
+void HintWindow::showPosition(const std::optional<Position>& position)
+{
+    if (position == shown_)
+        return;
+    const std::optional<Position> before = shown_;
+    shown_ = position;
+    if (!position) {
+        search_.cancel();
+        answer_.reset();
+        setHinted(-1);
+        setText(countLabel, QStringLiteral("Игра не идёт."));
+        setText(nextLabel, QString());
+        setText(noteLabel, QString());
+        return;
+    }
+    setText(noteLabel, QStringLiteral("Игра с подсказкой в таблицу результатов не попадает."));
+    // The player made the move the hint named: the rest of the same solution still holds.
+    if (answer_ && before && !answer_->moves.empty() && slid(*before, answer_->moves.front()) == *position) {
+        answer_->moves.erase(answer_->moves.begin());
+        showAnswer();
+        return;
+    }
+    answer_.reset();
+    setHinted(-1);
+    setText(countLabel, QStringLiteral("Ходов до решения: считаю…"));
+    setText(nextLabel, QString());
+    question_ = search_.ask(*position);
+}
+
+void HintWindow::showAnswer()
+{
+    const int length = answer_->length();
+    setText(countLabel, answer_->exact ? QStringLiteral("Ходов до решения: %1").arg(length)
+                                       : QStringLiteral("Ходов до решения: не больше %1").arg(length));
+    if (length == 0) {
+        setText(nextLabel, QString());
+        setHinted(-1);
+        return;
+    }
+    const int cell = answer_->moves.front();
+    setText(nextLabel, QStringLiteral("Следующий ход: %1").arg(shown_->tileAt(cell)));
+    setHinted(cell);
+}
+
+void HintWindow::placeBeside(const QRect& frame, const QRect& board)
+{
+    adjustSize();
+    const QSize size = frameGeometry().size();
+    const QScreen* screen = QGuiApplication::screenAt(frame.center());
+    const QRect room = screen ? screen->availableGeometry() : frame.united(QRect(frame.topRight(), size));
+    const int top = std::clamp(frame.top(), room.top(), room.bottom() - size.height() + 1);
+    const int left = std::clamp(frame.left(), room.left(), room.right() - size.width() + 1);
+    for (const QPoint at : {QPoint(frame.right() + 1, top), QPoint(frame.left() - size.width(), top),
+                            QPoint(left, frame.bottom() + 1), QPoint(left, frame.top() - size.height())}) {
+        if (room.contains(QRect(at, size))) {
+            move(at);
+            return;
+        }
+    }
+    // No room beside it: the screen corner whose window covers the least of the board.
+    QPoint best = room.topLeft();
+    int covered = -1;
+    for (const QPoint at : {room.topLeft(), QPoint(room.right() - size.width() + 1, room.top()),
+                            QPoint(room.left(), room.bottom() - size.height() + 1),
+                            QPoint(room.right() - size.width() + 1, room.bottom() - size.height() + 1)}) {
+        const QRect overlap = QRect(at, size).intersected(board);
+        const int area = overlap.isEmpty() ? 0 : overlap.width() * overlap.height();
+        if (covered < 0 || area < covered) {
+            covered = area;
+            best = at;
+        }
+    }
+    move(best);
+}
+
+} // namespace zertanki

@@ -1,0 +1,87 @@
+// The hint window: how many moves are left from the board's position and which tile starts that way, found on
+// a worker thread so the game never waits.
+#pragma once
+
+#include "core/position.h"
+#include "solver/solver.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QObject>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace zertanki {
+
+// The folder the solver keeps its tables in: $XDG_CACHE_HOME/zertanki, or ~/.cache/zertanki; an XDG folder
+// that is not absolute is ignored, as the XDG rules say. Empty when neither can be told.
+std::string solverCacheFolder();
+
+// Runs one search at a time on a thread of its own; a new question abandons the one before, and only the
+// newest question's answer is handed back, on the thread that owns this object.
+class HintSearch : public QObject {
+    Q_OBJECT
+public:
+    explicit HintSearch(std::string cacheFolder, QObject* parent = nullptr);
+    ~HintSearch() override;
+
+    // Asks about a position; returns the number the answer will carry.
+    unsigned ask(const Position& position);
+    // Abandons any question.
+    void cancel();
+
+signals:
+    void answered(unsigned question, const zertanki::Position& position, const zertanki::Answer& answer);
+
+private:
+    void work();
+
+    Solver solver_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::optional<Position> pending_;
+    unsigned question_ = 0;
+    bool quitting_ = false;
+    std::atomic<bool> abandon_{false};
+    std::thread worker_;
+};
+
+class HintWindow : public QDialog {
+    Q_OBJECT
+public:
+    HintWindow(std::string cacheFolder, QWidget* parent = nullptr);
+
+    QLabel* countLabel;
+    QLabel* nextLabel;
+    QLabel* noteLabel;
+
+    // The position on the board while a game runs, none otherwise. The answer follows on its own.
+    void showPosition(const std::optional<Position>& position);
+    // The cell whose tile starts the solution shown, or -1.
+    int hintedCell() const { return hinted_; }
+    // Places the window beside the area (the main window's frame) where the screen has room for it, otherwise
+    // where it covers the least of the board.
+    void placeBeside(const QRect& frame, const QRect& board);
+
+signals:
+    void hintedCellChanged(int cell);
+
+private:
+    void showAnswer();
+    void setHinted(int cell);
+    void setText(QLabel* label, const QString& text);
+
+    HintSearch search_;
+    unsigned question_ = 0;
+    std::optional<Position> shown_;
+    // The solution found for the position shown, less the moves the player has made along it.
+    std::optional<Answer> answer_;
+    int hinted_ = -1;
+};
+
+} // namespace zertanki
