@@ -67,6 +67,8 @@ public:
     std::optional<Moves> run()
     {
         for (int limit = heuristic();;) {
+            if (stop_.raised())
+                return std::nullopt;
             next_ = Infinite;
             path_.clear();
             if (dfs(0, limit, -1))

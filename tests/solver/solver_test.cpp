@@ -1,0 +1,300 @@
+// The solver against the truth: breadth-first distances on small boards, Korf's instances of known length,
+// damaged table files, and big boards whose hints must end solved.
+#include "solver/reduction.h"
+#include "solver/solver.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <queue>
+#include <random>
+#include <sstream>
+#include <unordered_map>
+
+#include <sys/stat.h>
+
+namespace zertanki {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Tables built once for the whole run of the tests: each test is a process of its own.
+Solver& sharedSolver()
+{
+    static Solver solver(ZERTANKI_TABLE_CACHE);
+    return solver;
+}
+
+std::string key(const Position& position)
+{
+    return std::string(position.cells.begin(), position.cells.end());
+}
+
+// Every position's distance from the goal, up to a depth, by breadth-first search.
+std::unordered_map<std::string, int> distances(int cols, int rows, int maxDepth)
+{
+    std::unordered_map<std::string, int> found;
+    std::queue<Position> queue;
+    const Position goal = solvedPosition(cols, rows);
+    found.emplace(key(goal), 0);
+    queue.push(goal);
+    while (!queue.empty()) {
+        const Position position = queue.front();
+        queue.pop();
+        const int depth = found.at(key(position));
+        if (depth == maxDepth)
+            continue;
+        for (const Slide slide : {Slide::Left, Slide::Right, Slide::Up, Slide::Down}) {
+            const int cell = tileToSlide(position, slide);
+            if (cell < 0)
+                continue;
+            Position next = slid(position, cell);
+            if (found.emplace(key(next), depth + 1).second)
+                queue.push(std::move(next));
+        }
+    }
+    return found;
+}
+
+// Plays the moves; they must all be legal and end solved.
+::testing::AssertionResult solves(Position position, const Moves& moves)
+{
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        if (!canSlide(position, moves[i]))
+            return ::testing::AssertionFailure() << "move " << i << " slides cell " << moves[i] << " of "
+                                                 << positionText(position);
+        slideInPlace(position, moves[i]);
+    }
+    if (!isSolved(position))
+        return ::testing::AssertionFailure() << "ends in " << positionText(position);
+    return ::testing::AssertionSuccess();
+}
+
+Position randomWalk(int cols, int rows, int steps, std::mt19937& random)
+{
+    Position position = solvedPosition(cols, rows);
+    for (int i = 0; i < steps; ++i) {
+        const int cell = tileToSlide(position, static_cast<Slide>(random() % 4));
+        if (cell >= 0)
+            slideInPlace(position, cell);
+    }
+    return position;
+}
+
+TEST(PlacementIndex, NumbersEveryPlacementOnceAndReadsItBack)
+{
+    const PlacementIndex index(6, 3);
+    ASSERT_EQ(index.size(), 120u);
+    std::vector<bool> used(index.size());
+    for (std::uint8_t a = 0; a < 6; ++a)
+        for (std::uint8_t b = 0; b < 6; ++b)
+            for (std::uint8_t c = 0; c < 6; ++c) {
+                if (a == b || b == c || a == c)
+                    continue;
+                const std::uint8_t cells[] = {a, b, c};
+                const std::size_t rank = index.rank(cells);
+                ASSERT_LT(rank, index.size());
+                EXPECT_FALSE(used[rank]);
+                used[rank] = true;
+                std::uint8_t back[3];
+                index.unrank(rank, back);
+                EXPECT_TRUE(std::equal(back, back + 3, cells));
+            }
+}
+
+TEST(ExactSolver, EveryThreeByThreePositionSampledTakesItsBreadthFirstDistance)
+{
+    const auto truth = distances(3, 3, 40);
+    ASSERT_EQ(truth.size(), 181440u);
+    const auto solver = sharedSolver().exactSolver(3, 3);
+    ASSERT_TRUE(solver);
+    std::mt19937 random(3);
+    int checked = 0;
+    for (const auto& [cells, depth] : truth) {
+        if (random() % 400 != 0)
+            continue;
+        const Position position = *positionFromCells(3, 3, std::vector<std::uint8_t>(cells.begin(), cells.end()));
+        const std::optional<Moves> moves = solver->solve(position);
+        ASSERT_TRUE(moves);
+        EXPECT_EQ(static_cast<int>(moves->size()), depth) << positionText(position);
+        EXPECT_TRUE(solves(position, *moves));
+        EXPECT_LE(solver->lowerBound(position), depth);
+        ++checked;
+    }
+    EXPECT_GT(checked, 300);
+}
+
+TEST(ExactSolver, ShortPositionsOfNarrowBoardsTakeTheirBreadthFirstDistance)
+{
+    for (const auto& [cols, rows] : {std::pair{4, 3}, std::pair{3, 4}, std::pair{3, 5}, std::pair{5, 3}}) {
+        const auto truth = distances(cols, rows, 16);
+        const auto solver = sharedSolver().exactSolver(cols, rows);
+        ASSERT_TRUE(solver);
+        std::mt19937 random(static_cast<unsigned>(cols * 10 + rows));
+        for (const auto& [cells, depth] : truth) {
+            if (depth < 12 || random() % 500 != 0)
+                continue;
+            const auto position = *positionFromCells(cols, rows, std::vector<std::uint8_t>(cells.begin(), cells.end()));
+            const std::optional<Moves> moves = solver->solve(position);
+            ASSERT_TRUE(moves);
+            EXPECT_EQ(static_cast<int>(moves->size()), depth) << cols << "x" << rows << ": " << positionText(position);
+            EXPECT_TRUE(solves(position, *moves));
+        }
+    }
+}
+
+TEST(ExactSolver, KorfsShorterInstancesTakeTheirPublishedLength)
+{
+    std::ifstream in(ZERTANKI_KORF100);
+    ASSERT_TRUE(in) << ZERTANKI_KORF100;
+    int solved = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        int length = 0;
+        fields >> length;
+        std::vector<std::uint8_t> cells;
+        for (int tile = 0; fields >> tile;)
+            cells.push_back(static_cast<std::uint8_t>(tile));
+        if (length > 46)
+            continue;
+        const Position position = *positionFromCells(4, 4, cells);
+        const std::optional<Answer> answer = sharedSolver().solve(position);
+        ASSERT_TRUE(answer);
+        EXPECT_TRUE(answer->exact);
+        EXPECT_EQ(answer->length(), length) << line;
+        EXPECT_TRUE(solves(position, answer->moves));
+        ++solved;
+    }
+    EXPECT_EQ(solved, 14);
+}
+
+TEST(Solver, ASolvedPositionNeedsNoMove)
+{
+    const std::optional<Answer> answer = Solver("").solve(solvedPosition(10, 10));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->length(), 0);
+}
+
+TEST(Solver, AStopRequestedBeforehandReturnsNothing)
+{
+    std::atomic<bool> cancel{true};
+    Solver solver("");
+    EXPECT_FALSE(solver.solve(*parsePosition("0 1 2/3 4 5/6 7 8"), &cancel));
+    solver.stop();
+    EXPECT_FALSE(solver.solve(*parsePosition("1 2 3/4 5 6/7 0 8")));
+}
+
+TEST(Solver, BigBoardsHintsAlwaysEndSolved)
+{
+    std::mt19937 random(17);
+    for (const auto& [cols, rows] : {std::pair{5, 4}, std::pair{5, 5}, std::pair{3, 10}, std::pair{10, 3},
+                                     std::pair{6, 6}, std::pair{7, 9}, std::pair{10, 10}}) {
+        for (int round = 0; round < 3; ++round) {
+            const Position position = randomWalk(cols, rows, cols * rows * 100, random);
+            const std::optional<Answer> answer = sharedSolver().solve(position);
+            ASSERT_TRUE(answer);
+            EXPECT_FALSE(answer->exact);
+            EXPECT_TRUE(solves(position, answer->moves)) << cols << "x" << rows;
+        }
+    }
+}
+
+TEST(WithoutDetours, DropsEveryStretchThatComesBack)
+{
+    const Position start = *parsePosition("1 2 3/4 5 6/7 0 8");
+    // Left, back right, up and down again, then the move that solves it.
+    const Moves moves{8, 7, 4, 7, 8};
+    EXPECT_EQ(withoutDetours(start, moves), Moves{8});
+}
+
+struct Damage {
+    const char* name;
+    void (*apply)(const std::string& path);
+};
+
+void PrintTo(const Damage& damage, std::ostream* os)
+{
+    *os << damage.name;
+}
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeAll(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+class DamagedTable : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(DamagedTable, IsRebuiltAndNeverTrusted)
+{
+    const fs::path folder = fs::temp_directory_path() / ("zertanki-tables-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    const Position position = *parsePosition("8 7 6/5 4 3/2 1 0");
+    {
+        Solver solver(folder.string());
+        ASSERT_TRUE(solver.exactSolver(3, 3));
+    }
+    const std::string path = Solver(folder.string()).tablePath(3, 3, 0);
+    const std::string good = readAll(path);
+    ASSERT_FALSE(good.empty());
+    GetParam().apply(path);
+
+    Solver solver(folder.string());
+    const std::optional<Answer> answer = solver.solve(position);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->length(), 30);
+    if (fs::is_regular_file(fs::symlink_status(path))) {
+        EXPECT_EQ(readAll(path), good);
+    }
+    fs::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedTable, ::testing::Values(
+    Damage{"Truncated", [](const std::string& p) { fs::resize_file(p, fs::file_size(p) / 2); }},
+    Damage{"Empty", [](const std::string& p) { fs::resize_file(p, 0); }},
+    Damage{"OneByteFlipped", [](const std::string& p) {
+        std::string bytes = readAll(p);
+        bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 1);
+        writeAll(p, bytes);
+    }},
+    Damage{"AnotherVersion", [](const std::string& p) {
+        std::string bytes = readAll(p);
+        bytes[8] = 99;
+        writeAll(p, bytes);
+    }},
+    Damage{"AnotherShapesTable", [](const std::string& p) {
+        const fs::path folder = fs::path(p).parent_path();
+        Solver(folder.string()).exactSolver(4, 3);
+        fs::copy_file(Solver(folder.string()).tablePath(4, 3, 1), p, fs::copy_options::overwrite_existing);
+    }},
+    Damage{"Oversized", [](const std::string& p) { writeAll(p, readAll(p) + std::string(1 << 20, '\0')); }},
+    Damage{"AFolder", [](const std::string& p) {
+        fs::remove(p);
+        fs::create_directory(p);
+    }},
+    Damage{"AFifo", [](const std::string& p) {
+        fs::remove(p);
+        ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+    }}));
+
+TEST(Solver, ACacheThatCannotBeWrittenCostsOnlyTime)
+{
+    const fs::path blocker = fs::temp_directory_path() / ("zertanki-not-a-folder-" + std::to_string(::getpid()));
+    writeAll(blocker.string(), "a file where the cache folder would be");
+    Solver solver((blocker / "zertanki").string());
+    const std::optional<Answer> answer = solver.solve(*parsePosition("8 7 6/5 4 3/2 1 0"));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->length(), 30);
+    fs::remove(blocker);
+}
+
+} // namespace
+} // namespace zertanki

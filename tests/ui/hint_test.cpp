@@ -1,0 +1,203 @@
+// The hint window as a player meets it: when the command opens it, what it says, the outline on the board, and
+// a game played with it left out of the results.
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
+#include "ui/hint.h"
+#include "ui_fixture.h"
+
+#include <QSignalSpy>
+
+namespace zertanki {
+namespace {
+
+using namespace testing;
+
+class HintTest : public WindowsTest {
+protected:
+    HintWindow& hint() const { return *form1->hintWindow; }
+    QString count() const { return hint().countLabel->text(); }
+
+    void chooseLayout(int cols, int rows)
+    {
+        ChooseOther([cols, rows](TForm2& layout) {
+            layout.SpinEdit1->SetValue(cols);
+            layout.SpinEdit2->SetValue(rows);
+        });
+    }
+
+    // Waits for the worker's answer to show.
+    ::testing::AssertionResult answered() const
+    {
+        if (QTest::qWaitFor([this] { return !count().endsWith(QStringLiteral("считаю…")); }, 20000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "no answer: " << count().toStdString();
+    }
+
+    int movesLeft() const { return count().section(u' ', -1).toInt(); }
+};
+
+TEST_F(HintTest, TheCommandOpensTheWindowOnlyWhileAGameRunsAndClosesItAtAnyTime)
+{
+    EXPECT_FALSE(form1->hintAction->isEnabled());
+    form1->hintAction->trigger();
+    EXPECT_FALSE(hint().isVisible());
+
+    form1->N5->trigger();
+    EXPECT_TRUE(form1->hintAction->isEnabled());
+    form1->hintAction->trigger();
+    EXPECT_TRUE(hint().isVisible());
+    EXPECT_TRUE(form1->hintAction->isChecked());
+    form1->hintAction->trigger();
+    EXPECT_FALSE(hint().isVisible());
+    EXPECT_FALSE(form1->hintAction->isChecked());
+
+    form1->hintAction->trigger();
+    // Another layout ends the game: the window stays, says so, and the command can still close it.
+    form1->N5x51->trigger();
+    EXPECT_TRUE(hint().isVisible());
+    EXPECT_EQ(count(), QStringLiteral("Игра не идёт."));
+    EXPECT_TRUE(form1->hintAction->isEnabled());
+    QTest::keyClick(&hint(), Qt::Key_Escape);
+    EXPECT_FALSE(hint().isVisible());
+    EXPECT_FALSE(form1->hintAction->isChecked());
+    EXPECT_FALSE(form1->hintAction->isEnabled());
+}
+
+TEST_F(HintTest, FollowingTheHintsSolvesASmallBoardOneMoveAtATimeAndTheGameIsNotRanked)
+{
+    chooseLayout(3, 3);
+    form1->N5->trigger();
+    form1->hintAction->trigger();
+    ASSERT_TRUE(answered());
+    EXPECT_EQ(hint().noteLabel->text(), QStringLiteral("Игра с подсказкой в таблицу результатов не попадает."));
+    int left = movesLeft();
+    ASSERT_GT(left, 0);
+    EXPECT_EQ(count(), QStringLiteral("Ходов до решения: %1").arg(left));
+
+    script.ThenOk(); // "Игра ЗАКОНЧЕНА", and no victory dialog after it
+    while (!IsSolved()) {
+        const int cell = hint().hintedCell();
+        ASSERT_GE(cell, 0);
+        EXPECT_EQ(hint().nextLabel->text(), QStringLiteral("Следующий ход: %1").arg(Board[static_cast<std::size_t>(cell)]));
+        // The hinted tile is outlined, and only it.
+        EXPECT_EQ(form1->PaintBox1->outline(), TileRect(MainBoardGeometry(), cell));
+        ClickCell(cell);
+        if (IsSolved())
+            break;
+        EXPECT_EQ(movesLeft(), left - 1);
+        left = movesLeft();
+    }
+    EXPECT_EQ(left, 1);
+    ASSERT_EQ(script.log.size(), 2u); // the layout dialog, then the end of the game alone
+    EXPECT_EQ(script.log[1].text, QStringLiteral("Игра ЗАКОНЧЕНА"));
+    EXPECT_TRUE(hint().isVisible());
+    EXPECT_EQ(count(), QStringLiteral("Игра не идёт."));
+    EXPECT_EQ(form1->PaintBox1->outline(), std::nullopt);
+}
+
+TEST_F(HintTest, LeavingTheHintedWayAsksAgainAndTheOutlineNeverLingers)
+{
+    chooseLayout(3, 3);
+    form1->N5->trigger();
+    form1->hintAction->trigger();
+    ASSERT_TRUE(answered());
+    const int hinted = hint().hintedCell();
+    const int empty = EmptyCell();
+    int other = -1;
+    for (const Slide slide : {Slide::Left, Slide::Right, Slide::Up, Slide::Down}) {
+        const int cell = tileToSlide(currentPosition(), slide);
+        if (cell >= 0 && cell != hinted)
+            other = cell;
+    }
+    ASSERT_GE(other, 0);
+    ClickCell(other);
+    ASSERT_EQ(EmptyCell(), other);
+    ASSERT_NE(empty, other);
+    // Until the new answer comes, nothing is outlined; then the new first move is.
+    if (count().endsWith(QStringLiteral("считаю…"))) {
+        EXPECT_EQ(form1->PaintBox1->outline(), std::nullopt);
+    }
+    ASSERT_TRUE(answered());
+    EXPECT_EQ(form1->PaintBox1->outline(), TileRect(MainBoardGeometry(), hint().hintedCell()));
+    form1->hintAction->trigger();
+    EXPECT_EQ(form1->PaintBox1->outline(), std::nullopt);
+}
+
+TEST_F(HintTest, ABigBoardGetsABoundThatFollowingLowers)
+{
+    form1->N5x51->trigger();
+    form1->N5->trigger();
+    form1->hintAction->trigger();
+    ASSERT_TRUE(answered());
+    EXPECT_TRUE(count().startsWith(QStringLiteral("Ходов до решения: не больше "))) << count().toStdString();
+    const int before = movesLeft();
+    ClickCell(hint().hintedCell());
+    EXPECT_LE(movesLeft(), before - 1);
+}
+
+TEST_F(HintTest, AGameAfterOneWithTheHintIsRankedAgain)
+{
+    chooseLayout(3, 3);
+    // Open at any moment of the game, even closed again before its end: not ranked.
+    form1->N5->trigger();
+    form1->hintAction->trigger();
+    form1->hintAction->trigger();
+    ASSERT_FALSE(hint().isVisible());
+    ResetBoard();
+    SwapCells(7, 8);
+    script.ThenOk();
+    ClickCell(8);
+    ASSERT_EQ(script.log.size(), 2u); // the layout dialog and "Игра ЗАКОНЧЕНА"
+
+    // The next game, played without it, is.
+    form1->N5->trigger();
+    ResetBoard();
+    SwapCells(7, 8);
+    script.ThenOk();
+    script.Then([](QDialog& dialog) {
+        EXPECT_EQ(dialog.objectName(), QStringLiteral("Form3"));
+        return static_cast<int>(QDialog::Rejected);
+    });
+    ClickCell(8);
+    EXPECT_EQ(script.log.size(), 4u);
+}
+
+TEST_F(HintTest, AWindowOpenWhenTheGameStartsCountsAsUsed)
+{
+    chooseLayout(3, 3);
+    form1->N5->trigger();
+    form1->hintAction->trigger();
+    form1->N5x51->trigger();
+    chooseLayout(3, 3);
+    ASSERT_TRUE(hint().isVisible());
+    form1->N5->trigger();
+    form1->hintAction->trigger();
+    ResetBoard();
+    SwapCells(7, 8);
+    script.ThenOk();
+    ClickCell(8);
+    EXPECT_EQ(script.log.size(), 3u); // two layout dialogs and "Игра ЗАКОНЧЕНА" only
+}
+
+TEST(SolverCacheFolder, FollowsTheXdgRules)
+{
+    const QByteArray cache = qgetenv("XDG_CACHE_HOME");
+    const QByteArray home = qgetenv("HOME");
+    struct Case {
+        const char* cache;
+        const char* home;
+        std::string folder;
+    };
+    for (const Case& c : {Case{"/var/cache/me", "/home/me", "/var/cache/me/zertanki"},
+                          Case{"relative/cache", "/home/me", "/home/me/.cache/zertanki"},
+                          Case{nullptr, "/home/me", "/home/me/.cache/zertanki"}, Case{nullptr, nullptr, ""}}) {
+        c.cache ? qputenv("XDG_CACHE_HOME", c.cache) : qunsetenv("XDG_CACHE_HOME");
+        c.home ? qputenv("HOME", c.home) : qunsetenv("HOME");
+        EXPECT_EQ(solverCacheFolder(), c.folder) << (c.cache ? c.cache : "unset");
+    }
+    qputenv("XDG_CACHE_HOME", cache);
+    qputenv("HOME", home);
+}
+
+} // namespace
+} // namespace zertanki
