@@ -1,0 +1,166 @@
+// The solver's targets: Korf's 100 instances, building and loading the tables, hints on the game's own shuffles.
+#include "core/board.h"
+#include "core/shuffle.h"
+#include "solver/solver.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace zertanki {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Instance {
+    int length;
+    Position position;
+};
+
+std::vector<Instance> korf100()
+{
+    std::vector<Instance> instances;
+    std::ifstream in(ZERTANKI_KORF100);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        int length = 0;
+        fields >> length;
+        std::vector<std::uint8_t> cells;
+        for (int tile = 0; fields >> tile;)
+            cells.push_back(static_cast<std::uint8_t>(tile));
+        instances.push_back({length, *positionFromCells(4, 4, cells)});
+    }
+    return instances;
+}
+
+// Tables kept in memory across the benchmarks that only search.
+Solver& memorySolver()
+{
+    static Solver solver("");
+    return solver;
+}
+
+int manhattan(const Position& position)
+{
+    int sum = 0;
+    for (int cell = 0; cell < position.cellCount(); ++cell) {
+        const int tile = position.tileAt(cell);
+        if (tile != 0)
+            sum += std::abs(position.column(cell) - (tile - 1) % position.cols) +
+                   std::abs(position.row(cell) - (tile - 1) / position.cols);
+    }
+    return sum;
+}
+
+Position gameShuffle(int side)
+{
+    SetLayout(static_cast<std::uint8_t>(side), static_cast<std::uint8_t>(side));
+    Shuffle();
+    return currentPosition();
+}
+
+// One iteration solves all 100, so its time is the total; every length must be the published one.
+void BM_Korf100(benchmark::State& state)
+{
+    const std::vector<Instance> instances = korf100();
+    if (instances.size() != 100 || !memorySolver().exactSolver(4, 4)) {
+        state.SkipWithError("Korf's instances or the tables are missing");
+        return;
+    }
+    double hardest = 0;
+    for (auto _ : state) {
+        for (const Instance& instance : instances) {
+            const auto start = Clock::now();
+            const std::optional<Answer> answer = memorySolver().solve(instance.position);
+            hardest = std::max(hardest, secondsSince(start));
+            if (!answer || answer->length() != instance.length) {
+                state.SkipWithError("a length differs from the published one");
+                return;
+            }
+        }
+    }
+    state.counters["hardest_s"] = hardest;
+}
+BENCHMARK(BM_Korf100)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_BuildTables4x4(benchmark::State& state)
+{
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        Solver solver("");
+        const auto exact = solver.exactSolver(4, 4);
+        bytes = exact ? exact->memoryBytes() : 0;
+    }
+    state.counters["table_MB"] = static_cast<double>(bytes) / 1e6;
+}
+BENCHMARK(BM_BuildTables4x4)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+
+void BM_LoadTables4x4(benchmark::State& state)
+{
+    const auto folder = std::filesystem::temp_directory_path() / "zertanki-bench-tables";
+    Solver(folder.string()).exactSolver(4, 4);
+    for (auto _ : state) {
+        Solver solver(folder.string());
+        benchmark::DoNotOptimize(solver.exactSolver(4, 4));
+    }
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_LoadTables4x4)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The median hint on the game's own 4x4 shuffles: one iteration answers 101 of them.
+void BM_Hint4x4Shuffles(benchmark::State& state)
+{
+    SeedRandom(4u);
+    memorySolver().exactSolver(4, 4);
+    std::vector<double> times;
+    for (auto _ : state) {
+        for (int i = 0; i < 101; ++i) {
+            const Position position = gameShuffle(4);
+            const auto start = Clock::now();
+            benchmark::DoNotOptimize(memorySolver().solve(position));
+            times.push_back(secondsSince(start));
+        }
+    }
+    std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2), times.end());
+    state.counters["median_ms"] = times[times.size() / 2] * 1e3;
+    state.counters["slowest_ms"] = *std::max_element(times.begin(), times.end()) * 1e3;
+}
+BENCHMARK(BM_Hint4x4Shuffles)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// The first answer on a 10x10 board, and its bound against the Manhattan distance, over 100 of the game's own
+// shuffles.
+void BM_Hint10x10Shuffles(benchmark::State& state)
+{
+    SeedRandom(10u);
+    double slowest = 0;
+    double ratios = 0;
+    int count = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 100; ++i) {
+            const Position position = gameShuffle(10);
+            const auto start = Clock::now();
+            const std::optional<Answer> answer = memorySolver().solve(position);
+            slowest = std::max(slowest, secondsSince(start));
+            ratios += static_cast<double>(answer->length()) / manhattan(position);
+            ++count;
+        }
+    }
+    state.counters["slowest_s"] = slowest;
+    state.counters["bound_over_manhattan"] = ratios / count;
+}
+BENCHMARK(BM_Hint10x10Shuffles)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+} // namespace
+} // namespace zertanki
