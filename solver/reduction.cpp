@@ -2,6 +2,8 @@
 #include "reduction.h"
 
 #include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -100,15 +102,25 @@ private:
         return static_cast<int>(std::find(position_.cells.begin(), position_.cells.end(), tile) - position_.cells.begin());
     }
 
-    // Puts the tiles whose homes are count cells from first, step apart: all but the last two one by one, then
-    // the last two together, since the last one cannot be put in alone without undoing the one before.
+    // Puts the tiles whose homes are count cells from first, step apart, two at a time: a pair shares the walks
+    // of the empty cell that one tile at a time would make twice, and the last one of a line cannot be put in
+    // alone without undoing the one before it.
     bool placeLine(int first, int step, int count)
     {
-        for (int i = 0; i + 2 < count; ++i) {
+        int i = 0;
+        if (count % 2 == 1) {
+            if (!place({first + 1}, {first}))
+                return false;
+            locked_[static_cast<std::size_t>(first)] = true;
+            i = 1;
+        }
+        for (; i + 2 < count; i += 2) {
             const int home = first + i * step;
-            if (!place({home + 1}, {home}))
+            const int next = home + step;
+            if (!place({home + 1, next + 1}, {home, next}))
                 return false;
             locked_[static_cast<std::size_t>(home)] = true;
+            locked_[static_cast<std::size_t>(next)] = true;
         }
         const int a = first + (count - 2) * step;
         const int b = first + (count - 1) * step;
@@ -121,13 +133,18 @@ private:
 
     // The fewest moves that bring one or two tiles to their homes, searched breadth-first over where those
     // tiles and the empty cell stand; the other open tiles go where they must.
-    bool place(std::vector<int> tiles, std::vector<int> homes)
+    bool place(std::initializer_list<int> tileList, std::initializer_list<int> homeList)
     {
-        const std::size_t k = tiles.size();
-        const auto encode = [&](const std::vector<int>& at, int empty) {
+        using Cells = std::array<int, 2>;
+        const std::size_t k = tileList.size();
+        Cells tiles{};
+        Cells homes{};
+        std::copy(tileList.begin(), tileList.end(), tiles.begin());
+        std::copy(homeList.begin(), homeList.end(), homes.begin());
+        const auto encode = [&](const Cells& at, int empty) {
             std::size_t code = static_cast<std::size_t>(empty);
-            for (const int cell : at)
-                code = code * static_cast<std::size_t>(n_) + static_cast<std::size_t>(cell);
+            for (std::size_t i = 0; i < k; ++i)
+                code = code * static_cast<std::size_t>(n_) + static_cast<std::size_t>(at[i]);
             return code;
         };
         std::size_t states = static_cast<std::size_t>(n_);
@@ -136,14 +153,14 @@ private:
         constexpr std::uint32_t Unseen = 0xFFFFFFFF;
         std::vector<std::uint32_t> parent(states, Unseen);
         std::vector<std::uint32_t> queue;
-        std::vector<int> at(k);
+        Cells at{};
         for (std::size_t i = 0; i < k; ++i)
             at[i] = cellOf(tiles[i]);
         const std::size_t start = encode(at, position_.empty);
         parent[start] = static_cast<std::uint32_t>(start);
         queue.push_back(static_cast<std::uint32_t>(start));
         std::size_t goal = states;
-        const auto decode = [&](std::size_t code, std::vector<int>& cells) {
+        const auto decode = [&](std::size_t code, Cells& cells) {
             for (std::size_t i = k; i-- > 0;) {
                 cells[i] = static_cast<int>(code % static_cast<std::size_t>(n_));
                 code /= static_cast<std::size_t>(n_);
@@ -158,7 +175,7 @@ private:
                 break;
             }
             forNeighbours(empty, [&](int cell) {
-                std::vector<int> next = at;
+                Cells next = at;
                 for (std::size_t i = 0; i < k; ++i)
                     if (next[i] == cell)
                         next[i] = empty;

@@ -22,6 +22,8 @@ from e2e import Desktop, solve  # noqa: E402
 BINARY = ""
 LAYOUT_TITLE = "Другая раскладка:"
 MOVES = "Количество ходов:"
+COUNT = "Ходов до решения: "
+NEXT = "Следующий ход: "
 
 
 def wait_for(what, probe, timeout=20.0):
@@ -60,7 +62,8 @@ class ScreenReaderGame(unittest.TestCase):
 
     def setUp(self):
         self.workdir = tempfile.mkdtemp(prefix="zertanki-a11y-")
-        env = dict(self.desktop.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
+        env = dict(self.desktop.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1",
+                   XDG_CACHE_HOME=os.path.join(self.workdir, "cache"))
         self.game = subprocess.Popen([BINARY], cwd=self.workdir, env=env, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
         self.window = self.desktop.find_window('Игра "ЗЕРТАНКИ"', pid=self.game.pid)
@@ -99,13 +102,8 @@ class ScreenReaderGame(unittest.TestCase):
         self.assertTrue(text.startswith(MOVES), text)
         return int(text[len(MOVES):] or -1)
 
-    def test_a_game_solved_by_arrow_keys_from_what_the_accessibility_tree_tells(self):
-        table = wait_for("the board", lambda: self.find(Atspi.Role.TABLE, "Игровое поле"))
-        bar = wait_for("the status bar", lambda: self.find(Atspi.Role.STATUS_BAR))
-        self.assertEqual(Atspi.Table.get_n_rows(table), 4)
-        self.assertEqual(self.board(table), list(range(1, 16)) + [0])
-
-        # The layout dialog from its key; its fields are found by their labels and set to 3.
+    def new_3x3_game(self, table):
+        """The layout dialog from its key, its fields found by their labels and set to 3, then a new game."""
         self.keys(self.window, "ctrl+l")
         dialog = self.desktop.find_window(LAYOUT_TITLE, pid=self.game.pid)
         for label in ("Количество ячеек по горизонтали:", "Количество ячеек по вертикализонтали:"):
@@ -115,10 +113,52 @@ class ScreenReaderGame(unittest.TestCase):
         self.keys(dialog, "Return")
         self.desktop.window_gone(LAYOUT_TITLE, pid=self.game.pid)
         wait_for("a 3x3 board", lambda: Atspi.Table.get_n_rows(table) == 3 and table.get_child_count() == 9)
-
         self.keys(self.window, "F2")
-        board = wait_for("a shuffled board", lambda: (lambda b: b if b != list(range(1, 9)) + [0] else None)(
+        return wait_for("a shuffled board", lambda: (lambda b: b if b != list(range(1, 9)) + [0] else None)(
             self.board(table)))
+
+    def label_starting(self, prefix):
+        for node in descendants(self.app):
+            if node.get_role() == Atspi.Role.LABEL and (node.get_name() or "").startswith(prefix):
+                return node.get_name()
+        return None
+
+    def test_a_game_played_by_the_hint_window_alone_ends_in_the_count_first_shown(self):
+        table = wait_for("the board", lambda: self.find(Atspi.Role.TABLE, "Игровое поле"))
+        bar = wait_for("the status bar", lambda: self.find(Atspi.Role.STATUS_BAR))
+        board = self.new_3x3_game(table)
+        self.keys(self.window, "h")
+        count = lambda: (lambda t: int(t.split()[-1]) if t and t.split()[-1].isdigit() else None)(
+            self.label_starting(COUNT))
+        first = wait_for("the hint's count", count, timeout=60)
+        for made in range(1, first + 1):
+            tile = int(wait_for("the next move", lambda: self.label_starting(NEXT))[len(NEXT):])
+            board = self.board(table)
+            cell, empty = board.index(tile), board.index(0)
+            key = {empty + 1: "Left", empty - 1: "Right", empty + 3: "Up", empty - 3: "Down"}[cell]
+            self.keys(self.window, key)
+            wait_for(f"move {made}", lambda: self.moves(bar) == made)
+            if made < first:
+                wait_for(f"{first - made} moves left", lambda: count() == first - made)
+
+        self.assertEqual(self.board(table), list(range(1, 9)) + [0])
+        message = self.desktop.find_window('Игра "Зертанки"', pid=self.game.pid)  # "Игра ЗАКОНЧЕНА"
+        self.keys(message, "Return")
+        self.desktop.window_gone('Игра "Зертанки"', pid=self.game.pid)
+        wait_for("the hint saying no game runs", lambda: self.find(Atspi.Role.LABEL, "Игра не идёт."))
+        # A game played with the hint is not ranked: no victory dialog follows.
+        time.sleep(1.5)
+        self.assertEqual(self.desktop.windows("П О Б Е Д А !!!", pid=self.game.pid), [])
+        self.keys(self.window, "ctrl+q")
+        self.assertEqual(self.game.wait(timeout=10), 0)
+
+    def test_a_game_solved_by_arrow_keys_from_what_the_accessibility_tree_tells(self):
+        table = wait_for("the board", lambda: self.find(Atspi.Role.TABLE, "Игровое поле"))
+        bar = wait_for("the status bar", lambda: self.find(Atspi.Role.STATUS_BAR))
+        self.assertEqual(Atspi.Table.get_n_rows(table), 4)
+        self.assertEqual(self.board(table), list(range(1, 16)) + [0])
+
+        board = self.new_3x3_game(table)
         self.assertEqual(self.moves(bar), 0)
         for count, cell in enumerate(solve(board, 3, 3), start=1):
             empty = board.index(0)
