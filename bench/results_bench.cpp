@@ -91,7 +91,7 @@ void BM_Reiting(benchmark::State& state)
     const TimeFormat format = TimeFormat::russian();
     for (auto _ : state) {
         state.PauseTiming();
-        AddEntry(table, QStringLiteral("Новый"), QStringLiteral("15"), QStringLiteral("50"), QStringLiteral("0:00:30"));
+        AddEntry(table, QStringLiteral("Новый"), {15, 50, QStringLiteral("0:00:30")});
         state.ResumeTiming();
         Reiting(table, format);
         state.PauseTiming();

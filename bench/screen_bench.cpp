@@ -42,7 +42,8 @@ void ShowShuffledBoard(TForm1& form, bool picture)
 
 void BM_VidOnScreen(benchmark::State& state)
 {
-    TForm1 form(1080);
+    ResultsTable results;
+    TForm1 form(results, 1080);
     ShowShuffledBoard(form, state.range(0) == 1);
     for (auto _ : state) {
         form.Vid();
@@ -53,7 +54,8 @@ BENCHMARK(BM_VidOnScreen)->ArgName("picture")->Arg(0)->Arg(1)->Unit(benchmark::k
 
 void BM_NewVidOnScreen(benchmark::State& state)
 {
-    TForm1 form(1080);
+    ResultsTable results;
+    TForm1 form(results, 1080);
     ShowShuffledBoard(form, false);
     auto empty = static_cast<std::int16_t>(std::find(Board.begin(), Board.end(), 0) - Board.begin());
     auto tile = static_cast<std::int16_t>(empty % Cols == 0 ? empty + 1 : empty - 1);

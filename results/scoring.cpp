@@ -34,17 +34,17 @@ double RowScore(const ResultsTable& table, int row, const TimeFormat& format)
     return RowScore(table.Row(row), format);
 }
 
-bool Qualifies(const ResultsTable& table, int tiles, int moves, const QString& timeText, const TimeFormat& format)
+bool Qualifies(const ResultsTable& table, const GameResult& result, const TimeFormat& format)
 {
     if (table.RowCount() < RankedRows)
         return true;
-    const double score = Score(tiles, moves, format.parse(timeText.toStdString()));
+    const double score = Score(result.tiles, result.moves, format.parse(result.time.toStdString()));
     return score < RowScore(table, table.RowCount() - 1, format);
 }
 
-bool MakeRoomForResult(ResultsTable& table, int tiles, int moves, const QString& timeText, const TimeFormat& format)
+bool MakeRoomForResult(ResultsTable& table, const GameResult& result, const TimeFormat& format)
 {
-    if (!Qualifies(table, tiles, moves, timeText, format))
+    if (!Qualifies(table, result, format))
         return false;
     // A new entry never overwrites an earlier one: only a table without any entry lends its row.
     if (!table.AllRowsBlank())
@@ -62,15 +62,14 @@ QString CleanName(const QString& name)
     return clean;
 }
 
-void AddEntry(ResultsTable& table, const QString& name, const QString& tiles, const QString& moves,
-              const QString& time)
+void AddEntry(ResultsTable& table, const QString& name, const GameResult& result)
 {
     const int last = table.RowCount() - 1;
     table.SetCell(PlaceColumn, last, QString::number(table.RowCount()));
     table.SetCell(NameColumn, last, CleanName(name));
-    table.SetCell(TilesColumn, last, tiles);
-    table.SetCell(MovesColumn, last, moves);
-    table.SetCell(TimeColumn, last, time);
+    table.SetCell(TilesColumn, last, QString::number(result.tiles));
+    table.SetCell(MovesColumn, last, QString::number(result.moves));
+    table.SetCell(TimeColumn, last, result.time);
 }
 
 void Reiting(ResultsTable& table, const TimeFormat& format, int* newestRow)

@@ -25,7 +25,8 @@
 
 namespace zertanki {
 
-TForm1::TForm1(std::optional<int> screenHeight, QWidget* parent) : QMainWindow(parent), game_(*this, clock_)
+TForm1::TForm1(ResultsTable& results, std::optional<int> screenHeight, QWidget* parent)
+    : QMainWindow(parent), game_(*this, clock_), results_(results)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Игра \"ЗЕРТАНКИ\""));
@@ -69,18 +70,15 @@ TForm1::TForm1(std::optional<int> screenHeight, QWidget* parent) : QMainWindow(p
     setSurfaceSize(DefaultSize());
     N4x41Click();
     PaintBox1->setFocus();
+
+    layoutDialog_ = new TForm2(this);
+    victoryDialog_ = new TForm3(results_, this);
 }
 
 TForm1::~TForm1()
 {
     Board.clear();
     Board.shrink_to_fit();
-}
-
-void TForm1::AttachDialogs(TForm2* layoutDialog, TForm3* victoryDialog)
-{
-    layoutDialog_ = layoutDialog;
-    victoryDialog_ = victoryDialog;
 }
 
 void TForm1::createMenus()
@@ -212,7 +210,7 @@ void TForm1::NewVid(std::int16_t a, std::int16_t b)
 
 void TForm1::Igrok()
 {
-    LoadResults(victoryDialog_->Table(), ResultsFileName);
+    LoadResults(results_, ResultsFileName);
 }
 
 bool TForm1::event(QEvent* e)
@@ -228,7 +226,7 @@ bool TForm1::event(QEvent* e)
 
 void TForm1::FormActivate()
 {
-    if (victoryDialog_ && victoryDialog_->Table().IsEmpty())
+    if (results_.IsEmpty())
         Igrok();
 }
 
@@ -267,7 +265,12 @@ void TForm1::chooseSquareLayout(QAction* item, int side)
 {
     item->setChecked(true);
     SetLayout(static_cast<std::uint8_t>(side), static_cast<std::uint8_t>(side));
-    refit(PaintBox1->size());
+    applyLayout(PaintBox1->size());
+}
+
+void TForm1::applyLayout(QSize from)
+{
+    refit(from);
     ResetBoard();
     Vid();
     game_.StopGame();
@@ -292,21 +295,16 @@ void TForm1::N7Click()
 {
     N7->setChecked(true);
     game_.StopGame();
-    if (layoutDialog_)
-        RunModal(*layoutDialog_);
-    refit(PaintBox1->size());
-    ResetBoard();
-    Vid();
+    RunModal(*layoutDialog_);
+    // Stopping again changes nothing: the game stopped before the dialog and nothing starts one inside it.
+    applyLayout(PaintBox1->size());
 }
 
 void TForm1::N8Click()
 {
     N8->setChecked(true);
     setSurfaceSize(DefaultSize());
-    refit(PaintBox1->size());
-    ResetBoard();
-    Vid();
-    game_.StopGame();
+    applyLayout(PaintBox1->size());
 }
 
 void TForm1::N2Click()
@@ -327,10 +325,7 @@ void TForm1::N2Click()
     N8->setChecked(false);
     PictureBitmap = picture;
     setSurfaceSize(ClampToPicture(DefaultSize(), PictureBitmap.size()));
-    refit(PaintBox1->size());
-    ResetBoard();
-    Vid();
-    game_.StopGame();
+    applyLayout(PaintBox1->size());
 }
 
 void TForm1::N4Click()
@@ -404,11 +399,8 @@ void TForm1::setClockInterval(int milliseconds)
 void TForm1::finishGame()
 {
     game_.StopClock();
-    TForm3& victory = *victoryDialog_;
-    victory.Label8->setText(QString::number(CellCount() - 1));
-    victory.Label9->setText(QString::number(MoveCount));
-    victory.Label10->setText(QString::fromStdString(game_.ElapsedText()));
-    StatusBar1->SetPanelText(0, QString::fromUtf8(TimeLabel) + victory.Label10->text());
+    const GameResult result{CellCount() - 1, static_cast<int>(MoveCount), QString::fromStdString(game_.ElapsedText())};
+    StatusBar1->SetPanelText(0, QString::fromUtf8(TimeLabel) + result.time);
 
     QMessageBox over(QMessageBox::NoIcon, ApplicationTitle(), QStringLiteral("Игра ЗАКОНЧЕНА"), QMessageBox::Ok, this);
     // Centred on the screen, not over the window.
@@ -420,11 +412,11 @@ void TForm1::finishGame()
     if (hintUsed_)
         return;
 
+    TForm3& victory = *victoryDialog_;
     victory.SetTimeFormat(game_.timeFormat());
-    if (!MakeRoomForResult(victory.Table(), CellCount() - 1, static_cast<int>(MoveCount), victory.Label10->text(),
-                           game_.timeFormat()))
+    if (!MakeRoomForResult(results_, result, game_.timeFormat()))
         return;
-    victory.PrepareForEntry();
+    victory.PrepareForEntry(result);
     RunModal(victory);
 }
 

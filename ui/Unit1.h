@@ -6,6 +6,7 @@
 #include "shell.h"
 #include "widgets.h"
 #include "render/painting.h"
+#include "results/resultstable.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -25,12 +26,13 @@ class HintWindow;
 class TForm1 : public QMainWindow, public GameView {
     Q_OBJECT
 public:
-    // screenHeight fixes the default board size; by default it is the primary screen's.
-    explicit TForm1(std::optional<int> screenHeight = std::nullopt, QWidget* parent = nullptr);
+    // The window and its dialogs, showing the application's results table; screenHeight fixes the default board
+    // size, by default the primary screen's.
+    explicit TForm1(ResultsTable& results, std::optional<int> screenHeight = std::nullopt, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // The dialogs are created after the main window; they are attached once they exist.
-    void AttachDialogs(TForm2* layoutDialog, TForm3* victoryDialog);
+    TForm2& layoutDialog() const { return *layoutDialog_; }
+    TForm3& victoryDialog() const { return *victoryDialog_; }
 
     QFrame* Panel1;
     TPaintBox* PaintBox1;
@@ -94,6 +96,9 @@ private:
     void createMenus();
     void createStatusBar();
     void chooseSquareLayout(QAction* item, int side);
+    // What every layout and mode command ends with: the board fitted from a surface size, reset, drawn, and
+    // the game stopped.
+    void applyLayout(QSize from);
     // Sizes the surface; the panel, the window and the status panels follow it.
     void setSurfaceSize(QSize size);
     // Fits the surface from the given size, or from the default when that would leave tiles too small to see.
@@ -107,8 +112,9 @@ private:
     SteadyClock clock_;
     GamePlay game_;
     BoardPainter painter_;
-    TForm2* layoutDialog_ = nullptr;
-    TForm3* victoryDialog_ = nullptr;
+    ResultsTable& results_;
+    TForm2* layoutDialog_;
+    TForm3* victoryDialog_;
     bool activated_ = false;
     // Whether the hint window was open at any moment of the current game: such a game is not ranked.
     bool hintUsed_ = false;

@@ -5,45 +5,12 @@
 #include "results/scoring.h"
 
 #include <QGuiApplication>
-#include <QHeaderView>
 #include <QScreen>
 
-#include <array>
 
 namespace zertanki {
-namespace {
 
-const QColor Navy(0, 0, 128);
-
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QPoint at, const QFont& font,
-                  const QColor& color = Qt::black)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setFont(font);
-    SetColour(label, QPalette::WindowText, color);
-    label->move(at);
-    label->adjustSize();
-    return label;
-}
-
-QFrame* makeBevel(QWidget* parent, const char* name, QRect at, QFrame::Shadow shadow)
-{
-    auto* bevel = new QFrame(parent);
-    bevel->setObjectName(QString::fromLatin1(name));
-    bevel->setFrameStyle(QFrame::Box | shadow);
-    bevel->setGeometry(at);
-    return bevel;
-}
-
-QFont arial(int pixels, bool italic = false)
-{
-    return UiFont(QStringLiteral("Arial"), pixels, true, italic);
-}
-
-} // namespace
-
-TForm3::TForm3(QWidget* parent) : QDialog(parent)
+TForm3::TForm3(ResultsTable& table, QWidget* parent) : QDialog(parent), table_(table)
 {
     SetUpDialog(*this, "Form3", QStringLiteral("П О Б Е Д А !!!"), QColor(155, 205, 255));
     const QFont plain = WindowFont();
@@ -73,7 +40,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent)
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(6, 184, 150, 24);
-    Edit1->setFont(arial(13));
+    Edit1->setFont(arialBold(13));
     SetColour(Edit1, QPalette::Text, Navy);
     ConnectGuarded(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
 
@@ -91,62 +58,22 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent)
     Label6->setBuddy(Edit1);
     Button2 = button("Button2", QStringLiteral("Выход"), 291, &TForm3::Button2Click);
 
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(168, 48, 404, 281);
-    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel1->setAutoFillBackground(true);
-    SetColour(Panel1, QPalette::Window, QColor(204, 230, 255));
-    Label7 = makeLabel(Panel1, "Label7", QStringLiteral("Список призеров:"), {128, 5},
-                       UiFont(QStringLiteral("MS Sans Serif"), 16, true, true), Qt::magenta);
-
-    makeBevel(Panel1, "Bevel3", {8, 28, 25, 33}, QFrame::Sunken);
-    makeBevel(Panel1, "Bevel4", {34, 28, 152, 33}, QFrame::Raised);
-    makeBevel(Panel1, "Bevel5", {186, 28, 62, 33}, QFrame::Raised);
-    makeBevel(Panel1, "Bevel6", {249, 28, 61, 33}, QFrame::Raised);
-    makeBevel(Panel1, "Bevel7", {311, 28, 62, 33}, QFrame::Raised);
-    makeLabel(Panel1, "Label11", QStringLiteral("Имя"), {91, 37}, arial(13, true), Navy);
-    for (const auto& [name, text, at] : std::array<std::tuple<const char*, QString, QRect>, 2>{{
-             {"Label12", QStringLiteral("Кол-во ячеек"), QRect(190, 30, 41, 30)},
-             {"Label13", QStringLiteral("Кол-во ходов"), QRect(258, 29, 44, 30)}}}) {
-        QLabel* caption = makeLabel(Panel1, name, text, at.topLeft(), arial(12, true), Navy);
-        caption->setWordWrap(true);
-        caption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        caption->setFixedSize(at.size());
-    }
-    makeLabel(Panel1, "Label14", QStringLiteral("Время"), {322, 37}, arial(13, true), Navy);
-
-    StringGrid1 = new QTableView(Panel1);
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    StringGrid1->setGeometry(6, 61, 394, 209);
-    StringGrid1->setModel(&table_);
-    StringGrid1->horizontalHeader()->hide();
-    StringGrid1->verticalHeader()->hide();
-    StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    StringGrid1->verticalHeader()->setDefaultSectionSize(24);
-    StringGrid1->setFont(arial(13));
-    SetColour(StringGrid1, QPalette::Text, Navy);
-    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    StringGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
-    StringGrid1->setShowGrid(true);
-    StringGrid1->setWordWrap(false);
-    StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Panel1 = new ResultsGrid(table_, this);
+    Panel1->move(168, 48);
+    Label7 = Panel1->Label7;
+    StringGrid1 = Panel1->StringGrid1;
 
     const QRect content = childrenRect();
     setFixedSize(content.right() + 1, content.bottom() + 1);
 }
 
-void TForm3::PrepareForEntry()
+void TForm3::PrepareForEntry(const GameResult& result)
 {
-    const std::array<int, ResultColumnCount> widths{25, 150, 60, 60, 60};
-    for (int c = 0; c < ResultColumnCount; ++c)
-        StringGrid1->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
-    const QModelIndex last = table_.index(table_.RowCount() - 1, 0);
-    StringGrid1->setCurrentIndex(last);
-    StringGrid1->selectRow(last.row());
-    StringGrid1->scrollTo(last);
+    result_ = result;
+    Label8->setText(QString::number(result.tiles));
+    Label9->setText(QString::number(result.moves));
+    Label10->setText(result.time);
+    Panel1->selectLastRow();
 }
 
 void TForm3::showEvent(QShowEvent* event)
@@ -178,7 +105,7 @@ void TForm3::Button1Click()
         StringGrid1->viewport()->update();
         return;
     }
-    AddEntry(table_, Edit1->text(), Label8->text(), Label9->text(), Label10->text());
+    AddEntry(table_, Edit1->text(), result_);
     addedRow_ = table_.RowCount() - 1;
     Button1->setEnabled(false);
     Reiting(table_, format_, &addedRow_);

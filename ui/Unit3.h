@@ -3,6 +3,8 @@
 
 #include "core/timetext.h"
 #include "look.h"
+#include "resultsgrid.h"
+#include "results/scoring.h"
 #include "shell.h"
 #include "widgets.h"
 #include "results/resultstable.h"
@@ -19,7 +21,8 @@ namespace zertanki {
 class TForm3 : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm3(QWidget* parent = nullptr);
+    // The dialog shows and adds to the application's table.
+    explicit TForm3(ResultsTable& table, QWidget* parent = nullptr);
 
     QFrame* Bevel1;
     QWidget* Shape1;
@@ -36,15 +39,15 @@ public:
     QLineEdit* Edit1;
     QPushButton* Button1;
     QPushButton* Button2;
-    QFrame* Panel1;
+    ResultsGrid* Panel1;
     QLabel* Label7;
     QTableView* StringGrid1;
 
-    // The results table, which the grid shows.
-    ResultsTable& Table() { return table_; }
+    // The results table the grid shows.
+    ResultsTable& table() const { return table_; }
     void SetTimeFormat(const TimeFormat& format) { format_ = format; }
-    // Column widths set, the last row selected and scrolled into view: the grid ready for a new entry.
-    void PrepareForEntry();
+    // The finished game's result shown, and the grid ready for its entry: the last row selected and in view.
+    void PrepareForEntry(const GameResult& result);
 
     void FormActivate();
     void Edit1Change();
@@ -56,7 +59,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    ResultsTable table_;
+    ResultsTable& table_;
+    GameResult result_;
     TimeFormat format_;
     // Where the entry added in this showing stands, or -1 before the first addition.
     int addedRow_ = -1;

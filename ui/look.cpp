@@ -32,6 +32,32 @@ void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
     widget->setPalette(palette);
 }
 
+QFont arialBold(int pixels, bool italic)
+{
+    return UiFont(QStringLiteral("Arial"), pixels, true, italic);
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QPoint at, const QFont& font,
+                  const QColor& color)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFont(font);
+    SetColour(label, QPalette::WindowText, color);
+    label->move(at);
+    label->adjustSize();
+    return label;
+}
+
+QFrame* makeBevel(QWidget* parent, const char* name, QRect at, QFrame::Shadow shadow)
+{
+    auto* bevel = new QFrame(parent);
+    bevel->setObjectName(QString::fromLatin1(name));
+    bevel->setFrameStyle(QFrame::Box | shadow);
+    bevel->setGeometry(at);
+    return bevel;
+}
+
 void SetUpDialog(QDialog& dialog, const char* name, const QString& title, const QColor& colour)
 {
     dialog.setObjectName(QString::fromLatin1(name));

@@ -1,7 +1,5 @@
-// Start-up: the application, its title, the three windows in order, then the event loop.
+// Start-up: the application, its results table, the main window with its dialogs, then the event loop.
 #include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
 #include "startup.h"
 
 #include <QApplication>
@@ -13,10 +11,9 @@ int main(int argc, char* argv[])
     zertanki::SetUpApplication(application);
     zertanki::EnterDataFolder(QApplication::arguments());
 
-    zertanki::TForm1 form1;
-    zertanki::TForm2 form2(&form1);
-    zertanki::TForm3 form3(&form1);
-    form1.AttachDialogs(&form2, &form3);
+    // The results belong to the application: made before the windows, which show them, and outliving them.
+    zertanki::ResultsTable results;
+    zertanki::TForm1 form1(results);
     form1.adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         form1.move(screen->availableGeometry().center() - form1.rect().center());

@@ -276,7 +276,7 @@ TEST(SaveResults, ALongNameWithLineBreaksStaysOneEntry)
     ScratchDir dir;
     ResultsTable table;
     const QString name = QString(10'000, u'ж') + QStringLiteral("\r\nдва\x1a три");
-    AddEntry(table, name, "15", "40", "0:00:50");
+    AddEntry(table, name, {15, 40, "0:00:50"});
     SaveResults(table, dir.Path(), Russian);
     ResultsTable read;
     LoadResults(read, dir.Path());

@@ -58,7 +58,7 @@ TEST(Qualifies, EveryResultEntersATableOfFewerThanTenRows)
     ResultsTable table;
     FillTable(table, {Scoring(1), Scoring(2), Scoring(3), Scoring(4), Scoring(5), Scoring(6), Scoring(7),
                       Scoring(8), Scoring(9)});
-    EXPECT_TRUE(Qualifies(table, 15, 99999, "99:00:00", Russian));
+    EXPECT_TRUE(Qualifies(table, {15, 99999, "99:00:00"}, Russian));
 }
 
 TEST(Qualifies, OnAFullTableOnlyAStrictlyBetterScoreEnters)
@@ -66,8 +66,8 @@ TEST(Qualifies, OnAFullTableOnlyAStrictlyBetterScoreEnters)
     ResultsTable table;
     FillTable(table, {Scoring(1), Scoring(2), Scoring(3), Scoring(4), Scoring(5), Scoring(6), Scoring(7),
                       Scoring(8), Scoring(9), {"last", "15", "120", "0:02:30"}});
-    EXPECT_FALSE(Qualifies(table, 15, 120, "0:02:30", Russian)) << "20.0 against 20.0";
-    EXPECT_TRUE(Qualifies(table, 10, 199, "0:01:00", Russian)) << "19.9 against 20.0";
+    EXPECT_FALSE(Qualifies(table, {15, 120, "0:02:30"}, Russian)) << "20.0 against 20.0";
+    EXPECT_TRUE(Qualifies(table, {10, 199, "0:01:00"}, Russian)) << "19.9 against 20.0";
 }
 
 TEST(Qualifies, ALastRowWithoutAnEntryRanksBelowEveryResult)
@@ -75,10 +75,10 @@ TEST(Qualifies, ALastRowWithoutAnEntryRanksBelowEveryResult)
     ResultsTable table;
     FillTable(table, {Scoring(1), Scoring(2), Scoring(3), Scoring(4), Scoring(5), Scoring(6), Scoring(7),
                       Scoring(8), Scoring(9), {"", "", "", ""}});
-    EXPECT_TRUE(Qualifies(table, 15, 99999, "99:00:00", Russian));
+    EXPECT_TRUE(Qualifies(table, {15, 99999, "99:00:00"}, Russian));
 
     table.SetCell(TilesColumn, 9, "15"); // some cells but not all: a damaged row still fails
-    EXPECT_THROW(Qualifies(table, 15, 10, "0:01:00", Russian), ConversionError);
+    EXPECT_THROW(Qualifies(table, {15, 10, "0:01:00"}, Russian), ConversionError);
 }
 
 TEST(Reiting, MovesTheNewestEntryUpToItsRankAndLeavesThePlaces)
@@ -171,7 +171,7 @@ TEST(MakeRoomForResult, PreparesTheRowTheEntryWillTakeOnlyWhenTheResultRanks)
         SCOPED_TRACE(c.name);
         ResultsTable table;
         FillTable(table, c.table);
-        EXPECT_EQ(MakeRoomForResult(table, 15, 120, QString::fromLatin1(c.time), Russian), c.ranks);
+        EXPECT_EQ(MakeRoomForResult(table, {15, 120, QString::fromLatin1(c.time)}, Russian), c.ranks);
         EXPECT_EQ(table.RowCount(), c.rows);
         if (c.ranks) {
             EXPECT_TRUE(table.IsBlank(table.RowCount() - 1)) << "the entry's row is ready";
@@ -184,7 +184,7 @@ TEST(AddEntry, WritesTheLastRowWithItsPlaceAndACleanName)
     ResultsTable table;
     FillTable(table, {Scoring(10, "a")});
     table.SetRowCount(2);
-    AddEntry(table, QStringLiteral("Ива\nн\x1a"), "15", "40", "0:00:50");
+    AddEntry(table, QStringLiteral("Ива\nн\x1a"), {15, 40, "0:00:50"});
     EXPECT_EQ(table.Cell(PlaceColumn, 1), "2");
     EXPECT_EQ(table.Cell(NameColumn, 1), QStringLiteral("Ива н "));
     EXPECT_EQ(table.Cell(TimeColumn, 1), "0:00:50");

@@ -82,7 +82,7 @@ TEST_F(FinishTest, TheFirstVictoryShowsTheResultTakesANameAndSavesIt)
         addEnabledAtOpen = victory.Button1->isEnabled();
         EXPECT_EQ(victory.Label8->text(), "15");
         EXPECT_EQ(victory.Label9->text(), "1");
-        EXPECT_EQ(victory.Table().RowCount(), 1) << "the empty table lends its single row";
+        EXPECT_EQ(victory.table().RowCount(), 1) << "the empty table lends its single row";
         EXPECT_EQ(victory.StringGrid1->columnWidth(1), 150);
         EXPECT_EQ(victory.focusWidget(), victory.Edit1);
         TypeName(victory, QStringLiteral("Аня"));
@@ -115,20 +115,20 @@ TEST_F(FinishTest, AtTheSecondVictoryAddIsEnabledWithAnEmptyFieldAndNothingIsOve
         victory.Button2->click();
     });
     SolveWithTheLastMove();
-    EXPECT_EQ(Column(form3->Table(), NameColumn), QStringList({"First"}));
+    EXPECT_EQ(Column(form3->table(), NameColumn), QStringList({"First"}));
 
     PlayToTheLastMove();
     bool enabledAtOpen = false;
     ThenVictory([&](TForm3& victory) {
         enabledAtOpen = victory.Button1->isEnabled();
         EXPECT_EQ(victory.Edit1->text(), "");
-        EXPECT_EQ(victory.Table().RowCount(), 2) << "a row is added for the new entry";
+        EXPECT_EQ(victory.table().RowCount(), 2) << "a row is added for the new entry";
         Add(victory, QStringLiteral("Second"));
         victory.Button2->click();
     });
     SolveWithTheLastMove();
     EXPECT_TRUE(enabledAtOpen);
-    EXPECT_EQ(Column(form3->Table(), NameColumn).size(), 2);
+    EXPECT_EQ(Column(form3->table(), NameColumn).size(), 2);
     EXPECT_TRUE(ResultsFile().contains("First\r\n") && ResultsFile().contains("Second\r\n"));
 }
 
@@ -144,8 +144,8 @@ TEST_F(FinishTest, AnEntryWithoutANameTakesNoPlace)
     });
     SolveWithTheLastMove();
     EXPECT_EQ(ResultsFile(), "");
-    EXPECT_EQ(form3->Table().RowCount(), 1);
-    EXPECT_TRUE(form3->Table().AllRowsBlank()) << "the table shows what the file holds";
+    EXPECT_EQ(form3->table().RowCount(), 1);
+    EXPECT_TRUE(form3->table().AllRowsBlank()) << "the table shows what the file holds";
 }
 
 TEST_F(FinishTest, ASecondAddRenamesTheEntryJustAddedWhereverItWasRanked)
@@ -162,7 +162,7 @@ TEST_F(FinishTest, ASecondAddRenamesTheEntryJustAddedWhereverItWasRanked)
         victory.Button2->click();
     });
     SolveWithTheLastMove();
-    EXPECT_EQ(Column(form3->Table(), NameColumn),
+    EXPECT_EQ(Column(form3->table(), NameColumn),
               QStringList({"Fast", "P1", "P2", "P3", "P4", "P5", "P6", "P7", "P8", "P9"}));
     EXPECT_FALSE(ResultsFile().contains("Fsat"));
 }
@@ -183,7 +183,7 @@ TEST_F(FinishTest, LeavingAfterAnAdditionSavesItLeavingWithoutOneSavesNothing)
     for (const LeaveCase& way : LeaveWays) {
         SCOPED_TRACE(way.name);
         QFile::remove(workDir.filePath(ResultsFileName));
-        form3->Table().ReplaceRows({});
+        form3->table().ReplaceRows({});
         PlayToTheLastMove();
         bool closed = false;
         ThenVictory([&](TForm3& victory) {
@@ -215,12 +215,12 @@ TEST_F(FinishTest, AResultThatDoesNotRankEndsAfterTheMessage)
         text += "P\r\n15\r\n" + QByteArray::number(i) + "\r\n0:00:00\r\n";
     WriteResultsFile(text);
     form1->FormActivate();
-    ASSERT_EQ(form3->Table().RowCount(), 10);
+    ASSERT_EQ(form3->table().RowCount(), 10);
     PlayToTheLastMove();
     script.ThenOk();
     SolveWithTheLastMove();
     EXPECT_EQ(script.log.size(), 1u);
-    EXPECT_EQ(form3->Table().RowCount(), 10);
+    EXPECT_EQ(form3->table().RowCount(), 10);
 }
 
 TEST_F(FinishTest, ARankingResultOnAFullTableShowsElevenRowsAndSavesTheBestTen)
@@ -229,14 +229,14 @@ TEST_F(FinishTest, ARankingResultOnAFullTableShowsElevenRowsAndSavesTheBestTen)
     form1->FormActivate();
     PlayToTheLastMove();
     ThenVictory([](TForm3& victory) {
-        EXPECT_EQ(victory.Table().RowCount(), 11);
+        EXPECT_EQ(victory.table().RowCount(), 11);
         EXPECT_EQ(victory.StringGrid1->currentIndex().row(), 10) << "the new row is selected";
         Add(victory, QStringLiteral("Fast"));
-        EXPECT_EQ(victory.Table().Cell(NameColumn, 0), "Fast");
+        EXPECT_EQ(victory.table().Cell(NameColumn, 0), "Fast");
         victory.Button2->click();
     });
     SolveWithTheLastMove();
-    EXPECT_EQ(form3->Table().RowCount(), 10);
+    EXPECT_EQ(form3->table().RowCount(), 10);
     const QByteArray file = ResultsFile();
     EXPECT_TRUE(file.startsWith("Fast\r\n15\r\n1\r\n"));
     EXPECT_FALSE(file.contains("Last")) << "the eleventh is cut off";
@@ -249,7 +249,7 @@ TEST_F(FinishTest, LeavingWithoutAddingKeepsThePreparedRowOutOfTheFile)
     PlayToTheLastMove();
     ThenVictory([](TForm3& victory) { victory.Button2->click(); });
     SolveWithTheLastMove();
-    EXPECT_EQ(Column(form3->Table(), NameColumn), QStringList({"A"}));
+    EXPECT_EQ(Column(form3->table(), NameColumn), QStringList({"A"}));
     EXPECT_EQ(ResultsFile(), "A\r\n15\r\n40\r\n0:00:50\r\n");
 
     PlayToTheLastMove();
@@ -258,7 +258,7 @@ TEST_F(FinishTest, LeavingWithoutAddingKeepsThePreparedRowOutOfTheFile)
         victory.Button2->click();
     });
     SolveWithTheLastMove();
-    EXPECT_EQ(Column(form3->Table(), NameColumn), QStringList({"B", "A"}));
+    EXPECT_EQ(Column(form3->table(), NameColumn), QStringList({"B", "A"}));
     EXPECT_EQ(script.log.size(), 4u) << "no error report";
 }
 
@@ -281,7 +281,7 @@ TEST_F(FinishTest, AFailedSaveIsReportedAndTheDialogStaysOpen)
         EXPECT_TRUE(stillOpen);
         EXPECT_EQ(script.log.back().text, QStringLiteral("File access denied"));
         EXPECT_EQ(script.log.back().icon, QMessageBox::Critical);
-        EXPECT_EQ(form3->Table().Cell(NameColumn, 0), "A") << "the entry stays in the table";
+        EXPECT_EQ(form3->table().Cell(NameColumn, 0), "A") << "the entry stays in the table";
     }
 }
 
@@ -304,10 +304,10 @@ TEST_F(FinishTest, TheResultsFileIsReadOnceOnTheFirstActivation)
     WriteResultsFile("A\r\n15\r\n40\r\n0:00:50\r\n");
     QEvent activate(QEvent::WindowActivate);
     QCoreApplication::sendEvent(form1.get(), &activate);
-    EXPECT_EQ(form3->Table().Cell(NameColumn, 0), "A");
+    EXPECT_EQ(form3->table().Cell(NameColumn, 0), "A");
     WriteResultsFile("B\r\n15\r\n40\r\n0:00:50\r\n");
     QCoreApplication::sendEvent(form1.get(), &activate);
-    EXPECT_EQ(form3->Table().Cell(NameColumn, 0), "A");
+    EXPECT_EQ(form3->table().Cell(NameColumn, 0), "A");
 }
 
 TEST_F(FinishTest, EveryCaptionOfTheVictoryDialogFits)
@@ -315,6 +315,32 @@ TEST_F(FinishTest, EveryCaptionOfTheVictoryDialogFits)
     EXPECT_EQ(form3->size(), QSize(572, 329));
     ExpectEverythingFits(*form3);
     ExpectEverythingFits(*form3->Panel1);
+}
+
+TEST_F(FinishTest, AnotherViewOnTheApplicationsTableSeesTheSameRowsAsTheyChange)
+{
+    WriteResultsFile(TenEntriesScoringUpTo20());
+    form1->Igrok();
+    ResultsGrid other(results);
+    const auto rows = [](QTableView* grid) {
+        QStringList texts;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            for (int c = 0; c < grid->model()->columnCount(); ++c)
+                texts << grid->model()->index(r, c).data().toString();
+        return texts;
+    };
+    EXPECT_EQ(rows(other.StringGrid1), rows(form3->StringGrid1));
+    EXPECT_EQ(other.StringGrid1->model()->index(0, NameColumn).data().toString(), QStringLiteral("P1"));
+
+    PlayToTheLastMove();
+    ThenVictory([&](TForm3& victory) {
+        Add(victory, QStringLiteral("Fast"));
+        EXPECT_EQ(rows(other.StringGrid1), rows(victory.StringGrid1)) << "the entry shows in both at once";
+        victory.Button2->click();
+    });
+    SolveWithTheLastMove();
+    EXPECT_EQ(rows(other.StringGrid1), rows(form3->StringGrid1));
+    EXPECT_EQ(other.StringGrid1->model()->index(0, NameColumn).data().toString(), QStringLiteral("Fast"));
 }
 
 } // namespace

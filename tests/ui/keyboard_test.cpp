@@ -158,10 +158,10 @@ TEST_F(KeyboardTest, ReturnPressesAddInTheVictoryDialogWhileItIsEnabled)
         auto& victory = static_cast<TForm3&>(dialog);
         victory.show();
         QTest::keyClick(victory.Edit1, Qt::Key_Return);
-        EXPECT_TRUE(victory.Table().AllRowsBlank()) << "disabled: nothing added";
+        EXPECT_TRUE(victory.table().AllRowsBlank()) << "disabled: nothing added";
         victory.Edit1->insert(QStringLiteral("Key"));
         QTest::keyClick(victory.Edit1, Qt::Key_Return);
-        EXPECT_EQ(victory.Table().Cell(NameColumn, 0), "Key");
+        EXPECT_EQ(victory.table().Cell(NameColumn, 0), "Key");
         EXPECT_FALSE(victory.Button1->isEnabled());
         EXPECT_TRUE(victory.isVisible()) << "Return adds; it does not leave";
         victory.hide();

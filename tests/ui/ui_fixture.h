@@ -108,10 +108,9 @@ protected:
     {
         previousDir = QDir::currentPath();
         QDir::setCurrent(workDir.path());
-        form1 = std::make_unique<TForm1>(screenHeight);
-        form2 = new TForm2(form1.get());
-        form3 = new TForm3(form1.get());
-        form1->AttachDialogs(form2, form3);
+        form1 = std::make_unique<TForm1>(results, screenHeight);
+        form2 = &form1->layoutDialog();
+        form3 = &form1->victoryDialog();
     }
     ~WindowsTest() override
     {
@@ -161,6 +160,7 @@ protected:
     QTemporaryDir workDir;
     QString previousDir;
     ModalScript script;
+    ResultsTable results;
     std::unique_ptr<TForm1> form1;
     TForm2* form2 = nullptr;
     TForm3* form3 = nullptr;

@@ -1,0 +1,69 @@
+// The best results' panel.
+#include "resultsgrid.h"
+
+#include "look.h"
+
+#include <QHeaderView>
+
+#include <array>
+#include <tuple>
+
+namespace zertanki {
+
+ResultsGrid::ResultsGrid(ResultsTable& table, QWidget* parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("Panel1"));
+    resize(PanelSize);
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setAutoFillBackground(true);
+    SetColour(this, QPalette::Window, QColor(204, 230, 255));
+    Label7 = makeLabel(this, "Label7", QStringLiteral("Список призеров:"), {128, 5},
+                       UiFont(QStringLiteral("MS Sans Serif"), 16, true, true), Qt::magenta);
+
+    makeBevel(this, "Bevel3", {8, 28, 25, 33}, QFrame::Sunken);
+    makeBevel(this, "Bevel4", {34, 28, 152, 33}, QFrame::Raised);
+    makeBevel(this, "Bevel5", {186, 28, 62, 33}, QFrame::Raised);
+    makeBevel(this, "Bevel6", {249, 28, 61, 33}, QFrame::Raised);
+    makeBevel(this, "Bevel7", {311, 28, 62, 33}, QFrame::Raised);
+    makeLabel(this, "Label11", QStringLiteral("Имя"), {91, 37}, arialBold(13, true), Navy);
+    for (const auto& [name, text, at] : std::array<std::tuple<const char*, QString, QRect>, 2>{{
+             {"Label12", QStringLiteral("Кол-во ячеек"), QRect(190, 30, 41, 30)},
+             {"Label13", QStringLiteral("Кол-во ходов"), QRect(258, 29, 44, 30)}}}) {
+        QLabel* caption = makeLabel(this, name, text, at.topLeft(), arialBold(12, true), Navy);
+        caption->setWordWrap(true);
+        caption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        caption->setFixedSize(at.size());
+    }
+    makeLabel(this, "Label14", QStringLiteral("Время"), {322, 37}, arialBold(13, true), Navy);
+
+    StringGrid1 = new QTableView(this);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setGeometry(6, 61, 394, 209);
+    StringGrid1->setModel(&table);
+    StringGrid1->horizontalHeader()->hide();
+    StringGrid1->verticalHeader()->hide();
+    StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    StringGrid1->verticalHeader()->setDefaultSectionSize(24);
+    StringGrid1->setFont(arialBold(13));
+    SetColour(StringGrid1, QPalette::Text, Navy);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    StringGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    StringGrid1->setShowGrid(true);
+    StringGrid1->setWordWrap(false);
+    StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+void ResultsGrid::selectLastRow()
+{
+    const std::array<int, ResultColumnCount> widths{25, 150, 60, 60, 60};
+    for (int c = 0; c < ResultColumnCount; ++c)
+        StringGrid1->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
+    const QModelIndex last = StringGrid1->model()->index(StringGrid1->model()->rowCount() - 1, 0);
+    StringGrid1->setCurrentIndex(last);
+    StringGrid1->selectRow(last.row());
+    StringGrid1->scrollTo(last);
+}
+
+} // namespace zertanki
