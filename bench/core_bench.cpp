@@ -11,8 +11,8 @@ namespace {
 void BM_Shuffle(benchmark::State& state)
 {
     const auto side = static_cast<std::uint8_t>(state.range(0));
-    SetLayout(side, side);
-    SeedRandom(1u);
+    setBoardLayout(side, side);
+    seedRandom(1u);
     for (auto _ : state) {
         ResetBoard();
         Shuffle();
@@ -34,7 +34,7 @@ public:
 // A move and its way back: two TryMove calls that leave the board as it was.
 void BM_TryMove(benchmark::State& state)
 {
-    SetLayout(10, 10);
+    setBoardLayout(10, 10);
     ResetBoard();
     SwapCells(98, 99); // empty cell at 98, board unsolved
     SilentView view;

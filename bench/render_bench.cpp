@@ -14,10 +14,10 @@ namespace {
 
 void Setup()
 {
-    SetLayout(10, 10);
-    Fit({810, 810});
+    setBoardLayout(10, 10);
+    fit({810, 810});
     ResetBoard();
-    SeedRandom(3u);
+    seedRandom(3u);
     Shuffle();
 }
 
@@ -33,7 +33,7 @@ void BM_VidIntoImage(benchmark::State& state)
     BoardPainter board;
     for (auto _ : state) {
         QPainter painter(&canvas);
-        board.Vid(painter, MainBoardGeometry(), currentPosition(), style);
+        board.Vid(painter, mainBoardGeometry(), currentPosition(), style);
     }
 }
 BENCHMARK(BM_VidIntoImage)->ArgName("picture")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -49,7 +49,7 @@ void BM_NewVidIntoImage(benchmark::State& state)
     BoardPainter board;
     for (auto _ : state) {
         QPainter painter(&canvas);
-        board.NewVid(painter, MainBoardGeometry(), currentPosition(), style, tile, empty);
+        board.NewVid(painter, mainBoardGeometry(), currentPosition(), style, tile, empty);
     }
 }
 BENCHMARK(BM_NewVidIntoImage)->Unit(benchmark::kMicrosecond);

@@ -22,7 +22,7 @@ QString WriteBigFile(const QTemporaryDir& dir)
     file.open(QIODevice::WriteOnly);
     QByteArray text;
     for (int i = 0; i < Entries; ++i) {
-        text += EncodeCp1251(QStringLiteral("Игрок %1").arg(i)) + "\r\n15\r\n" + QByteArray::number(100 + i % 500) +
+        text += encodeCp1251(QStringLiteral("Игрок %1").arg(i)) + "\r\n15\r\n" + QByteArray::number(100 + i % 500) +
                 "\r\n0:0" + QByteArray::number(i % 10) + ":" + QByteArray::number(10 + i % 50) + "\r\n";
     }
     file.write(text);
@@ -52,18 +52,18 @@ double HeapBytes()
 
 // Times loads of the file, then reports the heap one loaded table keeps (counted outside the timing: walking
 // the heap's bins costs more than the load on a heap that other benchmarks left busy).
-void Load(benchmark::State& state, const QString& path)
+void load(benchmark::State& state, const QString& path)
 {
     qint64 rows = 0;
     for (auto _ : state) {
         ResultsTable table;
-        LoadResults(table, path);
-        rows = table.RowCount();
+        loadResults(table, path);
+        rows = table.rowCount();
         benchmark::DoNotOptimize(rows);
     }
     const double before = HeapBytes();
     ResultsTable kept;
-    LoadResults(kept, path);
+    loadResults(kept, path);
     state.counters["kept_MiB"] = (HeapBytes() - before) / 1024 / 1024;
     state.SetItemsProcessed(state.iterations() * rows);
 }
@@ -71,14 +71,14 @@ void Load(benchmark::State& state, const QString& path)
 void BM_LoadResults(benchmark::State& state)
 {
     QTemporaryDir dir;
-    Load(state, WriteBigFile(dir));
+    load(state, WriteBigFile(dir));
 }
 BENCHMARK(BM_LoadResults)->Unit(benchmark::kMillisecond);
 
 void BM_LoadResultsAtTheBound(benchmark::State& state)
 {
     QTemporaryDir dir;
-    Load(state, WriteBoundFile(dir));
+    load(state, WriteBoundFile(dir));
 }
 BENCHMARK(BM_LoadResultsAtTheBound)->Unit(benchmark::kMillisecond);
 
@@ -86,20 +86,20 @@ void BM_Reiting(benchmark::State& state)
 {
     QTemporaryDir dir;
     ResultsTable table;
-    LoadResults(table, WriteBigFile(dir));
-    table.SetRowCount(table.RowCount() + 1);
+    loadResults(table, WriteBigFile(dir));
+    table.setRowCount(table.rowCount() + 1);
     const TimeFormat format = TimeFormat::russian();
     for (auto _ : state) {
         state.PauseTiming();
-        AddEntry(table, QStringLiteral("Новый"), {15, 50, QStringLiteral("0:00:30")});
+        addEntry(table, QStringLiteral("Новый"), {15, 50, QStringLiteral("0:00:30")});
         state.ResumeTiming();
         Reiting(table, format);
         state.PauseTiming();
         // Move the entry back to the bottom for the next round.
-        for (int r = 0; r + 1 < table.RowCount(); ++r) {
-            if (table.Cell(NameColumn, r) == QStringLiteral("Новый")) {
-                for (int s = r; s + 1 < table.RowCount(); ++s)
-                    table.SwapEntries(s, s + 1);
+        for (int r = 0; r + 1 < table.rowCount(); ++r) {
+            if (table.cell(NameColumn, r) == QStringLiteral("Новый")) {
+                for (int s = r; s + 1 < table.rowCount(); ++s)
+                    table.swapEntries(s, s + 1);
                 break;
             }
         }

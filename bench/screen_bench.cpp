@@ -27,10 +27,10 @@ void ShowShuffledBoard(TForm1& form, bool picture)
         form.PictureBitmap = BenchPicture();
         form.N8->setChecked(false);
     }
-    SetLayout(10, 10);
-    form.PaintBox1->setFixedSize(Fit({810, 810}));
+    setBoardLayout(10, 10);
+    form.PaintBox1->setFixedSize(fit({810, 810}));
     ResetBoard();
-    SeedRandom(3u);
+    seedRandom(3u);
     Shuffle();
     form.show();
     // The window is on the screen only once the platform has exposed it.

@@ -66,7 +66,7 @@ int manhattan(const Position& position)
 
 Position gameShuffle(int side)
 {
-    SetLayout(static_cast<std::uint8_t>(side), static_cast<std::uint8_t>(side));
+    setBoardLayout(static_cast<std::uint8_t>(side), static_cast<std::uint8_t>(side));
     Shuffle();
     return currentPosition();
 }
@@ -122,7 +122,7 @@ BENCHMARK(BM_LoadTables4x4)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRe
 // The median hint on the game's own 4x4 shuffles: one iteration answers 101 of them.
 void BM_Hint4x4Shuffles(benchmark::State& state)
 {
-    SeedRandom(4u);
+    seedRandom(4u);
     memorySolver().exactSolver(4, 4);
     std::vector<double> times;
     for (auto _ : state) {
@@ -143,7 +143,7 @@ BENCHMARK(BM_Hint4x4Shuffles)->Unit(benchmark::kSecond)->Iterations(1)->UseRealT
 // shuffles.
 void BM_Hint10x10Shuffles(benchmark::State& state)
 {
-    SeedRandom(10u);
+    seedRandom(10u);
     double slowest = 0;
     double ratios = 0;
     int count = 0;

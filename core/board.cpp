@@ -9,22 +9,22 @@ std::uint8_t Cols = 4;
 std::uint8_t Rows = 4;
 std::vector<std::uint8_t> Board(16);
 
-int CellCount()
+int cellCount()
 {
     return Cols * Rows;
 }
 
-void SetLayout(std::uint8_t cols, std::uint8_t rows)
+void setBoardLayout(std::uint8_t cols, std::uint8_t rows)
 {
     Cols = cols;
     Rows = rows;
-    Board.resize(static_cast<std::size_t>(CellCount()));
+    Board.resize(static_cast<std::size_t>(cellCount()));
     ResetBoard();
 }
 
 void ResetBoard()
 {
-    const int n = CellCount();
+    const int n = cellCount();
     for (int i = 1; i < n; ++i)
         Board[static_cast<std::size_t>(i - 1)] = static_cast<std::uint8_t>(i);
     Board[static_cast<std::size_t>(n - 1)] = 0;
@@ -33,7 +33,7 @@ void ResetBoard()
 bool FindEmptyNeighbour(std::int16_t pos, std::int16_t& empty)
 {
     empty = -1;
-    const int n = CellCount();
+    const int n = cellCount();
     if (pos < 0 || pos > n - 1)
         return false;
     const auto isEmpty = [](int i) { return Board[static_cast<std::size_t>(i)] == 0; };

@@ -20,11 +20,11 @@ extern std::uint8_t Rows;
 extern std::vector<std::uint8_t> Board;
 
 // Number of cells of the current layout.
-int CellCount();
+int cellCount();
 
 // Sets the layout and resizes Board to match, in solved order.
 // Precondition: both counts within MinSide..MaxSide.
-void SetLayout(std::uint8_t cols, std::uint8_t rows);
+void setBoardLayout(std::uint8_t cols, std::uint8_t rows);
 
 // Puts Board in solved order: 1, 2, ... n-1, then the empty cell.
 void ResetBoard();

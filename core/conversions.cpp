@@ -8,7 +8,7 @@
 
 namespace zertanki {
 
-int StrToInt(std::string_view text)
+int strToInt(std::string_view text)
 {
     std::string_view s = text;
     while (!s.empty() && s.front() == ' ')

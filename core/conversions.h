@@ -7,6 +7,6 @@ namespace zertanki {
 
 // Reads a decimal integer (optional sign, surrounding spaces allowed) that fits 32 bits.
 // Throws ConversionError otherwise, an empty text included.
-int StrToInt(std::string_view text);
+int strToInt(std::string_view text);
 
 } // namespace zertanki

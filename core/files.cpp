@@ -77,7 +77,7 @@ public:
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
 
-    void Write(std::string_view bytes)
+    void write(std::string_view bytes)
     {
         while (!bytes.empty()) {
             const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
@@ -172,7 +172,7 @@ ReadOnlyFile::~ReadOnlyFile()
         ::close(fd_);
 }
 
-std::size_t ReadOnlyFile::ReadInto(std::uint64_t offset, char* buffer, std::size_t count) const
+std::size_t ReadOnlyFile::readInto(std::uint64_t offset, char* buffer, std::size_t count) const
 {
     std::size_t done = 0;
     while (done < count) {
@@ -222,7 +222,7 @@ FileLock::~FileLock()
     ::close(fd_);
 }
 
-void ReplaceFile(const std::string& path, std::string_view bytes)
+void replaceFile(const std::string& path, std::string_view bytes)
 {
     std::string target = path;
     struct stat old {};
@@ -247,7 +247,7 @@ void ReplaceFile(const std::string& path, std::string_view bytes)
     NewFile file(target + ".saving");
     if (exists)
         file.KeepMode(old.st_mode);
-    file.Write(bytes);
+    file.write(bytes);
     file.SyncAndClose();
     file.RenameTo(target);
     syncFolder(folderOf(target));

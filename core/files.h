@@ -27,7 +27,7 @@ public:
 
     // Reads up to `count` bytes from `offset` into a buffer of the caller's; fewer only at the end of the file.
     // Returns how many were read. Throws InOutError.
-    std::size_t ReadInto(std::uint64_t offset, char* buffer, std::size_t count) const;
+    std::size_t readInto(std::uint64_t offset, char* buffer, std::size_t count) const;
 
 private:
     int fd_ = -1;
@@ -54,6 +54,6 @@ private:
 // old one, and the folder synced. A symbolic link is written through to its regular file. Anything that is not
 // a regular file is never replaced (InOutError "File access denied"). On any failure the old file is intact
 // and InOutError names the cause.
-void ReplaceFile(const std::string& path, std::string_view bytes);
+void replaceFile(const std::string& path, std::string_view bytes);
 
 } // namespace zertanki

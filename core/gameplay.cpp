@@ -27,7 +27,7 @@ void GamePlay::NewGame()
 
 void GamePlay::StopGame()
 {
-    StopClock();
+    stopClock();
     view_.showTimeText(TimeLabel);
     MoveCount = 0;
     view_.showMoveText(MovesLabel);
@@ -35,7 +35,7 @@ void GamePlay::StopGame()
 
 void GamePlay::Tick()
 {
-    view_.showTimeText(TimeLabel + ElapsedText());
+    view_.showTimeText(TimeLabel + elapsedText());
 }
 
 void GamePlay::TryMove(std::int16_t pos)
@@ -53,12 +53,12 @@ void GamePlay::TryMove(std::int16_t pos)
         view_.finishGame();
 }
 
-void GamePlay::StopClock()
+void GamePlay::stopClock()
 {
     view_.setClockInterval(0);
 }
 
-std::string GamePlay::ElapsedText() const
+std::string GamePlay::elapsedText() const
 {
     return format_.format(clock_.now() - StartTime);
 }

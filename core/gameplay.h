@@ -60,10 +60,10 @@ public:
     // The player pressed on cell pos.
     void TryMove(std::int16_t pos);
     // Stops the clock alone, leaving texts, count and start time as they are.
-    void StopClock();
+    void stopClock();
 
     // Elapsed time of the current game as text.
-    std::string ElapsedText() const;
+    std::string elapsedText() const;
 
 private:
     void showMoves();

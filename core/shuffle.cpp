@@ -12,28 +12,28 @@ constexpr int DirectionsPerDraw = 16;
 
 } // namespace
 
-std::mt19937& RandomGenerator()
+std::mt19937& randomGenerator()
 {
     static std::mt19937 generator;
     return generator;
 }
 
-void SeedRandom()
+void seedRandom()
 {
     std::random_device device;
     const auto ticks = std::chrono::high_resolution_clock::now().time_since_epoch().count();
     std::seed_seq seq{device(), device(), static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>(ticks >> 32)};
-    RandomGenerator().seed(seq);
+    randomGenerator().seed(seq);
 }
 
-void SeedRandom(std::uint32_t seed)
+void seedRandom(std::uint32_t seed)
 {
-    RandomGenerator().seed(seed);
+    randomGenerator().seed(seed);
 }
 
-int ShuffleSteps()
+int shuffleSteps()
 {
-    return CellCount() * 100;
+    return cellCount() * 100;
 }
 
 void Shuffle()
@@ -45,10 +45,10 @@ void Shuffle()
     int row = rows - 1;
     std::uint32_t directions = 0;
     int directionsLeft = 0;
-    for (int step = ShuffleSteps(); step > 0; --step) {
+    for (int step = shuffleSteps(); step > 0; --step) {
         // One 32-bit draw yields sixteen uniform directions 0..3.
         if (directionsLeft == 0) {
-            directions = static_cast<std::uint32_t>(RandomGenerator()());
+            directions = static_cast<std::uint32_t>(randomGenerator()());
             directionsLeft = DirectionsPerDraw;
         }
         const unsigned direction = directions & 3u;

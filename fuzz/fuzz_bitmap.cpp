@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using namespace zertanki;
     try {
-        const QImage image = DecodeBitmap(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+        const QImage image = decodeBitmap(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
         if (image.width() < MinPictureSide || image.height() < MinPictureSide)
             __builtin_trap();
     } catch (const PlatformError&) {

@@ -11,11 +11,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace zertanki;
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     ResultsTable table;
-    table.ReplaceRows(ParseResultRows(bytes));
+    table.replaceRows(parseResultRows(bytes));
     const TimeFormat format = TimeFormat::usEnglish();
-    for (int r = 0; r < table.RowCount(); ++r) {
+    for (int r = 0; r < table.rowCount(); ++r) {
         try {
-            RowScore(table, r, format);
+            rowScore(table, r, format);
         } catch (const PlatformError&) {
         }
     }

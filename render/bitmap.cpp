@@ -115,13 +115,13 @@ QImage decodeChecked(const QByteArray& data)
 
 } // namespace
 
-QImage DecodeBitmap(const QByteArray& data)
+QImage decodeBitmap(const QByteArray& data)
 {
     checkHeader(readHeader(data), data.size());
     return decodeChecked(data);
 }
 
-QImage LoadBitmapFile(const QString& path)
+QImage loadBitmapFile(const QString& path)
 {
     const ReadOnlyFile file(QFile::encodeName(path).toStdString());
     switch (file.kind()) {
@@ -134,7 +134,7 @@ QImage LoadBitmapFile(const QString& path)
     // The headers decide how much is read: never the rest of a padded file, never more than they announce.
     const auto read = [&](qint64 count) {
         QByteArray bytes(count, Qt::Uninitialized);
-        bytes.truncate(static_cast<qsizetype>(file.ReadInto(0, bytes.data(), static_cast<std::size_t>(count))));
+        bytes.truncate(static_cast<qsizetype>(file.readInto(0, bytes.data(), static_cast<std::size_t>(count))));
         return bytes;
     };
     const qint64 size = static_cast<qint64>(file.size());

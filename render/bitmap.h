@@ -15,9 +15,9 @@ inline constexpr qint64 MaxPictureBytes = 256LL * 1024 * 1024;
 // Decodes the bytes of a bitmap file into a 32-bit image.
 // Throws ReadError for data shorter than its headers or pixels announce, InvalidGraphicError for anything that
 // is not a bitmap, FileRefused for a bitmap whose size is outside MinPictureSide .. MaxPictureBytes.
-QImage DecodeBitmap(const QByteArray& data);
+QImage decodeBitmap(const QByteArray& data);
 
 // Reads and decodes a bitmap file; also throws InOutError when the file cannot be opened or read.
-QImage LoadBitmapFile(const QString& path);
+QImage loadBitmapFile(const QString& path);
 
 } // namespace zertanki

@@ -12,67 +12,67 @@ int CellHeight = 0;
 int DefaultWidth = 0;
 int DefaultHeight = 0;
 
-void SetDefaultSize(int screenHeight)
+void setDefaultSize(int screenHeight)
 {
     DefaultWidth = DefaultHeight = screenHeight * 3 / 4;
 }
 
-QSize DefaultSize()
+QSize defaultSize()
 {
     return {DefaultWidth, DefaultHeight};
 }
 
-QSize Fit(QSize surface)
+QSize fit(QSize surface)
 {
     CellWidth = surface.width() / Cols;
     CellHeight = surface.height() / Rows;
     return {CellWidth * Cols, CellHeight * Rows};
 }
 
-bool FitKeepsTilesVisible(QSize surface)
+bool fitKeepsTilesVisible(QSize surface)
 {
     return surface.width() / Cols >= MinCellSide && surface.height() / Rows >= MinCellSide;
 }
 
-QSize ClampToPicture(QSize surface, QSize picture)
+QSize clampToPicture(QSize surface, QSize picture)
 {
     return {std::min(surface.width(), picture.width()), std::min(surface.height(), picture.height())};
 }
 
-BoardGeometry MainBoardGeometry()
+BoardGeometry mainBoardGeometry()
 {
     return {Cols, Rows, CellWidth, CellHeight};
 }
 
-QRect TileRect(const BoardGeometry& board, int cell)
+QRect tileRect(const BoardGeometry& board, int cell)
 {
     const int left = cell % board.cols * board.cellWidth;
     const int top = cell / board.cols * board.cellHeight;
     return {left + 1, top + 1, board.cellWidth - 2, board.cellHeight - 2};
 }
 
-QRect SourceRect(const BoardGeometry& board, int tile)
+QRect sourceRect(const BoardGeometry& board, int tile)
 {
-    return TileRect(board, tile - 1);
+    return tileRect(board, tile - 1);
 }
 
-QRect BoardRect(const BoardGeometry& board)
+QRect boardRect(const BoardGeometry& board)
 {
     return {0, 0, board.cols * board.cellWidth, board.rows * board.cellHeight};
 }
 
-int CellAt(const BoardGeometry& board, QPoint pixel)
+int cellAt(const BoardGeometry& board, QPoint pixel)
 {
     return board.cols * (pixel.y() / board.cellHeight) + pixel.x() / board.cellWidth;
 }
 
-QPoint TextOrigin(const BoardGeometry& board, int cell, QSize text)
+QPoint textOrigin(const BoardGeometry& board, int cell, QSize text)
 {
-    const QRect tile = TileRect(board, cell).adjusted(-1, -1, 1, 1);
+    const QRect tile = tileRect(board, cell).adjusted(-1, -1, 1, 1);
     return {tile.left() + (board.cellWidth - text.width()) / 2, tile.top() + (board.cellHeight - text.height()) / 2};
 }
 
-int PreviewTileSide(int side, int count, int cell)
+int previewTileSide(int side, int count, int cell)
 {
     const double quotient = static_cast<double>(side) / static_cast<double>(count * cell);
     return static_cast<int>(static_cast<long double>(cell) * static_cast<long double>(quotient));

@@ -18,17 +18,17 @@ extern int DefaultHeight;
 inline constexpr int MinCellSide = 3;
 
 // Sets DefaultWidth and DefaultHeight from the screen's height.
-void SetDefaultSize(int screenHeight);
-QSize DefaultSize();
+void setDefaultSize(int screenHeight);
+QSize defaultSize();
 
 // Snaps a surface to whole cells of the current layout, setting CellWidth and CellHeight; returns the snapped size.
-QSize Fit(QSize surface);
+QSize fit(QSize surface);
 
 // Whether fitting this surface to the current layout keeps every tile at least MinCellSide pixels.
-bool FitKeepsTilesVisible(QSize surface);
+bool fitKeepsTilesVisible(QSize surface);
 
 // Shrinks each side of the surface to the picture's where the picture is smaller. The picture is never scaled.
-QSize ClampToPicture(QSize surface, QSize picture);
+QSize clampToPicture(QSize surface, QSize picture);
 
 // The shape of a drawn board: its layout and the size of one cell in pixels. The main board and the layout
 // preview are drawn through the same functions, each with its own cell size.
@@ -42,21 +42,21 @@ struct BoardGeometry {
 };
 
 // The main board as the globals stand: the layout and the fitted cell size. Read at the windows' edge.
-BoardGeometry MainBoardGeometry();
+BoardGeometry mainBoardGeometry();
 
 // Where cell i's tile is drawn: the cell less a one-pixel margin on every side.
-QRect TileRect(const BoardGeometry& board, int cell);
+QRect tileRect(const BoardGeometry& board, int cell);
 // Where tile t's piece lies in the picture: the tile rectangle of its home cell.
-QRect SourceRect(const BoardGeometry& board, int tile);
-QRect BoardRect(const BoardGeometry& board);
+QRect sourceRect(const BoardGeometry& board, int tile);
+QRect boardRect(const BoardGeometry& board);
 // The cell under a pixel of the board.
-int CellAt(const BoardGeometry& board, QPoint pixel);
+int cellAt(const BoardGeometry& board, QPoint pixel);
 // Top-left of a text of the given size centred in cell i's tile (negative offsets for a text larger than the cell).
-QPoint TextOrigin(const BoardGeometry& board, int cell, QSize text);
+QPoint textOrigin(const BoardGeometry& board, int cell, QSize text);
 
 // Tile side of a small preview of the board: side pixels shared by count cells, derived through the main tile
 // size as a floating-point quotient, so the rounding can leave it a pixel short of side / count.
 // Precondition: cell >= 1.
-int PreviewTileSide(int side, int count, int cell);
+int previewTileSide(int side, int count, int cell);
 
 } // namespace zertanki

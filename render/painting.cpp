@@ -7,7 +7,7 @@
 
 namespace zertanki {
 
-void DrawFramedRect(QPainter& painter, const QRect& rect, const QColor& fill, const QColor& outline)
+void drawFramedRect(QPainter& painter, const QRect& rect, const QColor& fill, const QColor& outline)
 {
     if (rect.isEmpty())
         return;
@@ -17,14 +17,14 @@ void DrawFramedRect(QPainter& painter, const QRect& rect, const QColor& fill, co
     painter.drawRect(rect.adjusted(0, 0, -1, -1));
 }
 
-NumberText MeasureNumber(const QFontMetrics& metrics, int number)
+NumberText measureNumber(const QFontMetrics& metrics, int number)
 {
     NumberText measured{QString::number(number), {}, metrics.ascent()};
     measured.size = QSize(metrics.horizontalAdvance(measured.text), metrics.height());
     return measured;
 }
 
-void DrawTileNumber(QPainter& painter, const QRect& tile, QPoint origin, const NumberText& number,
+void drawTileNumber(QPainter& painter, const QRect& tile, QPoint origin, const NumberText& number,
                     const QColor& textColor)
 {
     const QPoint baseline(origin.x(), origin.y() + number.ascent);
@@ -55,19 +55,19 @@ void selectTileFont(QPainter& painter, const BoardStyle& style)
 void drawTile(QPainter& painter, const BoardGeometry& board, const BoardStyle& style, const QFontMetrics& metrics,
               int cell, int tile)
 {
-    const QRect dest = TileRect(board, cell);
+    const QRect dest = tileRect(board, cell);
     if (style.mode == TileMode::Picture) {
-        painter.drawImage(dest, *style.picture, SourceRect(board, tile));
+        painter.drawImage(dest, *style.picture, sourceRect(board, tile));
         return;
     }
     painter.fillRect(dest, Qt::white);
-    const NumberText number = MeasureNumber(metrics, tile);
-    DrawTileNumber(painter, dest, TextOrigin(board, cell, number.size), number, style.textColor);
+    const NumberText number = measureNumber(metrics, tile);
+    drawTileNumber(painter, dest, textOrigin(board, cell, number.size), number, style.textColor);
 }
 
 } // namespace
 
-void DrawTiles(QPainter& painter, const BoardGeometry& board, const Position& position, const BoardStyle& style)
+void drawTiles(QPainter& painter, const BoardGeometry& board, const Position& position, const BoardStyle& style)
 {
     selectTileFont(painter, style);
     const QFontMetrics metrics(painter.font());
@@ -82,8 +82,8 @@ void DrawTiles(QPainter& painter, const BoardGeometry& board, const Position& po
 void BoardPainter::Vid(QPainter& painter, const BoardGeometry& board, const Position& position,
                        const BoardStyle& style)
 {
-    DrawFramedRect(painter, BoardRect(board), style.background, pen_);
-    DrawTiles(painter, board, position, style);
+    drawFramedRect(painter, boardRect(board), style.background, pen_);
+    drawTiles(painter, board, position, style);
 }
 
 void BoardPainter::NewVid(QPainter& painter, const BoardGeometry& board, const Position& position,
@@ -95,7 +95,7 @@ void BoardPainter::NewVid(QPainter& painter, const BoardGeometry& board, const P
     const int emptyCell = tileAtA ? b : a;
     drawTile(painter, board, style, QFontMetrics(painter.font()), tileCell, position.tileAt(tileCell));
     pen_ = style.background;
-    DrawFramedRect(painter, TileRect(board, emptyCell), style.background, pen_);
+    drawFramedRect(painter, tileRect(board, emptyCell), style.background, pen_);
 }
 
 } // namespace zertanki

@@ -45,10 +45,10 @@ private:
 };
 
 // Draws every tile of the board in its cell, leaving the empty cell and the gutters as they are.
-void DrawTiles(QPainter& painter, const BoardGeometry& board, const Position& position, const BoardStyle& style);
+void drawTiles(QPainter& painter, const BoardGeometry& board, const Position& position, const BoardStyle& style);
 
 // Fills a rectangle and outlines it one pixel wide inside its edges, as a canvas rectangle is drawn.
-void DrawFramedRect(QPainter& painter, const QRect& rect, const QColor& fill, const QColor& outline);
+void drawFramedRect(QPainter& painter, const QRect& rect, const QColor& fill, const QColor& outline);
 
 // A number's text and its extent in a font.
 struct NumberText {
@@ -56,10 +56,10 @@ struct NumberText {
     QSize size;
     int ascent = 0;
 };
-NumberText MeasureNumber(const QFontMetrics& metrics, int number);
+NumberText measureNumber(const QFontMetrics& metrics, int number);
 
 // Draws a number with its top-left at origin, clipped to the tile rectangle.
-void DrawTileNumber(QPainter& painter, const QRect& tile, QPoint origin, const NumberText& number,
+void drawTileNumber(QPainter& painter, const QRect& tile, QPoint origin, const NumberText& number,
                     const QColor& textColor);
 
 } // namespace zertanki

@@ -53,16 +53,16 @@ void mergeMissing(std::vector<ResultRow>& rows, const std::vector<ResultRow>& on
 {
     QHash<QString, int> held;
     for (const ResultRow& row : rows)
-        ++held[row.EntryKey()];
+        ++held[row.entryKey()];
     for (const ResultRow& entry : onDisk) {
-        int& count = held[entry.EntryKey()];
+        int& count = held[entry.entryKey()];
         if (count > 0) {
             --count;
             continue;
         }
-        const double score = RowScore(entry, format);
+        const double score = rowScore(entry, format);
         std::size_t at = rows.size();
-        while (at > 0 && score < RowScore(rows[at - 1], format))
+        while (at > 0 && score < rowScore(rows[at - 1], format))
             --at;
         rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at), entry);
     }
@@ -70,7 +70,7 @@ void mergeMissing(std::vector<ResultRow>& rows, const std::vector<ResultRow>& on
 
 } // namespace
 
-QByteArray EncodeCp1251(const QString& text)
+QByteArray encodeCp1251(const QString& text)
 {
     // "?" for what the code page cannot hold, never the encoder's own substitute, Ctrl-Z, which would end the
     // file at the next read; a character outside the basic plane is one "?".
@@ -85,7 +85,7 @@ QByteArray EncodeCp1251(const QString& text)
     return encoded;
 }
 
-QString DecodeCp1251(QByteArrayView bytes)
+QString decodeCp1251(QByteArrayView bytes)
 {
     const auto& chars = cp1251().chars;
     QString decoded(bytes.size(), Qt::Uninitialized);
@@ -188,14 +188,14 @@ constexpr std::size_t ReadChunk = 64 * 1024;
 
 } // namespace
 
-std::vector<ResultRow> ParseResultRows(QByteArrayView bytes)
+std::vector<ResultRow> parseResultRows(QByteArrayView bytes)
 {
     RowBuilder builder(bytes.size(), bytes.count('\n') + 1);
     builder.Feed(bytes);
     return builder.Finish();
 }
 
-std::optional<std::vector<ResultRow>> ReadResultsFile(const QString& path)
+std::optional<std::vector<ResultRow>> readResultsFile(const QString& path)
 {
     const ReadOnlyFile file(nativePath(path));
     switch (file.kind()) {
@@ -219,7 +219,7 @@ std::optional<std::vector<ResultRow>> ReadResultsFile(const QString& path)
     std::vector<char> buffer(ReadChunk);
     const auto each = [&](auto&& use) {
         for (std::size_t offset = 0; offset < size;) {
-            const std::size_t got = file.ReadInto(offset, buffer.data(), std::min(ReadChunk, size - offset));
+            const std::size_t got = file.readInto(offset, buffer.data(), std::min(ReadChunk, size - offset));
             if (got == 0)
                 break;
             use(QByteArrayView(buffer.data(), static_cast<qsizetype>(got)));
@@ -233,21 +233,21 @@ std::optional<std::vector<ResultRow>> ReadResultsFile(const QString& path)
     return builder.Finish();
 }
 
-void LoadResults(ResultsTable& table, const QString& path)
+void loadResults(ResultsTable& table, const QString& path)
 {
     // The table starts over at one numbered row whether or not the file can be read.
-    table.SetRowCount(1);
-    table.SetCell(PlaceColumn, 0, QStringLiteral("1"));
-    auto rows = ReadResultsFile(path);
+    table.setRowCount(1);
+    table.setCell(PlaceColumn, 0, QStringLiteral("1"));
+    auto rows = readResultsFile(path);
     if (rows && !rows->empty())
-        table.ReplaceRows(std::move(*rows));
+        table.replaceRows(std::move(*rows));
 }
 
-void SaveResults(ResultsTable& table, const QString& path, const TimeFormat& format)
+void saveResults(ResultsTable& table, const QString& path, const TimeFormat& format)
 {
     const FileLock lock(nativePath(path));
     std::vector<ResultRow> rows = table.Rows();
-    if (const auto onDisk = ReadResultsFile(path))
+    if (const auto onDisk = readResultsFile(path))
         mergeMissing(rows, *onDisk, format);
 
     std::vector<ResultRow> kept;
@@ -255,19 +255,19 @@ void SaveResults(ResultsTable& table, const QString& path, const TimeFormat& for
     for (ResultRow& row : rows) {
         if (kept.size() == static_cast<std::size_t>(RankedRows))
             break;
-        if (row.Cell(NameColumn).isEmpty())
+        if (row.cell(NameColumn).isEmpty())
             continue;
         for (int c = NameColumn; c <= TimeColumn; ++c)
-            text += EncodeCp1251(row.Cell(c).toString()) + "\r\n";
-        row.SetCell(PlaceColumn, QString::number(kept.size() + 1));
+            text += encodeCp1251(row.cell(c).toString()) + "\r\n";
+        row.setCell(PlaceColumn, QString::number(kept.size() + 1));
         kept.push_back(std::move(row));
     }
-    ReplaceFile(nativePath(path), std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    replaceFile(nativePath(path), std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
     if (kept.empty()) {
         kept.emplace_back();
-        kept.back().SetCell(PlaceColumn, QStringLiteral("1"));
+        kept.back().setCell(PlaceColumn, QStringLiteral("1"));
     }
-    table.ReplaceRows(std::move(kept));
+    table.replaceRows(std::move(kept));
 }
 
 } // namespace zertanki

@@ -20,28 +20,28 @@ inline constexpr char CtrlZ = 26;
 inline constexpr std::uint64_t MaxResultsFileBytes = 16ULL * 1024 * 1024;
 
 // Text in Windows-1251; a character the code page cannot hold becomes "?".
-QByteArray EncodeCp1251(const QString& text);
-QString DecodeCp1251(QByteArrayView bytes);
+QByteArray encodeCp1251(const QString& text);
+QString decodeCp1251(QByteArrayView bytes);
 
 // The rows a results file's bytes hold, laid out four lines to a row and numbered 1, 2, 3 … in column 0.
 // LF or CR LF ends a line, a lone CR is dropped, Ctrl-Z ends the text, and a last line without a line end
 // still counts; a short last entry leaves its last cells empty.
-std::vector<ResultRow> ParseResultRows(QByteArrayView bytes);
+std::vector<ResultRow> parseResultRows(QByteArrayView bytes);
 
 // The rows of the file at path, or nothing when there is no file (a directory of that name is none).
 // Throws InOutError when it cannot be read or is not a regular file, FileRefused when it is over
 // MaxResultsFileBytes.
-std::optional<std::vector<ResultRow>> ReadResultsFile(const QString& path);
+std::optional<std::vector<ResultRow>> readResultsFile(const QString& path);
 
 // Fills the table from the file at path; with no file the table is left with one row numbered 1.
 // Throws as ReadResultsFile does, after the table was started over.
-void LoadResults(ResultsTable& table, const QString& path);
+void loadResults(ResultsTable& table, const QString& path);
 
 // Saves the table: under a lock beside the file, reads the file again and ranks into the table's entries
 // those of the file that the table does not hold (another copy of the game wrote them), then writes the ten
 // first rows that hold a name and makes the table exactly those rows. Any failure leaves the file and the
 // table as they were: InOutError or FileRefused from reading or writing, ConversionError for an entry of the
 // file that cannot be scored.
-void SaveResults(ResultsTable& table, const QString& path, const TimeFormat& format);
+void saveResults(ResultsTable& table, const QString& path, const TimeFormat& format);
 
 } // namespace zertanki

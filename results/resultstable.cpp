@@ -5,7 +5,7 @@
 
 namespace zertanki {
 
-QStringView ResultRow::Cell(int column) const
+QStringView ResultRow::cell(int column) const
 {
     if (!text_)
         return {};
@@ -13,7 +13,7 @@ QStringView ResultRow::Cell(int column) const
     return QStringView(*text_).sliced(start_ + from, ends_.at(static_cast<std::size_t>(column)) - from);
 }
 
-void ResultRow::SetCell(int column, const QString& text)
+void ResultRow::setCell(int column, const QString& text)
 {
     const int from = cellStart(column);
     const int to = ends_.at(static_cast<std::size_t>(column));
@@ -26,28 +26,28 @@ void ResultRow::SetCell(int column, const QString& text)
     start_ = 0;
 }
 
-QString ResultRow::EntryKey() const
+QString ResultRow::entryKey() const
 {
     QString key;
     for (int c = NameColumn; c < ResultColumnCount; ++c)
-        key += QString::number(Cell(c).size()) + u':' + Cell(c).toString();
+        key += QString::number(cell(c).size()) + u':' + cell(c).toString();
     return key;
 }
 
-void ResultRow::SwapEntry(ResultRow& other)
+void ResultRow::swapEntry(ResultRow& other)
 {
-    const QString place = Cell(PlaceColumn).toString();
-    const QString otherPlace = other.Cell(PlaceColumn).toString();
+    const QString place = cell(PlaceColumn).toString();
+    const QString otherPlace = other.cell(PlaceColumn).toString();
     std::swap(*this, other);
-    SetCell(PlaceColumn, place);
-    other.SetCell(PlaceColumn, otherPlace);
+    setCell(PlaceColumn, place);
+    other.setCell(PlaceColumn, otherPlace);
 }
 
 ResultsTable::ResultsTable(QObject* parent) : QAbstractTableModel(parent), rows_(1) {}
 
 int ResultsTable::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : RowCount();
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
 int ResultsTable::columnCount(const QModelIndex& parent) const
@@ -59,7 +59,7 @@ QVariant ResultsTable::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return {};
-    return Row(index.row()).Cell(index.column()).toString();
+    return rowAt(index.row()).cell(index.column()).toString();
 }
 
 QVariant ResultsTable::headerData(int section, Qt::Orientation orientation, int role) const
@@ -72,10 +72,10 @@ QVariant ResultsTable::headerData(int section, Qt::Orientation orientation, int 
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-void ResultsTable::SetRowCount(int count)
+void ResultsTable::setRowCount(int count)
 {
     count = std::max(count, 1);
-    const int old = RowCount();
+    const int old = rowCount();
     if (count > old) {
         beginInsertRows({}, old, count - 1);
         rows_.resize(static_cast<std::size_t>(count));
@@ -87,7 +87,7 @@ void ResultsTable::SetRowCount(int count)
     }
 }
 
-void ResultsTable::ReplaceRows(std::vector<ResultRow> rows)
+void ResultsTable::replaceRows(std::vector<ResultRow> rows)
 {
     beginResetModel();
     rows_ = std::move(rows);
@@ -96,32 +96,32 @@ void ResultsTable::ReplaceRows(std::vector<ResultRow> rows)
     endResetModel();
 }
 
-QString ResultsTable::Cell(int column, int row) const
+QString ResultsTable::cell(int column, int row) const
 {
-    return Row(row).Cell(column).toString();
+    return rowAt(row).cell(column).toString();
 }
 
-void ResultsTable::SetCell(int column, int row, const QString& text)
+void ResultsTable::setCell(int column, int row, const QString& text)
 {
-    rows_.at(static_cast<std::size_t>(row)).SetCell(column, text);
+    rows_.at(static_cast<std::size_t>(row)).setCell(column, text);
     const QModelIndex at = index(row, column);
     emit dataChanged(at, at);
 }
 
-void ResultsTable::SwapEntries(int a, int b)
+void ResultsTable::swapEntries(int a, int b)
 {
-    rows_.at(static_cast<std::size_t>(a)).SwapEntry(rows_.at(static_cast<std::size_t>(b)));
+    rows_.at(static_cast<std::size_t>(a)).swapEntry(rows_.at(static_cast<std::size_t>(b)));
     emit dataChanged(index(std::min(a, b), NameColumn), index(std::max(a, b), TimeColumn));
 }
 
-bool ResultsTable::IsEmpty() const
+bool ResultsTable::isEmpty() const
 {
-    return Row(0).Cell(NameColumn).isEmpty();
+    return rowAt(0).cell(NameColumn).isEmpty();
 }
 
-bool ResultsTable::AllRowsBlank() const
+bool ResultsTable::allRowsBlank() const
 {
-    return std::all_of(rows_.begin(), rows_.end(), [](const ResultRow& row) { return row.IsBlank(); });
+    return std::all_of(rows_.begin(), rows_.end(), [](const ResultRow& row) { return row.isBlank(); });
 }
 
 } // namespace zertanki

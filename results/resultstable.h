@@ -28,13 +28,13 @@ public:
     {
     }
 
-    QStringView Cell(int column) const;
-    void SetCell(int column, const QString& text);
+    QStringView cell(int column) const;
+    void setCell(int column, const QString& text);
     // Whether columns 1 to 4 are all empty: a row prepared for an entry that never came.
-    bool IsBlank() const { return ends_[PlaceColumn] == ends_[TimeColumn]; }
+    bool isBlank() const { return ends_[PlaceColumn] == ends_[TimeColumn]; }
     // Columns 1 to 4, told apart as four cells: equal exactly when the entries are.
-    QString EntryKey() const;
-    void SwapEntry(ResultRow& other);
+    QString entryKey() const;
+    void swapEntry(ResultRow& other);
 
 private:
     int cellStart(int column) const { return column == 0 ? 0 : ends_[static_cast<std::size_t>(column - 1)]; }
@@ -56,26 +56,25 @@ public:
     // The captions above the columns, for a screen reader: the grid itself shows no header.
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    int RowCount() const { return static_cast<int>(rows_.size()); }
     // Rows beyond the new count are discarded; rows added start with every cell empty. At least one row stays.
-    void SetRowCount(int count);
+    void setRowCount(int count);
 
-    QString Cell(int column, int row) const;
-    void SetCell(int column, int row, const QString& text);
+    QString cell(int column, int row) const;
+    void setCell(int column, int row, const QString& text);
     // Exchanges the entries (columns 1 to 4) of two rows; places stay put.
-    void SwapEntries(int a, int b);
+    void swapEntries(int a, int b);
 
     const std::vector<ResultRow>& Rows() const { return rows_; }
-    const ResultRow& Row(int row) const { return rows_.at(static_cast<std::size_t>(row)); }
+    const ResultRow& rowAt(int row) const { return rows_.at(static_cast<std::size_t>(row)); }
     // Makes the table these rows; with none, one row with every cell empty.
-    void ReplaceRows(std::vector<ResultRow> rows);
+    void replaceRows(std::vector<ResultRow> rows);
 
     // Empty exactly when the first row has no name.
-    bool IsEmpty() const;
+    bool isEmpty() const;
     // Whether a row holds no entry, only perhaps its place.
-    bool IsBlank(int row) const { return Row(row).IsBlank(); }
+    bool isBlank(int row) const { return rowAt(row).isBlank(); }
     // Whether no row holds an entry.
-    bool AllRowsBlank() const;
+    bool allRowsBlank() const;
 
 private:
     std::vector<ResultRow> rows_;

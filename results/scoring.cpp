@@ -20,39 +20,39 @@ double Score(int tiles, int moves, std::chrono::seconds time)
     return static_cast<double>(work / tiles);
 }
 
-double RowScore(const ResultRow& row, const TimeFormat& format)
+double rowScore(const ResultRow& row, const TimeFormat& format)
 {
-    if (row.IsBlank())
+    if (row.isBlank())
         return std::numeric_limits<double>::infinity();
-    const int tiles = StrToInt(row.Cell(TilesColumn).toUtf8().toStdString());
-    const int moves = StrToInt(row.Cell(MovesColumn).toUtf8().toStdString());
-    return Score(tiles, moves, format.parse(row.Cell(TimeColumn).toUtf8().toStdString()));
+    const int tiles = strToInt(row.cell(TilesColumn).toUtf8().toStdString());
+    const int moves = strToInt(row.cell(MovesColumn).toUtf8().toStdString());
+    return Score(tiles, moves, format.parse(row.cell(TimeColumn).toUtf8().toStdString()));
 }
 
-double RowScore(const ResultsTable& table, int row, const TimeFormat& format)
+double rowScore(const ResultsTable& table, int row, const TimeFormat& format)
 {
-    return RowScore(table.Row(row), format);
+    return rowScore(table.rowAt(row), format);
 }
 
-bool Qualifies(const ResultsTable& table, const GameResult& result, const TimeFormat& format)
+bool qualifies(const ResultsTable& table, const GameResult& result, const TimeFormat& format)
 {
-    if (table.RowCount() < RankedRows)
+    if (table.rowCount() < RankedRows)
         return true;
     const double score = Score(result.tiles, result.moves, format.parse(result.time.toStdString()));
-    return score < RowScore(table, table.RowCount() - 1, format);
+    return score < rowScore(table, table.rowCount() - 1, format);
 }
 
-bool MakeRoomForResult(ResultsTable& table, const GameResult& result, const TimeFormat& format)
+bool makeRoomForResult(ResultsTable& table, const GameResult& result, const TimeFormat& format)
 {
-    if (!Qualifies(table, result, format))
+    if (!qualifies(table, result, format))
         return false;
     // A new entry never overwrites an earlier one: only a table without any entry lends its row.
-    if (!table.AllRowsBlank())
-        table.SetRowCount(table.RowCount() + 1);
+    if (!table.allRowsBlank())
+        table.setRowCount(table.rowCount() + 1);
     return true;
 }
 
-QString CleanName(const QString& name)
+QString cleanName(const QString& name)
 {
     QString clean = name;
     for (QChar& c : clean) {
@@ -62,27 +62,27 @@ QString CleanName(const QString& name)
     return clean;
 }
 
-void AddEntry(ResultsTable& table, const QString& name, const GameResult& result)
+void addEntry(ResultsTable& table, const QString& name, const GameResult& result)
 {
-    const int last = table.RowCount() - 1;
-    table.SetCell(PlaceColumn, last, QString::number(table.RowCount()));
-    table.SetCell(NameColumn, last, CleanName(name));
-    table.SetCell(TilesColumn, last, QString::number(result.tiles));
-    table.SetCell(MovesColumn, last, QString::number(result.moves));
-    table.SetCell(TimeColumn, last, result.time);
+    const int last = table.rowCount() - 1;
+    table.setCell(PlaceColumn, last, QString::number(table.rowCount()));
+    table.setCell(NameColumn, last, cleanName(name));
+    table.setCell(TilesColumn, last, QString::number(result.tiles));
+    table.setCell(MovesColumn, last, QString::number(result.moves));
+    table.setCell(TimeColumn, last, result.time);
 }
 
 void Reiting(ResultsTable& table, const TimeFormat& format, int* newestRow)
 {
-    int at = table.RowCount() - 1;
+    int at = table.rowCount() - 1;
     if (newestRow)
         *newestRow = at;
-    if (table.RowCount() <= 1)
+    if (table.rowCount() <= 1)
         return;
-    const double newest = RowScore(table, table.RowCount() - 1, format);
-    for (int r = table.RowCount() - 2; r >= 0; --r) {
-        if (newest < RowScore(table, r, format)) {
-            table.SwapEntries(r, r + 1);
+    const double newest = rowScore(table, table.rowCount() - 1, format);
+    for (int r = table.rowCount() - 2; r >= 0; --r) {
+        if (newest < rowScore(table, r, format)) {
+            table.swapEntries(r, r + 1);
             if (at == r + 1)
                 at = r;
             else if (at == r)

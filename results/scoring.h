@@ -24,23 +24,23 @@ double Score(int tiles, int moves, std::chrono::seconds time);
 
 // Score of a row's texts; a row holding no entry scores +infinity, below every result.
 // Throws ConversionError for a cell that is not a number or a time.
-double RowScore(const ResultRow& row, const TimeFormat& format);
-double RowScore(const ResultsTable& table, int row, const TimeFormat& format);
+double rowScore(const ResultRow& row, const TimeFormat& format);
+double rowScore(const ResultsTable& table, int row, const TimeFormat& format);
 
 // Whether a finished game enters the table: always while it has fewer than ten rows, else only when it
 // scores strictly less than the last row.
-bool Qualifies(const ResultsTable& table, const GameResult& result, const TimeFormat& format);
+bool qualifies(const ResultsTable& table, const GameResult& result, const TimeFormat& format);
 
 // The finish's ranking rule: whether a finished game enters the table and, when it does, the row its entry
 // will take made ready: the table's last row, a new one unless no row holds an entry yet (an empty table lends
 // its single row). Throws as Qualifies does, leaving the table as it was.
-bool MakeRoomForResult(ResultsTable& table, const GameResult& result, const TimeFormat& format);
+bool makeRoomForResult(ResultsTable& table, const GameResult& result, const TimeFormat& format);
 
 // A name as the table may hold it: line breaks and Ctrl-Z become spaces, so an entry is always four lines.
-QString CleanName(const QString& name);
+QString cleanName(const QString& name);
 
 // Writes the newest entry into the last row, numbering it.
-void AddEntry(ResultsTable& table, const QString& name, const GameResult& result);
+void addEntry(ResultsTable& table, const QString& name, const GameResult& result);
 
 // Moves the last row's entry up past every entry that scores more; equal scores keep the older entry first.
 // When newestRow is given it follows the entry at each exchange, so it names the entry's row even when a

@@ -25,7 +25,7 @@ std::optional<PatternDatabase> readTable(const std::string& path, int cols, int 
         if (file.kind() != ReadOnlyFile::Kind::Regular || file.size() > index.size() + MaxHeaderBytes)
             return std::nullopt;
         std::string bytes(static_cast<std::size_t>(file.size()), '\0');
-        if (file.ReadInto(0, bytes.data(), bytes.size()) != bytes.size())
+        if (file.readInto(0, bytes.data(), bytes.size()) != bytes.size())
             return std::nullopt;
         return PatternDatabase::fromBytes(cols, rows, tiles, bytes);
     } catch (const PlatformError&) {
@@ -39,7 +39,7 @@ void writeTable(const std::string& folder, const std::string& path, const Patter
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     try {
-        ReplaceFile(path, table.bytes());
+        replaceFile(path, table.bytes());
     } catch (const PlatformError&) {
     }
 }

@@ -32,9 +32,9 @@ TForm1::TForm1(ResultsTable& results, std::optional<int> screenHeight, QWidget* 
     setWindowTitle(QStringLiteral("Игра \"ЗЕРТАНКИ\""));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFont(WindowFont());
-    SetColour(this, QPalette::Window, ButtonFace());
-    game_.setTimeFormat(TimeFormatFromLocale(QLocale()));
+    setFont(windowFont());
+    setColour(this, QPalette::Window, buttonFace());
+    game_.setTimeFormat(timeFormatFromLocale(QLocale()));
 
     auto* client = new QWidget(this);
     setCentralWidget(client);
@@ -46,28 +46,28 @@ TForm1::TForm1(ResultsTable& results, std::optional<int> screenHeight, QWidget* 
     PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
     PaintBox1->move(1, 1);
     PaintBox1->onPaint = [this] { PaintBox1Paint(); };
-    PaintBox1->onMouseDown = [this](QPoint at) { Guarded(this, [&] { PaintBox1MouseDown(at); }); };
+    PaintBox1->onMouseDown = [this](QPoint at) { guarded(this, [&] { PaintBox1MouseDown(at); }); };
     PaintBox1->onKeyDown = [this](int key) {
         bool used = false;
-        Guarded(this, [&] { used = PaintBox1KeyDown(key); });
+        guarded(this, [&] { used = PaintBox1KeyDown(key); });
         return used;
     };
     PaintBox1->setFocusPolicy(Qt::StrongFocus);
-    InstallAccessibility();
-    ExposeAsBoard(PaintBox1, [] { return BoardShown{currentPosition(), MainBoardGeometry()}; });
+    installAccessibility();
+    exposeAsBoard(PaintBox1, [] { return BoardShown{currentPosition(), mainBoardGeometry()}; });
     createStatusBar();
     hintWindow = new HintWindow(solverCacheFolder(), this);
     createMenus();
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    ConnectGuarded(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    connectGuarded(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     // The window always takes exactly the size of its menu and client area: the player never resizes it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     // FormCreate
-    SeedRandom();
-    SetDefaultSize(screenHeight.value_or(QGuiApplication::primaryScreen()->geometry().height()));
-    setSurfaceSize(DefaultSize());
+    seedRandom();
+    setDefaultSize(screenHeight.value_or(QGuiApplication::primaryScreen()->geometry().height()));
+    setSurfaceSize(defaultSize());
     N4x41Click();
     PaintBox1->setFocus();
 
@@ -88,7 +88,7 @@ void TForm1::createMenus()
     const auto item = [this](QMenu* menu, const char* name, const QString& text, void (TForm1::*handler)()) {
         QAction* action = menu->addAction(text);
         action->setObjectName(QString::fromLatin1(name));
-        ConnectGuarded(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        connectGuarded(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
         return action;
     };
 
@@ -128,9 +128,9 @@ void TForm1::createMenus()
     hintAction->setCheckable(true);
     hintAction->setShortcut(QKeySequence(Qt::Key_H));
     hintAction->setEnabled(false);
-    connect(hintWindow, &QDialog::finished, this, [this] { Guarded(this, [&] { updateHint(); }); });
+    connect(hintWindow, &QDialog::finished, this, [this] { guarded(this, [&] { updateHint(); }); });
     connect(hintWindow, &HintWindow::hintedCellChanged, this, [this](int cell) {
-        PaintBox1->setOutline(cell >= 0 ? std::optional(TileRect(MainBoardGeometry(), cell)) : std::nullopt);
+        PaintBox1->setOutline(cell >= 0 ? std::optional(tileRect(mainBoardGeometry(), cell)) : std::nullopt);
     });
 
     // F10 opens the menu bar at its first menu, as desktop programs do.
@@ -160,24 +160,24 @@ void TForm1::Panel1CanResize(int width, int height)
 {
     centralWidget()->setFixedSize(width + 1, height + TStatusBar::BarHeight);
     StatusBar1->setGeometry(0, height, width + 1, TStatusBar::BarHeight);
-    StatusBar1->SetPanelWidth(0, width / 2);
+    StatusBar1->setPanelWidth(0, width / 2);
 }
 
 QSize TForm1::defaultSurface() const
 {
-    return NumberMode() ? DefaultSize() : ClampToPicture(DefaultSize(), PictureBitmap.size());
+    return numberMode() ? defaultSize() : clampToPicture(defaultSize(), PictureBitmap.size());
 }
 
 void TForm1::refit(QSize from)
 {
-    setSurfaceSize(Fit(FitKeepsTilesVisible(from) ? from : defaultSurface()));
+    setSurfaceSize(fit(fitKeepsTilesVisible(from) ? from : defaultSurface()));
 }
 
 BoardStyle TForm1::boardStyle() const
 {
     BoardStyle style;
-    style.mode = NumberMode() ? TileMode::Numbers : TileMode::Picture;
-    style.background = ButtonFace();
+    style.mode = numberMode() ? TileMode::Numbers : TileMode::Picture;
+    style.background = buttonFace();
     style.font = PaintBox1->font();
     style.textColor = PaintBox1->palette().color(QPalette::WindowText);
     style.picture = &PictureBitmap;
@@ -186,47 +186,47 @@ BoardStyle TForm1::boardStyle() const
 
 void TForm1::drawWholeBoard()
 {
-    QPainter painter(&PaintBox1->Canvas());
-    painter_.Vid(painter, MainBoardGeometry(), currentPosition(), boardStyle());
+    QPainter painter(&PaintBox1->canvas());
+    painter_.Vid(painter, mainBoardGeometry(), currentPosition(), boardStyle());
 }
 
 void TForm1::Vid()
 {
     drawWholeBoard();
-    PaintBox1->Present(PaintBox1->rect());
-    AnnounceBoard(PaintBox1);
+    PaintBox1->present(PaintBox1->rect());
+    announceBoard(PaintBox1);
 }
 
 void TForm1::NewVid(std::int16_t a, std::int16_t b)
 {
     {
-        QPainter painter(&PaintBox1->Canvas());
-        painter_.NewVid(painter, MainBoardGeometry(), currentPosition(), boardStyle(), a, b);
+        QPainter painter(&PaintBox1->canvas());
+        painter_.NewVid(painter, mainBoardGeometry(), currentPosition(), boardStyle(), a, b);
     }
-    PaintBox1->Present(TileRect(MainBoardGeometry(), a));
-    PaintBox1->Present(TileRect(MainBoardGeometry(), b));
-    AnnounceCells(PaintBox1, a, b);
+    PaintBox1->present(tileRect(mainBoardGeometry(), a));
+    PaintBox1->present(tileRect(mainBoardGeometry(), b));
+    announceCells(PaintBox1, a, b);
 }
 
 void TForm1::Igrok()
 {
-    LoadResults(results_, ResultsFileName);
+    loadResults(results_, ResultsFileName);
 }
 
 bool TForm1::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate && !activated_) {
         activated_ = true;
-        Guarded(this, [&] { FormActivate(); });
+        guarded(this, [&] { FormActivate(); });
     } else if (e->type() == QEvent::LocaleChange) {
-        game_.setTimeFormat(TimeFormatFromLocale(QLocale()));
+        game_.setTimeFormat(timeFormatFromLocale(QLocale()));
     }
     return QMainWindow::event(e);
 }
 
 void TForm1::FormActivate()
 {
-    if (results_.IsEmpty())
+    if (results_.isEmpty())
         Igrok();
 }
 
@@ -239,7 +239,7 @@ void TForm1::PaintBox1MouseDown(QPoint at)
 {
     if (IsSolved())
         return;
-    game_.TryMove(static_cast<std::int16_t>(CellAt(MainBoardGeometry(), at)));
+    game_.TryMove(static_cast<std::int16_t>(cellAt(mainBoardGeometry(), at)));
 }
 
 bool TForm1::PaintBox1KeyDown(int key)
@@ -264,7 +264,7 @@ void TForm1::Timer1Timer()
 void TForm1::chooseSquareLayout(QAction* item, int side)
 {
     item->setChecked(true);
-    SetLayout(static_cast<std::uint8_t>(side), static_cast<std::uint8_t>(side));
+    setBoardLayout(static_cast<std::uint8_t>(side), static_cast<std::uint8_t>(side));
     applyLayout(PaintBox1->size());
 }
 
@@ -295,7 +295,7 @@ void TForm1::N7Click()
 {
     N7->setChecked(true);
     game_.StopGame();
-    RunModal(*layoutDialog_);
+    runModal(*layoutDialog_);
     // Stopping again changes nothing: the game stopped before the dialog and nothing starts one inside it.
     applyLayout(PaintBox1->size());
 }
@@ -303,17 +303,17 @@ void TForm1::N7Click()
 void TForm1::N8Click()
 {
     N8->setChecked(true);
-    setSurfaceSize(DefaultSize());
+    setSurfaceSize(defaultSize());
     applyLayout(PaintBox1->size());
 }
 
 void TForm1::N2Click()
 {
-    if (!OpenPictureDialog1.Execute(this))
+    if (!OpenPictureDialog1.execute(this))
         return;
     QImage picture;
     try {
-        picture = LoadBitmapFile(OpenPictureDialog1.FileName);
+        picture = loadBitmapFile(OpenPictureDialog1.FileName);
     } catch (const FileRefused&) {
         throw;
     } catch (...) {
@@ -324,7 +324,7 @@ void TForm1::N2Click()
     }
     N8->setChecked(false);
     PictureBitmap = picture;
-    setSurfaceSize(ClampToPicture(DefaultSize(), PictureBitmap.size()));
+    setSurfaceSize(clampToPicture(defaultSize(), PictureBitmap.size()));
     applyLayout(PaintBox1->size());
 }
 
@@ -379,12 +379,12 @@ void TForm1::redrawCells(std::int16_t a, std::int16_t b)
 
 void TForm1::showTimeText(const std::string& text)
 {
-    StatusBar1->SetPanelText(0, QString::fromStdString(text));
+    StatusBar1->setPanelText(0, QString::fromStdString(text));
 }
 
 void TForm1::showMoveText(const std::string& text)
 {
-    StatusBar1->SetPanelText(1, QString::fromStdString(text));
+    StatusBar1->setPanelText(1, QString::fromStdString(text));
 }
 
 void TForm1::setClockInterval(int milliseconds)
@@ -398,26 +398,26 @@ void TForm1::setClockInterval(int milliseconds)
 
 void TForm1::finishGame()
 {
-    game_.StopClock();
-    const GameResult result{CellCount() - 1, static_cast<int>(MoveCount), QString::fromStdString(game_.ElapsedText())};
-    StatusBar1->SetPanelText(0, QString::fromUtf8(TimeLabel) + result.time);
+    game_.stopClock();
+    const GameResult result{cellCount() - 1, static_cast<int>(MoveCount), QString::fromStdString(game_.elapsedText())};
+    StatusBar1->setPanelText(0, QString::fromUtf8(TimeLabel) + result.time);
 
-    QMessageBox over(QMessageBox::NoIcon, ApplicationTitle(), QStringLiteral("Игра ЗАКОНЧЕНА"), QMessageBox::Ok, this);
+    QMessageBox over(QMessageBox::NoIcon, applicationTitle(), QStringLiteral("Игра ЗАКОНЧЕНА"), QMessageBox::Ok, this);
     // Centred on the screen, not over the window.
     over.adjustSize();
     if (const QScreen* screen = this->screen())
         over.move(screen->availableGeometry().center() - over.rect().center());
-    RunModal(over);
+    runModal(over);
     // A game played with the hint ends as any other, but is not ranked.
     if (hintUsed_)
         return;
 
     TForm3& victory = *victoryDialog_;
-    victory.SetTimeFormat(game_.timeFormat());
-    if (!MakeRoomForResult(results_, result, game_.timeFormat()))
+    victory.setTimeFormat(game_.timeFormat());
+    if (!makeRoomForResult(results_, result, game_.timeFormat()))
         return;
-    victory.PrepareForEntry(result);
-    RunModal(victory);
+    victory.prepareForEntry(result);
+    runModal(victory);
 }
 
 } // namespace zertanki

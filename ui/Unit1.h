@@ -56,8 +56,8 @@ public:
     TOpenPictureDialog OpenPictureDialog1;
     QImage PictureBitmap;
 
-    GamePlay& Game() { return game_; }
-    bool NumberMode() const { return N8->isChecked(); }
+    GamePlay& game() { return game_; }
+    bool numberMode() const { return N8->isChecked(); }
 
     void Vid();
     void NewVid(std::int16_t a, std::int16_t b);

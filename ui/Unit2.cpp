@@ -19,8 +19,8 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QRect 
     label->setGeometry(at);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setFont(UiFont(QStringLiteral("MS Sans Serif"), 13, true));
-    SetColour(label, QPalette::WindowText, QColor(0, 128, 128));
+    label->setFont(uiFont(QStringLiteral("MS Sans Serif"), 13, true));
+    setColour(label, QPalette::WindowText, QColor(0, 128, 128));
     return label;
 }
 
@@ -33,7 +33,7 @@ int withinLayout(int value)
 
 TForm2::TForm2(QWidget* parent) : QDialog(parent)
 {
-    SetUpDialog(*this, "Form2", QStringLiteral("Другая раскладка:"), QColor(250, 248, 180));
+    setUpDialog(*this, "Form2", QStringLiteral("Другая раскладка:"), QColor(250, 248, 180));
 
     Bevel1 = new QFrame(this);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
@@ -49,13 +49,13 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent)
     SpinEdit1 = new TSpinEdit(MinSide, MaxSide, this);
     SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
     SpinEdit1->setGeometry(337, 43, 65, 22);
-    SpinEdit1->onChange = [this] { Guarded(this, [&] { SpinEdit1Change(); }); };
+    SpinEdit1->onChange = [this] { guarded(this, [&] { SpinEdit1Change(); }); };
 
     Label2 = makeLabel(this, "Label2", QStringLiteral("Количество ячеек по вертикализонтали:"), {259, 79, 168, 36});
     SpinEdit2 = new TSpinEdit(MinSide, MaxSide, this);
     SpinEdit2->setObjectName(QStringLiteral("SpinEdit2"));
     SpinEdit2->setGeometry(340, 115, 75, 22);
-    SpinEdit2->onChange = [this] { Guarded(this, [&] { SpinEdit2Change(); }); };
+    SpinEdit2->onChange = [this] { guarded(this, [&] { SpinEdit2Change(); }); };
 
     BitBtn1 = new QPushButton(QStringLiteral("ОК"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
@@ -64,7 +64,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent)
     BitBtn1->setDefault(true);
     Label1->setBuddy(SpinEdit1);
     Label2->setBuddy(SpinEdit2);
-    ConnectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
 
     // The dialog is exactly as large as what it holds.
     const QRect content = childrenRect();
@@ -79,7 +79,7 @@ QColor TForm2::Color() const
 void TForm2::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    Guarded(this, [&] { FormActivate(); });
+    guarded(this, [&] { FormActivate(); });
 }
 
 void TForm2::FormActivate()
@@ -91,7 +91,7 @@ void TForm2::FormActivate()
 void TForm2::applyLayout(int cols, int rows)
 {
     // A value being typed may stand outside 3..10 for a while; the layout never follows it there.
-    SetLayout(static_cast<std::uint8_t>(withinLayout(cols)), static_cast<std::uint8_t>(withinLayout(rows)));
+    setBoardLayout(static_cast<std::uint8_t>(withinLayout(cols)), static_cast<std::uint8_t>(withinLayout(rows)));
     PaintBox1->repaint();
 }
 
@@ -107,19 +107,19 @@ void TForm2::SpinEdit2Change()
 
 void TForm2::PaintBox1Paint()
 {
-    Vid15(PreviewTileSide(PreviewSide, Cols, CellWidth), PreviewTileSide(PreviewSide, Rows, CellHeight));
+    Vid15(previewTileSide(PreviewSide, Cols, CellWidth), previewTileSide(PreviewSide, Rows, CellHeight));
 }
 
 void TForm2::Vid15(int a, int b)
 {
-    QPainter painter(&PaintBox1->Canvas());
-    DrawFramedRect(painter, QRect(QPoint(0, 0), PaintBox1->size()), Color(), Qt::black);
+    QPainter painter(&PaintBox1->canvas());
+    drawFramedRect(painter, QRect(QPoint(0, 0), PaintBox1->size()), Color(), Qt::black);
     BoardStyle style;
     style.background = Color();
     style.font = font();
     style.textColor = palette().color(QPalette::WindowText);
     // The preview draws a sample of its own, never the game's board.
-    DrawTiles(painter, {Cols, Rows, a, b}, solvedPosition(Cols, Rows), style);
+    drawTiles(painter, {Cols, Rows, a, b}, solvedPosition(Cols, Rows), style);
 }
 
 void TForm2::BitBtn1Click()

@@ -12,18 +12,18 @@ namespace zertanki {
 
 TForm3::TForm3(ResultsTable& table, QWidget* parent) : QDialog(parent), table_(table)
 {
-    SetUpDialog(*this, "Form3", QStringLiteral("П О Б Е Д А !!!"), QColor(155, 205, 255));
-    const QFont plain = WindowFont();
-    const QFont bold13 = UiFont(QStringLiteral("MS Sans Serif"), 13, true);
+    setUpDialog(*this, "Form3", QStringLiteral("П О Б Е Д А !!!"), QColor(155, 205, 255));
+    const QFont plain = windowFont();
+    const QFont bold13 = uiFont(QStringLiteral("MS Sans Serif"), 13, true);
 
     Bevel1 = makeBevel(this, "Bevel1", {40, 0, 457, 41}, QFrame::Sunken);
     Shape1 = new QWidget(this);
     Shape1->setObjectName(QStringLiteral("Shape1"));
     Shape1->setGeometry(48, 8, 441, 25);
     Shape1->setAutoFillBackground(true);
-    SetColour(Shape1, QPalette::Window, Qt::white);
+    setColour(Shape1, QPalette::Window, Qt::white);
     Label1 = makeLabel(this, "Label1", QStringLiteral("Вы вошли в десятку лучших!"), {120, 8},
-                       UiFont(QStringLiteral("MS Sans Serif"), 19, true), Qt::red);
+                       uiFont(QStringLiteral("MS Sans Serif"), 19, true), Qt::red);
 
     Bevel2 = makeBevel(this, "Bevel2", {0, 48, 161, 113}, QFrame::Sunken);
     Label2 = makeLabel(this, "Label2", QStringLiteral("Ваш результат:"), {8, 56}, bold13);
@@ -41,15 +41,15 @@ TForm3::TForm3(ResultsTable& table, QWidget* parent) : QDialog(parent), table_(t
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(6, 184, 150, 24);
     Edit1->setFont(arialBold(13));
-    SetColour(Edit1, QPalette::Text, Navy);
-    ConnectGuarded(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
+    setColour(Edit1, QPalette::Text, Navy);
+    connectGuarded(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
 
     const auto button = [this](const char* name, const QString& text, int top, void (TForm3::*handler)()) {
         auto* made = new QPushButton(text, this);
         made->setObjectName(QString::fromLatin1(name));
         made->setGeometry(40, top, 75, 25);
         made->setAutoDefault(false);
-        ConnectGuarded(made, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+        connectGuarded(made, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
         return made;
     };
     Button1 = button("Button1", QStringLiteral("Добавить"), 259, &TForm3::Button1Click);
@@ -67,7 +67,7 @@ TForm3::TForm3(ResultsTable& table, QWidget* parent) : QDialog(parent), table_(t
     setFixedSize(content.right() + 1, content.bottom() + 1);
 }
 
-void TForm3::PrepareForEntry(const GameResult& result)
+void TForm3::prepareForEntry(const GameResult& result)
 {
     result_ = result;
     Label8->setText(QString::number(result.tiles));
@@ -81,7 +81,7 @@ void TForm3::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    Guarded(this, [&] { FormActivate(); });
+    guarded(this, [&] { FormActivate(); });
 }
 
 void TForm3::FormActivate()
@@ -100,13 +100,13 @@ void TForm3::Button1Click()
 {
     if (addedRow_ >= 0) {
         // The player corrects the name of this showing's entry: it stays where the ranking put it.
-        table_.SetCell(NameColumn, addedRow_, CleanName(Edit1->text()));
+        table_.setCell(NameColumn, addedRow_, cleanName(Edit1->text()));
         Button1->setEnabled(false);
         StringGrid1->viewport()->update();
         return;
     }
-    AddEntry(table_, Edit1->text(), result_);
-    addedRow_ = table_.RowCount() - 1;
+    addEntry(table_, Edit1->text(), result_);
+    addedRow_ = table_.rowCount() - 1;
     Button1->setEnabled(false);
     Reiting(table_, format_, &addedRow_);
     StringGrid1->viewport()->update();
@@ -114,7 +114,7 @@ void TForm3::Button1Click()
 
 void TForm3::Button2Click()
 {
-    SaveResults(table_, ResultsFileName, format_);
+    saveResults(table_, ResultsFileName, format_);
     accept();
 }
 
@@ -124,7 +124,7 @@ void TForm3::reject()
     if (addedRow_ < 0)
         QDialog::reject();
     else
-        Guarded(this, [&] { Button2Click(); });
+        guarded(this, [&] { Button2Click(); });
 }
 
 } // namespace zertanki

@@ -45,9 +45,9 @@ public:
 
     // The results table the grid shows.
     ResultsTable& table() const { return table_; }
-    void SetTimeFormat(const TimeFormat& format) { format_ = format; }
+    void setTimeFormat(const TimeFormat& format) { format_ = format; }
     // The finished game's result shown, and the grid ready for its entry: the last row selected and in view.
-    void PrepareForEntry(const GameResult& result);
+    void prepareForEntry(const GameResult& result);
 
     void FormActivate();
     void Edit1Change();

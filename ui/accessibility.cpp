@@ -130,7 +130,7 @@ public:
     QAccessibleInterface* table() const override { return parent(); }
 
 protected:
-    QRect area() const override { return TileRect(shown().geometry, cell_); }
+    QRect area() const override { return tileRect(shown().geometry, cell_); }
 
 private:
     BoardShown shown() const { return shownOn(owner()); }
@@ -160,7 +160,7 @@ public:
     QAccessibleInterface* childAt(int x, int y) const override
     {
         const QPoint at = widget()->mapFromGlobal(QPoint(x, y));
-        return widget()->rect().contains(at) ? child(CellAt(shown().geometry, at)) : nullptr;
+        return widget()->rect().contains(at) ? child(zertanki::cellAt(shown().geometry, at)) : nullptr;
     }
     void* interface_cast(QAccessible::InterfaceType type) override
     {
@@ -208,12 +208,12 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        return isValid() && (t == QAccessible::Name || t == QAccessible::Value) ? bar()->PanelText(panel_) : QString();
+        return isValid() && (t == QAccessible::Name || t == QAccessible::Value) ? bar()->panelText(panel_) : QString();
     }
     QAccessible::Role role() const override { return QAccessible::StaticText; }
 
 protected:
-    QRect area() const override { return bar()->PanelRect(panel_); }
+    QRect area() const override { return bar()->panelRect(panel_); }
 
 private:
     TStatusBar* bar() const { return static_cast<TStatusBar*>(owner_.data()); }
@@ -225,7 +225,7 @@ class StatusBarAccessible : public QAccessibleWidget {
 public:
     explicit StatusBarAccessible(TStatusBar* bar) : QAccessibleWidget(bar, QAccessible::StatusBar) {}
 
-    int childCount() const override { return bar()->PanelCount(); }
+    int childCount() const override { return bar()->panelCount(); }
     QAccessibleInterface* child(int index) const override
     {
         return index >= 0 && index < childCount() ? panels_.get(widget(), index) : nullptr;
@@ -235,7 +235,7 @@ public:
     {
         const QPoint at = bar()->mapFromGlobal(QPoint(x, y));
         for (int i = 0; i < childCount(); ++i) {
-            if (bar()->PanelRect(i).contains(at))
+            if (bar()->panelRect(i).contains(at))
                 return child(i);
         }
         return nullptr;
@@ -294,7 +294,7 @@ QAccessibleInterface* makeInterface(const QString& className, QObject* object)
 
 } // namespace
 
-void InstallAccessibility()
+void installAccessibility()
 {
     static const bool installed = [] {
         QAccessible::installFactory(makeInterface);
@@ -303,13 +303,13 @@ void InstallAccessibility()
     Q_UNUSED(installed);
 }
 
-void ExposeAsBoard(QWidget* paintBox, BoardSource source)
+void exposeAsBoard(QWidget* paintBox, BoardSource source)
 {
     boards().insert(paintBox, std::move(source));
     QObject::connect(paintBox, &QObject::destroyed, [paintBox] { boards().remove(paintBox); });
 }
 
-void AnnounceCells(QWidget* board, std::int16_t a, std::int16_t b)
+void announceCells(QWidget* board, std::int16_t a, std::int16_t b)
 {
     if (!QAccessible::isActive())
         return;
@@ -324,7 +324,7 @@ void AnnounceCells(QWidget* board, std::int16_t a, std::int16_t b)
     }
 }
 
-void AnnounceBoard(QWidget* board)
+void announceBoard(QWidget* board)
 {
     if (!QAccessible::isActive())
         return;

@@ -20,14 +20,14 @@ struct BoardShown {
 using BoardSource = std::function<BoardShown()>;
 
 // Installs the interfaces for the game's own widgets; called once, before the first window is shown.
-void InstallAccessibility();
+void installAccessibility();
 
 // Marks a paint box as a board, exposed as a table of cells named by their tiles, read from source when asked.
-void ExposeAsBoard(QWidget* paintBox, BoardSource source);
+void exposeAsBoard(QWidget* paintBox, BoardSource source);
 
 // Tells a screen reader that two cells of the board changed (a move).
-void AnnounceCells(QWidget* board, std::int16_t a, std::int16_t b);
+void announceCells(QWidget* board, std::int16_t a, std::int16_t b);
 // Tells a screen reader that the whole board may have changed (a new game, another layout).
-void AnnounceBoard(QWidget* board);
+void announceBoard(QWidget* board);
 
 } // namespace zertanki

@@ -89,7 +89,7 @@ HintWindow::HintWindow(std::string cacheFolder, QWidget* parent)
 {
     setObjectName(QStringLiteral("HintWindow"));
     setWindowTitle(QStringLiteral("Подсказка"));
-    setFont(WindowFont());
+    setFont(windowFont());
     // The board keeps the keyboard: arrows go on moving tiles while the window is open.
     setAttribute(Qt::WA_ShowWithoutActivating);
     setModal(false);

@@ -3,7 +3,7 @@
 
 namespace zertanki {
 
-QFont UiFont(const QString& family, int pixels, bool bold, bool italic)
+QFont uiFont(const QString& family, int pixels, bool bold, bool italic)
 {
     QFont font(family);
     // Liberation Sans keeps the widths of the classic desktop fonts, so captions fit where they were designed.
@@ -15,17 +15,17 @@ QFont UiFont(const QString& family, int pixels, bool bold, bool italic)
     return font;
 }
 
-QFont WindowFont()
+QFont windowFont()
 {
-    return UiFont(QStringLiteral("MS Sans Serif"), 11);
+    return uiFont(QStringLiteral("MS Sans Serif"), 11);
 }
 
-QColor ButtonFace()
+QColor buttonFace()
 {
     return QColor(240, 240, 240);
 }
 
-void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
+void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
 {
     QPalette palette = widget->palette();
     palette.setColor(role, colour);
@@ -34,7 +34,7 @@ void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
 
 QFont arialBold(int pixels, bool italic)
 {
-    return UiFont(QStringLiteral("Arial"), pixels, true, italic);
+    return uiFont(QStringLiteral("Arial"), pixels, true, italic);
 }
 
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QPoint at, const QFont& font,
@@ -43,7 +43,7 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QPoint
     auto* label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setFont(font);
-    SetColour(label, QPalette::WindowText, color);
+    setColour(label, QPalette::WindowText, color);
     label->move(at);
     label->adjustSize();
     return label;
@@ -58,15 +58,15 @@ QFrame* makeBevel(QWidget* parent, const char* name, QRect at, QFrame::Shadow sh
     return bevel;
 }
 
-void SetUpDialog(QDialog& dialog, const char* name, const QString& title, const QColor& colour)
+void setUpDialog(QDialog& dialog, const char* name, const QString& title, const QColor& colour)
 {
     dialog.setObjectName(QString::fromLatin1(name));
     dialog.setWindowTitle(title);
     dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint);
     dialog.setModal(true);
-    dialog.setFont(WindowFont());
-    SetColour(&dialog, QPalette::Window, colour);
+    dialog.setFont(windowFont());
+    setColour(&dialog, QPalette::Window, colour);
     dialog.setAutoFillBackground(true);
 }
 

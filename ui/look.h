@@ -13,14 +13,14 @@
 namespace zertanki {
 
 // A font of the given family at a pixel height, falling back to the desktop's sans font where it is missing.
-QFont UiFont(const QString& family, int pixels, bool bold = false, bool italic = false);
+QFont uiFont(const QString& family, int pixels, bool bold = false, bool italic = false);
 // The windows' own font: "MS Sans Serif" at 8 points (11 pixels).
-QFont WindowFont();
+QFont windowFont();
 
-QColor ButtonFace();
+QColor buttonFace();
 
 // Gives a widget a colour for one role of its palette.
-void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour);
+void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour);
 
 // The results' navy blue.
 inline const QColor Navy(0, 0, 128);
@@ -35,6 +35,6 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QPoint
 QFrame* makeBevel(QWidget* parent, const char* name, QRect at, QFrame::Shadow shadow);
 
 // A modal dialog with only the system menu and close buttons, the windows' font and its own colour.
-void SetUpDialog(QDialog& dialog, const char* name, const QString& title, const QColor& colour);
+void setUpDialog(QDialog& dialog, const char* name, const QString& title, const QColor& colour);
 
 } // namespace zertanki

@@ -8,8 +8,8 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    zertanki::SetUpApplication(application);
-    zertanki::EnterDataFolder(QApplication::arguments());
+    zertanki::setUpApplication(application);
+    zertanki::enterDataFolder(QApplication::arguments());
 
     // The results belong to the application: made before the windows, which show them, and outliving them.
     zertanki::ResultsTable results;

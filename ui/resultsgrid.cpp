@@ -16,9 +16,9 @@ ResultsGrid::ResultsGrid(ResultsTable& table, QWidget* parent) : QFrame(parent)
     resize(PanelSize);
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setAutoFillBackground(true);
-    SetColour(this, QPalette::Window, QColor(204, 230, 255));
+    setColour(this, QPalette::Window, QColor(204, 230, 255));
     Label7 = makeLabel(this, "Label7", QStringLiteral("Список призеров:"), {128, 5},
-                       UiFont(QStringLiteral("MS Sans Serif"), 16, true, true), Qt::magenta);
+                       uiFont(QStringLiteral("MS Sans Serif"), 16, true, true), Qt::magenta);
 
     makeBevel(this, "Bevel3", {8, 28, 25, 33}, QFrame::Sunken);
     makeBevel(this, "Bevel4", {34, 28, 152, 33}, QFrame::Raised);
@@ -45,7 +45,7 @@ ResultsGrid::ResultsGrid(ResultsTable& table, QWidget* parent) : QFrame(parent)
     StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     StringGrid1->verticalHeader()->setDefaultSectionSize(24);
     StringGrid1->setFont(arialBold(13));
-    SetColour(StringGrid1, QPalette::Text, Navy);
+    setColour(StringGrid1, QPalette::Text, Navy);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     StringGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);

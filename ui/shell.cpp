@@ -18,17 +18,17 @@ ModalHook& modalHook()
 
 } // namespace
 
-QString ApplicationTitle()
+QString applicationTitle()
 {
     return QStringLiteral("Игра \"Зертанки\"");
 }
 
-void SetModalHook(ModalHook hook)
+void setModalHook(ModalHook hook)
 {
     modalHook() = std::move(hook);
 }
 
-int RunModal(QDialog& dialog)
+int runModal(QDialog& dialog)
 {
     // The window under the dialog gets the keyboard back where it had it, whatever the dialog did meanwhile.
     QWidget* owner = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
@@ -43,22 +43,22 @@ int RunModal(QDialog& dialog)
     return *result;
 }
 
-void ReportError(QWidget* parent, const QString& message)
+void reportError(QWidget* parent, const QString& message)
 {
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), message, QMessageBox::Ok, parent);
-    RunModal(box);
+    QMessageBox box(QMessageBox::Critical, applicationTitle(), message, QMessageBox::Ok, parent);
+    runModal(box);
 }
 
-void ReportCurrentException(QWidget* parent)
+void reportCurrentException(QWidget* parent)
 {
     try {
         throw;
     } catch (const std::bad_alloc&) {
-        ReportError(parent, QStringLiteral("Out of memory"));
+        reportError(parent, QStringLiteral("Out of memory"));
     } catch (const std::exception& e) {
-        ReportError(parent, QString::fromStdString(e.what()));
+        reportError(parent, QString::fromStdString(e.what()));
     } catch (...) {
-        ReportError(parent, QStringLiteral("Unknown error"));
+        reportError(parent, QStringLiteral("Unknown error"));
     }
 }
 

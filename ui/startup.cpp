@@ -17,7 +17,7 @@ static void initResources()
 
 namespace zertanki {
 
-void SetUpApplication(QApplication& application)
+void setUpApplication(QApplication& application)
 {
     QApplication::setApplicationName(QStringLiteral("zertanki"));
     QGuiApplication::setDesktopFileName(QStringLiteral("ru.zertanki.Zertanki"));
@@ -35,7 +35,7 @@ void SetUpApplication(QApplication& application)
         QApplication::installTranslator(translator);
 }
 
-bool EnterDataFolder(const QStringList& arguments)
+bool enterDataFolder(const QStringList& arguments)
 {
     if (!arguments.contains(QStringLiteral("--desktop")))
         return false;

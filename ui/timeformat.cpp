@@ -14,7 +14,7 @@ namespace {
 // What the results file makes of a text, read back: "?" for every character the code page lacks.
 QString asStored(const QString& text)
 {
-    return DecodeCp1251(EncodeCp1251(text));
+    return decodeCp1251(encodeCp1251(text));
 }
 
 // A text the time's model can show and store: present, in the code page, and never mistaken for the time.
@@ -60,7 +60,7 @@ const std::vector<std::pair<std::string, std::string>>& everyLocalesMarkers()
 
 } // namespace
 
-TimeFormat TimeFormatFromLocale(const QLocale& locale)
+TimeFormat timeFormatFromLocale(const QLocale& locale)
 {
     TimeFormat format;
     format.otherMarkers = everyLocalesMarkers();

@@ -11,6 +11,6 @@ namespace zertanki {
 // separator, two-digit minutes and seconds, and Windows-1251; otherwise the 24-hour "H:mm:ss" shape, so that
 // every stored time reads back. Either way it also knows every locale's AM/PM texts, to read what other
 // locales wrote.
-TimeFormat TimeFormatFromLocale(const QLocale& locale);
+TimeFormat timeFormatFromLocale(const QLocale& locale);
 
 } // namespace zertanki

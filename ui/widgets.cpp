@@ -24,7 +24,7 @@ TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-QImage& TPaintBox::Canvas()
+QImage& TPaintBox::canvas()
 {
     // The canvas has the screen's pixel density, so tiles and numbers stay crisp on high-density displays;
     // everything draws on it in logical pixels.
@@ -39,7 +39,7 @@ QImage& TPaintBox::Canvas()
     return canvas_;
 }
 
-void TPaintBox::Present(const QRect& area)
+void TPaintBox::present(const QRect& area)
 {
     presented_ += area;
     update(area);
@@ -47,17 +47,17 @@ void TPaintBox::Present(const QRect& area)
 
 void TPaintBox::paintEvent(QPaintEvent* event)
 {
-    Guarded(this, [&] {
+    guarded(this, [&] {
         const bool ownDrawing = (event->region() - presented_).isEmpty();
         presented_ = QRegion();
         if (!ownDrawing && onPaint)
             onPaint();
         // Only the asked-for rectangles are copied: a clip of two tiles over the whole canvas costs far more.
         QPainter painter(this);
-        const QImage& canvas = Canvas();
-        const qreal ratio = canvas.devicePixelRatio();
+        const QImage& drawn = canvas();
+        const qreal ratio = drawn.devicePixelRatio();
         for (const QRect& area : event->region())
-            painter.drawImage(QRectF(area), canvas,
+            painter.drawImage(QRectF(area), drawn,
                               QRectF(area.x() * ratio, area.y() * ratio, area.width() * ratio, area.height() * ratio));
         if (outline_) {
             // A bright frame with a dark edge inside and out stands out on white tiles and on any picture.
@@ -106,18 +106,18 @@ TStatusBar::TStatusBar(int panels, int panelWidth, QWidget* parent)
     setFixedHeight(BarHeight);
 }
 
-QString TStatusBar::PanelText(int panel) const
+QString TStatusBar::panelText(int panel) const
 {
     return panels_.at(static_cast<std::size_t>(panel)).text;
 }
 
-void TStatusBar::SetPanelText(int panel, const QString& text)
+void TStatusBar::setPanelText(int panel, const QString& text)
 {
     QString& shown = panels_.at(static_cast<std::size_t>(panel)).text;
     if (shown == text)
         return;
     shown = text;
-    update(PanelRect(panel));
+    update(panelRect(panel));
     if (!QAccessible::isActive())
         return;
     if (QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(this)) {
@@ -128,34 +128,34 @@ void TStatusBar::SetPanelText(int panel, const QString& text)
     }
 }
 
-int TStatusBar::PanelWidth(int panel) const
+int TStatusBar::panelWidth(int panel) const
 {
     return panels_.at(static_cast<std::size_t>(panel)).width;
 }
 
-void TStatusBar::SetPanelWidth(int panel, int width)
+void TStatusBar::setPanelWidth(int panel, int width)
 {
     panels_.at(static_cast<std::size_t>(panel)).width = width;
     update();
 }
 
-QRect TStatusBar::PanelRect(int panel) const
+QRect TStatusBar::panelRect(int panel) const
 {
     int left = 0;
     for (int i = 0; i < panel; ++i)
-        left += PanelWidth(i);
+        left += panelWidth(i);
     const bool last = panel == static_cast<int>(panels_.size()) - 1;
-    const int width = last ? std::max(0, this->width() - left) : PanelWidth(panel);
+    const int width = last ? std::max(0, this->width() - left) : panelWidth(panel);
     return {left, 0, width, height()};
 }
 
 void TStatusBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), ButtonFace());
+    painter.fillRect(rect(), buttonFace());
     painter.setFont(font());
     for (int i = 0; i < static_cast<int>(panels_.size()); ++i) {
-        const QRect cell = PanelRect(i).adjusted(0, 2, -2, 0);
+        const QRect cell = panelRect(i).adjusted(0, 2, -2, 0);
         painter.setPen(QColor(160, 160, 160));
         painter.drawLine(cell.topLeft(), cell.topRight());
         painter.drawLine(cell.topLeft(), cell.bottomLeft());
@@ -163,7 +163,7 @@ void TStatusBar::paintEvent(QPaintEvent*)
         painter.drawLine(cell.bottomLeft(), cell.bottomRight());
         painter.drawLine(cell.topRight(), cell.bottomRight());
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(cell.adjusted(3, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, PanelText(i));
+        painter.drawText(cell.adjusted(3, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, panelText(i));
     }
 }
 
@@ -226,7 +226,7 @@ TOpenPictureDialog::TOpenPictureDialog()
 {
 }
 
-bool TOpenPictureDialog::Execute(QWidget* parent)
+bool TOpenPictureDialog::execute(QWidget* parent)
 {
     QFileDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("OpenPictureDialog1"));
@@ -240,7 +240,7 @@ bool TOpenPictureDialog::Execute(QWidget* parent)
         InitialDir = !pictures.isEmpty() && QDir(pictures).exists() ? pictures : QDir::homePath();
     }
     dialog.setDirectory(InitialDir);
-    if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (runModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     FileName = dialog.selectedFiles().constFirst();
     InitialDir = QFileInfo(FileName).absolutePath();

@@ -21,9 +21,9 @@ class TPaintBox : public QWidget {
 public:
     explicit TPaintBox(QWidget* parent = nullptr);
 
-    QImage& Canvas();
+    QImage& canvas();
     // Shows a part of the canvas that the program has just drawn.
-    void Present(const QRect& area);
+    void present(const QRect& area);
     std::function<void()> onPaint;
     std::function<void(QPoint)> onMouseDown;
     // A key pressed while the box has the focus; returns whether it was used.
@@ -51,14 +51,14 @@ public:
 
     explicit TStatusBar(int panels, int panelWidth, QWidget* parent = nullptr);
 
-    int PanelCount() const { return static_cast<int>(panels_.size()); }
-    QString PanelText(int panel) const;
+    int panelCount() const { return static_cast<int>(panels_.size()); }
+    QString panelText(int panel) const;
     // Shows a panel's text; an unchanged text is neither repainted nor announced.
-    void SetPanelText(int panel, const QString& text);
-    int PanelWidth(int panel) const;
-    void SetPanelWidth(int panel, int width);
+    void setPanelText(int panel, const QString& text);
+    int panelWidth(int panel) const;
+    void setPanelWidth(int panel, int width);
     // Where a panel lies in the bar.
-    QRect PanelRect(int panel) const;
+    QRect panelRect(int panel) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -110,7 +110,7 @@ public:
 
     TOpenPictureDialog();
     // Runs the dialog; true when the player chose a file, now in FileName.
-    bool Execute(QWidget* parent);
+    bool execute(QWidget* parent);
 };
 
 } // namespace zertanki

@@ -9,12 +9,12 @@ using testing::BoardFixture;
 TEST(ResetBoard, PutsTilesInRowOrderWithTheEmptyCellLast)
 {
     BoardFixture fixture;
-    SetLayout(3, 3);
+    setBoardLayout(3, 3);
     ResetBoard();
-    EXPECT_EQ(BoardFixture::Text(), "1 2 3 / 4 5 6 / 7 8 0");
-    SetLayout(4, 3);
+    EXPECT_EQ(BoardFixture::text(), "1 2 3 / 4 5 6 / 7 8 0");
+    setBoardLayout(4, 3);
     ResetBoard();
-    EXPECT_EQ(BoardFixture::Text(), "1 2 3 4 / 5 6 7 8 / 9 10 11 0");
+    EXPECT_EQ(BoardFixture::text(), "1 2 3 4 / 5 6 7 8 / 9 10 11 0");
     EXPECT_TRUE(IsSolved());
 }
 
@@ -35,7 +35,7 @@ class FindEmptyNeighbourTest : public ::testing::TestWithParam<NeighbourCase> {}
 TEST_P(FindEmptyNeighbourTest, FindsOnlyOrthogonalNeighboursOnTheSameRow)
 {
     BoardFixture fixture;
-    BoardFixture::Load(GetParam().board);
+    BoardFixture::load(GetParam().board);
     std::int16_t empty = 77;
     EXPECT_EQ(FindEmptyNeighbour(GetParam().pos, empty), GetParam().found);
     EXPECT_EQ(empty, GetParam().empty);
@@ -64,20 +64,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, FindEmptyNeighbourTest, ::testing::Values(
 TEST(IsSolved, LooksAtEveryCellButTheLast)
 {
     BoardFixture fixture;
-    BoardFixture::Load("1 2 3 / 4 5 6 / 7 8 0");
+    BoardFixture::load("1 2 3 / 4 5 6 / 7 8 0");
     EXPECT_TRUE(IsSolved());
-    BoardFixture::Load("1 2 3 / 4 5 6 / 7 0 8");
+    BoardFixture::load("1 2 3 / 4 5 6 / 7 0 8");
     EXPECT_FALSE(IsSolved());
-    BoardFixture::Load("2 1 3 / 4 5 6 / 7 8 0");
+    BoardFixture::load("2 1 3 / 4 5 6 / 7 8 0");
     EXPECT_FALSE(IsSolved());
 }
 
 TEST(SwapCells, ExchangesTheTwoCells)
 {
     BoardFixture fixture;
-    BoardFixture::Load("1 2 3 / 4 5 6 / 7 8 0");
+    BoardFixture::load("1 2 3 / 4 5 6 / 7 8 0");
     SwapCells(8, 5);
-    EXPECT_EQ(BoardFixture::Text(), "1 2 3 / 4 5 0 / 7 8 6");
+    EXPECT_EQ(BoardFixture::text(), "1 2 3 / 4 5 0 / 7 8 6");
 }
 
 } // namespace

@@ -34,7 +34,7 @@ public:
 
 class GamePlayTest : public ::testing::Test {
 protected:
-    GamePlayTest() { SeedRandom(42u); }
+    GamePlayTest() { seedRandom(42u); }
     ~GamePlayTest() override { MoveCount = 0; }
 
     BoardFixture fixture;
@@ -45,7 +45,7 @@ protected:
 
 TEST_F(GamePlayTest, NewGameShufflesRedrawsAndStartsCountAndClock)
 {
-    SetLayout(4, 4);
+    setBoardLayout(4, 4);
     game.NewGame();
     EXPECT_FALSE(IsSolved());
     EXPECT_EQ(view.boardRedraws, 1);
@@ -57,7 +57,7 @@ TEST_F(GamePlayTest, NewGameShufflesRedrawsAndStartsCountAndClock)
 
 TEST_F(GamePlayTest, StopGameClearsTheTextsAndStopsTheClock)
 {
-    SetLayout(4, 4);
+    setBoardLayout(4, 4);
     game.NewGame();
     MoveCount = 12;
     game.StopGame();
@@ -69,7 +69,7 @@ TEST_F(GamePlayTest, StopGameClearsTheTextsAndStopsTheClock)
 
 TEST_F(GamePlayTest, TickShowsTheElapsedTimeRightAfterTheLabel)
 {
-    SetLayout(4, 4);
+    setBoardLayout(4, 4);
     game.NewGame();
     clock.time += 83'999ms;
     game.Tick();
@@ -81,7 +81,7 @@ TEST_F(GamePlayTest, TickShowsTheElapsedTimeRightAfterTheLabel)
 
 TEST_F(GamePlayTest, AGameLongerThanADayShowsItsFullHours)
 {
-    SetLayout(4, 4);
+    setBoardLayout(4, 4);
     game.NewGame();
     clock.time += 25h + 5s;
     game.Tick();
@@ -90,13 +90,13 @@ TEST_F(GamePlayTest, AGameLongerThanADayShowsItsFullHours)
 
 TEST_F(GamePlayTest, PressesThatAreNotMovesChangeNothing)
 {
-    BoardFixture::Load("1 2 3 / 4 0 6 / 7 5 8");
-    const std::string before = BoardFixture::Text();
+    BoardFixture::load("1 2 3 / 4 0 6 / 7 5 8");
+    const std::string before = BoardFixture::text();
     for (int p : {0, 2, 4, 6, 8, -1, 9}) {
         const auto pos = static_cast<std::int16_t>(p);
         SCOPED_TRACE(pos);
         game.TryMove(pos);
-        EXPECT_EQ(BoardFixture::Text(), before);
+        EXPECT_EQ(BoardFixture::text(), before);
         EXPECT_EQ(MoveCount, 0u);
         EXPECT_TRUE(view.cellRedraws.empty());
     }
@@ -104,18 +104,18 @@ TEST_F(GamePlayTest, PressesThatAreNotMovesChangeNothing)
 
 TEST_F(GamePlayTest, ASolvedBoardAcceptsNoMove)
 {
-    SetLayout(3, 3);
+    setBoardLayout(3, 3);
     ResetBoard();
     game.TryMove(7);
-    EXPECT_EQ(BoardFixture::Text(), "1 2 3 / 4 5 6 / 7 8 0");
+    EXPECT_EQ(BoardFixture::text(), "1 2 3 / 4 5 6 / 7 8 0");
     EXPECT_EQ(MoveCount, 0u);
 }
 
 TEST_F(GamePlayTest, AMoveSwapsRedrawsTheTwoCellsAndCounts)
 {
-    BoardFixture::Load("1 2 3 / 4 0 6 / 7 5 8");
+    BoardFixture::load("1 2 3 / 4 0 6 / 7 5 8");
     game.TryMove(1);
-    EXPECT_EQ(BoardFixture::Text(), "1 0 3 / 4 2 6 / 7 5 8");
+    EXPECT_EQ(BoardFixture::text(), "1 0 3 / 4 2 6 / 7 5 8");
     ASSERT_EQ(view.cellRedraws.size(), 1u);
     EXPECT_EQ(view.cellRedraws[0], std::make_pair(1, 4));
     EXPECT_EQ(MoveCount, 1u);
@@ -125,7 +125,7 @@ TEST_F(GamePlayTest, AMoveSwapsRedrawsTheTwoCellsAndCounts)
 
 TEST_F(GamePlayTest, TheSolvingMoveRunsTheFinishOnce)
 {
-    BoardFixture::Load("1 2 3 / 4 5 6 / 7 0 8");
+    BoardFixture::load("1 2 3 / 4 5 6 / 7 0 8");
     game.TryMove(8);
     EXPECT_TRUE(IsSolved());
     EXPECT_EQ(view.finishes, 1);
@@ -138,22 +138,22 @@ TEST_F(GamePlayTest, TheSolvingMoveRunsTheFinishOnce)
 
 TEST_F(GamePlayTest, ANewGameDuringAGameRestartsCountAndClock)
 {
-    SetLayout(4, 4);
+    setBoardLayout(4, 4);
     game.NewGame();
     MoveCount = 30;
     clock.time += 10min;
     game.NewGame();
     EXPECT_EQ(MoveCount, 0u);
     EXPECT_EQ(StartTime, clock.time);
-    EXPECT_EQ(game.ElapsedText(), "0:00:00");
+    EXPECT_EQ(game.elapsedText(), "0:00:00");
 }
 
 TEST_F(GamePlayTest, StopClockLeavesTextsCountAndStartAlone)
 {
-    BoardFixture::Load("1 2 3 / 4 5 6 / 7 0 8");
+    BoardFixture::load("1 2 3 / 4 5 6 / 7 0 8");
     view.clockInterval = 50;
     game.TryMove(8);
-    game.StopClock();
+    game.stopClock();
     EXPECT_EQ(view.clockInterval, 0);
     EXPECT_EQ(view.moveText, "Количество ходов:1");
     EXPECT_EQ(MoveCount, 1u);

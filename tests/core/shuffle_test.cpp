@@ -15,7 +15,7 @@ using testing::BoardFixture;
 // parity of the empty cell's distance from the bottom-right corner.
 bool Solvable()
 {
-    const int n = CellCount();
+    const int n = cellCount();
     std::vector<int> cells(Board.begin(), Board.end());
     for (int& c : cells)
         c = c == 0 ? n : c;
@@ -31,19 +31,19 @@ bool Solvable()
 TEST(Shuffle, EveryLayoutGivesASolvablePermutationInExactlyTheStatedSteps)
 {
     BoardFixture fixture;
-    SeedRandom(20261215u);
+    seedRandom(20261215u);
     for (std::uint8_t cols = MinSide; cols <= MaxSide; ++cols) {
         for (std::uint8_t rows = MinSide; rows <= MaxSide; ++rows) {
             SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows));
-            SetLayout(cols, rows);
+            setBoardLayout(cols, rows);
             ResetBoard();
-            EXPECT_EQ(ShuffleSteps(), cols * rows * 100);
+            EXPECT_EQ(shuffleSteps(), cols * rows * 100);
 
-            // A draw of the generator per sixteen steps: the walk takes ShuffleSteps() steps, to the draw.
-            std::mt19937 expected = RandomGenerator();
-            expected.discard(static_cast<unsigned long long>((ShuffleSteps() + 15) / 16));
+            // A draw of the generator per sixteen steps: the walk takes shuffleSteps() steps, to the draw.
+            std::mt19937 expected = randomGenerator();
+            expected.discard(static_cast<unsigned long long>((shuffleSteps() + 15) / 16));
             Shuffle();
-            EXPECT_EQ(RandomGenerator(), expected);
+            EXPECT_EQ(randomGenerator(), expected);
 
             std::vector<std::uint8_t> sorted = Board;
             std::sort(sorted.begin(), sorted.end());
@@ -58,9 +58,9 @@ TEST(Shuffle, EveryLayoutGivesASolvablePermutationInExactlyTheStatedSteps)
 TEST(Shuffle, LeavesTheEmptyCellOnTheCornersColour)
 {
     BoardFixture fixture;
-    SeedRandom(7u);
+    seedRandom(7u);
     for (int round = 0; round < 20; ++round) {
-        SetLayout(5, 4);
+        setBoardLayout(5, 4);
         ResetBoard();
         Shuffle();
         const int empty = static_cast<int>(std::find(Board.begin(), Board.end(), 0) - Board.begin());
@@ -71,12 +71,12 @@ TEST(Shuffle, LeavesTheEmptyCellOnTheCornersColour)
 TEST(Shuffle, DiffersFromRunToRunWhenSeededFromTheSystem)
 {
     BoardFixture fixture;
-    SetLayout(4, 4);
-    SeedRandom();
+    setBoardLayout(4, 4);
+    seedRandom();
     ResetBoard();
     Shuffle();
     const auto first = Board;
-    SeedRandom();
+    seedRandom();
     ResetBoard();
     Shuffle();
     EXPECT_NE(Board, first);

@@ -83,7 +83,7 @@ TEST(TimeText, RejectsTextsThatAreNotTimes)
     for (const char* text : {"", "abc", "1:60:00", "1:00:60", "13:00:00 PM", "1:2:3:4", "12345678:00:00",
                              ":01:23", "1::23", "1:01:23 XM", "-1:00:00", "1:01:", "AM"}) {
         SCOPED_TRACE(text);
-        testing::ExpectError<ConversionError>([&] { TimeFormat::russian().parse(text); },
+        testing::expectError<ConversionError>([&] { TimeFormat::russian().parse(text); },
                                                "'" + std::string(text) + "' is not a valid time");
     }
 }

@@ -14,8 +14,8 @@
 namespace zertanki {
 namespace {
 
-using testing::ExpectError;
-using testing::WriteBmp;
+using testing::expectError;
+using testing::writeBmp;
 
 // A bitmap file whose tail takes no disk: its pixels and anything after them read as zeros.
 QString WriteSparse(const QTemporaryDir& dir, const QByteArray& head, qint64 size)
@@ -40,7 +40,7 @@ QImage Gradient(int w, int h)
 template <typename Error>
 void ExpectFailure(const QByteArray& data, const std::string& message)
 {
-    ExpectError<Error>([&] { DecodeBitmap(data); }, message);
+    expectError<Error>([&] { decodeBitmap(data); }, message);
 }
 
 TEST(Bitmap, LoadsEveryCommonDepth)
@@ -48,7 +48,7 @@ TEST(Bitmap, LoadsEveryCommonDepth)
     const QImage source = Gradient(64, 40);
     for (int depth : {1, 4, 8, 24, 32}) {
         SCOPED_TRACE(depth);
-        const QImage image = DecodeBitmap(WriteBmp(source, depth));
+        const QImage image = decodeBitmap(writeBmp(source, depth));
         EXPECT_EQ(image.size(), source.size());
         EXPECT_EQ(image.format(), QImage::Format_RGB32);
         if (depth >= 24) {
@@ -66,7 +66,7 @@ TEST(Bitmap, AFileThatIsNotABitmapIsNotValid)
 
 TEST(Bitmap, ATruncatedFileIsAStreamReadError)
 {
-    const QByteArray whole = WriteBmp(Gradient(40, 40), 24);
+    const QByteArray whole = writeBmp(Gradient(40, 40), 24);
     for (int length : {0, 1, 13, 20, 53, 54 + 120, static_cast<int>(whole.size()) - 1}) {
         SCOPED_TRACE(length);
         ExpectFailure<ReadError>(whole.left(length), "Stream read error");
@@ -75,7 +75,7 @@ TEST(Bitmap, ATruncatedFileIsAStreamReadError)
 
 TEST(Bitmap, DamagedHeadersAreNotValid)
 {
-    const QByteArray whole = WriteBmp(Gradient(40, 40), 24);
+    const QByteArray whole = writeBmp(Gradient(40, 40), 24);
     const auto patched = [&](int at, QByteArray bytes) {
         QByteArray copy = whole;
         copy.replace(at, bytes.size(), bytes);
@@ -89,39 +89,39 @@ TEST(Bitmap, DamagedHeadersAreNotValid)
 
 TEST(Bitmap, PicturesTooSmallToCutOrTooLargeToDecodeAreRefused)
 {
-    EXPECT_THROW(DecodeBitmap(WriteBmp(Gradient(29, 100), 24)), FileRefused);
-    EXPECT_THROW(DecodeBitmap(WriteBmp(Gradient(100, 29), 24)), FileRefused);
-    EXPECT_NO_THROW(DecodeBitmap(WriteBmp(Gradient(30, 30), 24)));
+    EXPECT_THROW(decodeBitmap(writeBmp(Gradient(29, 100), 24)), FileRefused);
+    EXPECT_THROW(decodeBitmap(writeBmp(Gradient(100, 29), 24)), FileRefused);
+    EXPECT_NO_THROW(decodeBitmap(writeBmp(Gradient(30, 30), 24)));
 
     // A header announcing 100000 x 100000 pixels is refused before anything is allocated.
-    QByteArray absurd = WriteBmp(Gradient(40, 40), 24);
+    QByteArray absurd = writeBmp(Gradient(40, 40), 24);
     absurd.replace(18, 8, QByteArray("\xa0\x86\x01\x00\xa0\x86\x01\x00", 8));
-    EXPECT_THROW(DecodeBitmap(absurd), FileRefused);
+    EXPECT_THROW(decodeBitmap(absurd), FileRefused);
     // Sides whose product overflows 64 bits once multiplied by four bytes a pixel (found by fuzzing).
     absurd.replace(18, 8, QByteArray("\xff\xff\xff\x7f\x01\x00\x00\x80", 8));
-    EXPECT_THROW(DecodeBitmap(absurd), FileRefused);
+    EXPECT_THROW(decodeBitmap(absurd), FileRefused);
 }
 
 TEST(Bitmap, AHugeFileIsRefusedFromItsHeaderWithoutReadingIt)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("huge.bmp"));
-    QByteArray header = WriteBmp(Gradient(40, 40), 24).left(54);
+    QByteArray header = writeBmp(Gradient(40, 40), 24).left(54);
     header.replace(18, 8, QByteArray("\x28\x23\x00\x00\x40\x1f\x00\x00", 8)); // 9000 x 8000
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(header);
     ASSERT_TRUE(file.resize(9000LL * 3 * 8000 + 54)); // sparse: 216 MB that take no disk
     file.close();
-    EXPECT_THROW(LoadBitmapFile(path), FileRefused);
+    EXPECT_THROW(loadBitmapFile(path), FileRefused);
 }
 
 TEST(Bitmap, OnlyWhatTheHeaderAnnouncesIsRead)
 {
     // A small picture padded to 3 GB: read in a moment, without taking the padding into memory.
     QTemporaryDir dir;
-    const QByteArray small = WriteBmp(Gradient(64, 48), 24);
-    const QImage image = LoadBitmapFile(WriteSparse(dir, small, 3LL << 30));
+    const QByteArray small = writeBmp(Gradient(64, 48), 24);
+    const QImage image = loadBitmapFile(WriteSparse(dir, small, 3LL << 30));
     EXPECT_EQ(image.size(), QSize(64, 48));
     EXPECT_EQ(image.pixel(63, 47), Gradient(64, 48).pixel(63, 47));
 }
@@ -129,16 +129,16 @@ TEST(Bitmap, OnlyWhatTheHeaderAnnouncesIsRead)
 TEST(Bitmap, EveryPictureUnderTheAnnouncedLimitDecodes)
 {
     QTemporaryDir dir;
-    QByteArray header = WriteBmp(Gradient(40, 40), 24).left(54);
+    QByteArray header = writeBmp(Gradient(40, 40), 24).left(54);
     header.replace(18, 8, QByteArray("\x70\x17\x00\x00\x70\x17\x00\x00", 8)); // 6000 x 6000, 36 megapixels
-    EXPECT_EQ(LoadBitmapFile(WriteSparse(dir, header, 54 + 6000LL * 18000)).size(), QSize(6000, 6000));
+    EXPECT_EQ(loadBitmapFile(WriteSparse(dir, header, 54 + 6000LL * 18000)).size(), QSize(6000, 6000));
 }
 
 TEST(Bitmap, HeadersTheDecoderCannotReadAreNotValid)
 {
     for (const int infoSize : {52, 56}) {
         SCOPED_TRACE(infoSize);
-        QByteArray bmp = WriteBmp(Gradient(40, 40), 24);
+        QByteArray bmp = writeBmp(Gradient(40, 40), 24);
         bmp.insert(54, QByteArray(infoSize - 40, '\0'));
         bmp[14] = static_cast<char>(infoSize);
         bmp[10] = static_cast<char>(14 + infoSize);
@@ -149,8 +149,8 @@ TEST(Bitmap, HeadersTheDecoderCannotReadAreNotValid)
 TEST(Bitmap, FilesThatCannotBeOpened)
 {
     QTemporaryDir dir;
-    ExpectError<InOutError>([&] { LoadBitmapFile(dir.filePath(QStringLiteral("missing.bmp"))); }, "File not found");
-    EXPECT_THROW(LoadBitmapFile(dir.path()), PlatformError) << "a directory";
+    expectError<InOutError>([&] { loadBitmapFile(dir.filePath(QStringLiteral("missing.bmp"))); }, "File not found");
+    EXPECT_THROW(loadBitmapFile(dir.path()), PlatformError) << "a directory";
 
     // Nothing that is not a regular file is ever opened: a FIFO would wait for a writer, a device never ends.
     const QString fifo = dir.filePath(QStringLiteral("fifo.bmp"));
@@ -158,14 +158,14 @@ TEST(Bitmap, FilesThatCannotBeOpened)
     const QString zero = dir.filePath(QStringLiteral("zero.bmp"));
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
     for (const QString& path : {fifo, zero})
-        ExpectError<FileRefused>([&] { LoadBitmapFile(path); }, "Картинку можно открыть только из обычного файла.");
+        expectError<FileRefused>([&] { loadBitmapFile(path); }, "Картинку можно открыть только из обычного файла.");
 
     const QString path = dir.filePath(QStringLiteral("good.bmp"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(WriteBmp(Gradient(50, 30), 8));
+    file.write(writeBmp(Gradient(50, 30), 8));
     file.close();
-    EXPECT_EQ(LoadBitmapFile(path).size(), QSize(50, 30));
+    EXPECT_EQ(loadBitmapFile(path).size(), QSize(50, 30));
 }
 
 } // namespace

@@ -28,13 +28,13 @@ TEST(Geometry, RunsOfLayoutChangesShrinkByTheRemainders)
         {1080, {{3, 270, 810}}},
     };
     for (const auto& c : cases) {
-        SetDefaultSize(c.screenHeight);
-        EXPECT_EQ(DefaultSize(), QSize(c.screenHeight * 3 / 4, c.screenHeight * 3 / 4));
-        QSize surface = DefaultSize();
+        setDefaultSize(c.screenHeight);
+        EXPECT_EQ(defaultSize(), QSize(c.screenHeight * 3 / 4, c.screenHeight * 3 / 4));
+        QSize surface = defaultSize();
         for (const auto& step : c.steps) {
             SCOPED_TRACE(std::to_string(c.screenHeight) + " " + std::to_string(step.side));
-            SetLayout(static_cast<std::uint8_t>(step.side), static_cast<std::uint8_t>(step.side));
-            surface = Fit(surface);
+            setBoardLayout(static_cast<std::uint8_t>(step.side), static_cast<std::uint8_t>(step.side));
+            surface = fit(surface);
             EXPECT_EQ(CellWidth, step.cell);
             EXPECT_EQ(CellHeight, step.cell);
             EXPECT_EQ(surface, QSize(step.surface, step.surface));
@@ -45,51 +45,51 @@ TEST(Geometry, RunsOfLayoutChangesShrinkByTheRemainders)
 TEST(Geometry, APictureSmallerThanTheDefaultSetsTheSurface)
 {
     RenderFixture fixture;
-    SetDefaultSize(768);
-    SetLayout(4, 4);
-    EXPECT_EQ(Fit(ClampToPicture(DefaultSize(), {300, 200})), QSize(300, 200));
+    setDefaultSize(768);
+    setBoardLayout(4, 4);
+    EXPECT_EQ(fit(clampToPicture(defaultSize(), {300, 200})), QSize(300, 200));
     EXPECT_EQ(CellWidth, 75);
     EXPECT_EQ(CellHeight, 50);
-    EXPECT_EQ(ClampToPicture(DefaultSize(), {2000, 100}), QSize(576, 100));
-    EXPECT_EQ(ClampToPicture(DefaultSize(), {2000, 2000}), DefaultSize());
+    EXPECT_EQ(clampToPicture(defaultSize(), {2000, 100}), QSize(576, 100));
+    EXPECT_EQ(clampToPicture(defaultSize(), {2000, 2000}), defaultSize());
 }
 
 TEST(Geometry, EveryPixelOfTheSurfaceFallsInACell)
 {
     RenderFixture fixture;
     for (int side = MinSide; side <= MaxSide; ++side) {
-        SetLayout(static_cast<std::uint8_t>(side), static_cast<std::uint8_t>(side - 1 < 3 ? 3 : side - 1));
-        const QSize surface = Fit({577, 431});
-        const BoardGeometry board = MainBoardGeometry();
-        EXPECT_EQ(CellAt(board, {0, 0}), 0);
-        EXPECT_EQ(CellAt(board, {surface.width() - 1, surface.height() - 1}), CellCount() - 1);
-        EXPECT_EQ(CellAt(board, {surface.width() - 1, 0}), Cols - 1);
-        EXPECT_EQ(CellAt(board, {0, CellHeight}), Cols);
+        setBoardLayout(static_cast<std::uint8_t>(side), static_cast<std::uint8_t>(side - 1 < 3 ? 3 : side - 1));
+        const QSize surface = fit({577, 431});
+        const BoardGeometry board = mainBoardGeometry();
+        EXPECT_EQ(cellAt(board, {0, 0}), 0);
+        EXPECT_EQ(cellAt(board, {surface.width() - 1, surface.height() - 1}), cellCount() - 1);
+        EXPECT_EQ(cellAt(board, {surface.width() - 1, 0}), Cols - 1);
+        EXPECT_EQ(cellAt(board, {0, CellHeight}), Cols);
     }
 }
 
 TEST(Geometry, TilesKeepAOnePixelMarginInTheirCells)
 {
     const BoardGeometry board{4, 3, 100, 100};
-    EXPECT_EQ(TileRect(board, 0), QRect(1, 1, 98, 98));
-    EXPECT_EQ(TileRect(board, 5), QRect(101, 101, 98, 98));
-    EXPECT_EQ(SourceRect(board, 6), TileRect(board, 5));
-    EXPECT_EQ(BoardRect(board), QRect(0, 0, 400, 300));
-    EXPECT_EQ(TextOrigin(board, 5, {20, 10}), QPoint(100 + 40, 100 + 45));
-    EXPECT_EQ(TextOrigin(board, 0, {121, 10}), QPoint(-10, 45)) << "a text wider than its cell starts left of it";
+    EXPECT_EQ(tileRect(board, 0), QRect(1, 1, 98, 98));
+    EXPECT_EQ(tileRect(board, 5), QRect(101, 101, 98, 98));
+    EXPECT_EQ(sourceRect(board, 6), tileRect(board, 5));
+    EXPECT_EQ(boardRect(board), QRect(0, 0, 400, 300));
+    EXPECT_EQ(textOrigin(board, 5, {20, 10}), QPoint(100 + 40, 100 + 45));
+    EXPECT_EQ(textOrigin(board, 0, {121, 10}), QPoint(-10, 45)) << "a text wider than its cell starts left of it";
     // The preview's smaller cells through the same functions.
     const BoardGeometry preview{4, 3, 62, 62};
-    EXPECT_EQ(TileRect(preview, 5), QRect(63, 63, 60, 60));
-    EXPECT_EQ(TextOrigin(preview, 5, {20, 10}), QPoint(62 + 21, 62 + 26));
+    EXPECT_EQ(tileRect(preview, 5), QRect(63, 63, 60, 60));
+    EXPECT_EQ(textOrigin(preview, 5, {20, 10}), QPoint(62 + 21, 62 + 26));
 }
 
 TEST(Geometry, TilesNeverFitBelowThreePixels)
 {
     RenderFixture fixture;
-    SetLayout(10, 10);
-    EXPECT_TRUE(FitKeepsTilesVisible({30, 30}));
-    EXPECT_FALSE(FitKeepsTilesVisible({29, 300}));
-    EXPECT_FALSE(FitKeepsTilesVisible({300, 29}));
+    setBoardLayout(10, 10);
+    EXPECT_TRUE(fitKeepsTilesVisible({30, 30}));
+    EXPECT_FALSE(fitKeepsTilesVisible({29, 300}));
+    EXPECT_FALSE(fitKeepsTilesVisible({300, 29}));
 }
 
 struct PreviewCase {
@@ -105,10 +105,10 @@ TEST(Geometry, PreviewTilesFollowTheFloatingPointQuotient)
         {5, 10, 50}, {5, 20, 50}, {5, 24, 50}, {10, 10, 25}, {10, 20, 25}, {10, 24, 25},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(PreviewTileSide(250, c.count, c.cell), c.expected) << c.count << " cells of " << c.cell;
+        EXPECT_EQ(previewTileSide(250, c.count, c.cell), c.expected) << c.count << " cells of " << c.cell;
     for (int count : {3, 4, 6, 7, 8, 9})
         for (int cell = 1; cell <= 300; ++cell)
-            ASSERT_EQ(PreviewTileSide(250, count, cell), 250 / count) << count << " cells of " << cell;
+            ASSERT_EQ(previewTileSide(250, count, cell), 250 / count) << count << " cells of " << cell;
 }
 
 } // namespace

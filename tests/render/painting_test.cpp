@@ -48,10 +48,10 @@ protected:
 
 TEST_F(PaintingTest, NumberTilesAreWhiteWithTwoPixelGuttersAndTheEmptyCellShowsTheBackground)
 {
-    SetLayout(3, 3);
+    setBoardLayout(3, 3);
     ResetBoard();
-    Fit({300, 300});
-    const QImage image = Paint([&](QPainter& p) { board.Vid(p, MainBoardGeometry(), currentPosition(), Style()); });
+    fit({300, 300});
+    const QImage image = Paint([&](QPainter& p) { board.Vid(p, mainBoardGeometry(), currentPosition(), Style()); });
     EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::black)) << "the board outline starts black";
     EXPECT_EQ(image.pixelColor(1, 1), QColor(Qt::white)) << "tile 1 starts one pixel in";
     EXPECT_EQ(image.pixelColor(98, 50), QColor(Qt::white));
@@ -64,12 +64,12 @@ TEST_F(PaintingTest, NumberTilesAreWhiteWithTwoPixelGuttersAndTheEmptyCellShowsT
 
 TEST_F(PaintingTest, NumbersAreDrawnInsideTheirTiles)
 {
-    SetLayout(3, 3);
+    setBoardLayout(3, 3);
     ResetBoard();
-    Fit({300, 300});
-    const QImage image = Paint([&](QPainter& p) { board.Vid(p, MainBoardGeometry(), currentPosition(), Style()); });
+    fit({300, 300});
+    const QImage image = Paint([&](QPainter& p) { board.Vid(p, mainBoardGeometry(), currentPosition(), Style()); });
     for (int cell = 0; cell < 8; ++cell) {
-        const QRect tile = TileRect(MainBoardGeometry(), cell);
+        const QRect tile = tileRect(mainBoardGeometry(), cell);
         int dark = 0;
         for (int y = tile.top(); y <= tile.bottom(); ++y)
             for (int x = tile.left(); x <= tile.right(); ++x)
@@ -81,31 +81,31 @@ TEST_F(PaintingTest, NumbersAreDrawnInsideTheirTiles)
 TEST_F(PaintingTest, PicturePiecesComeFromTheTilesHomeAndTheLastPieceNeverShows)
 {
     picture = DistinctPicture({400, 300});
-    RenderFixture::Load("1 2 3 / 4 5 6 / 7 0 8");
-    Fit({300, 300});
-    const QImage image = Paint([&](QPainter& p) { board.Vid(p, MainBoardGeometry(), currentPosition(), Style(TileMode::Picture)); });
+    RenderFixture::load("1 2 3 / 4 5 6 / 7 0 8");
+    fit({300, 300});
+    const QImage image = Paint([&](QPainter& p) { board.Vid(p, mainBoardGeometry(), currentPosition(), Style(TileMode::Picture)); });
     for (int cell : {0, 4, 6}) {
-        const QRect tile = TileRect(MainBoardGeometry(), cell);
-        const QRect source = SourceRect(MainBoardGeometry(), Board[static_cast<std::size_t>(cell)]);
+        const QRect tile = tileRect(mainBoardGeometry(), cell);
+        const QRect source = sourceRect(mainBoardGeometry(), Board[static_cast<std::size_t>(cell)]);
         EXPECT_EQ(image.pixel(tile.topLeft()), picture.pixel(source.topLeft())) << cell;
         EXPECT_EQ(image.pixel(tile.bottomRight()), picture.pixel(source.bottomRight())) << cell;
     }
     // Tile 8 sits in the bottom-right cell and shows its own piece, not the bottom-right one.
-    EXPECT_EQ(image.pixel(TileRect(MainBoardGeometry(), 8).topLeft()), picture.pixel(SourceRect(MainBoardGeometry(), 8).topLeft()));
-    EXPECT_EQ(image.pixelColor(TileRect(MainBoardGeometry(), 7).center()), Background) << "the empty cell";
+    EXPECT_EQ(image.pixel(tileRect(mainBoardGeometry(), 8).topLeft()), picture.pixel(sourceRect(mainBoardGeometry(), 8).topLeft()));
+    EXPECT_EQ(image.pixelColor(tileRect(mainBoardGeometry(), 7).center()), Background) << "the empty cell";
     EXPECT_EQ(image.pixelColor(99, 150), Background) << "gutter";
 }
 
 TEST_F(PaintingTest, AMoveRedrawsOnlyItsTwoCells)
 {
-    RenderFixture::Load("1 2 3 / 4 5 6 / 7 8 0");
+    RenderFixture::load("1 2 3 / 4 5 6 / 7 8 0");
     SwapCells(5, 8);
-    Fit({300, 300});
-    const QImage before = Paint([&](QPainter& p) { board.Vid(p, MainBoardGeometry(), currentPosition(), Style()); });
+    fit({300, 300});
+    const QImage before = Paint([&](QPainter& p) { board.Vid(p, mainBoardGeometry(), currentPosition(), Style()); });
     SwapCells(8, 5);
-    const QImage after = Paint([&](QPainter& p) { board.NewVid(p, MainBoardGeometry(), currentPosition(), Style(), 8, 5); });
+    const QImage after = Paint([&](QPainter& p) { board.NewVid(p, mainBoardGeometry(), currentPosition(), Style(), 8, 5); });
 
-    const QRect touched = TileRect(MainBoardGeometry(), 5).united(TileRect(MainBoardGeometry(), 8));
+    const QRect touched = tileRect(mainBoardGeometry(), 5).united(tileRect(mainBoardGeometry(), 8));
     int changedInside = 0;
     for (int y = 0; y < 300; ++y) {
         for (int x = 0; x < 300; ++x) {
@@ -117,31 +117,31 @@ TEST_F(PaintingTest, AMoveRedrawsOnlyItsTwoCells)
         }
     }
     EXPECT_GT(changedInside, 0);
-    EXPECT_EQ(after.pixelColor(TileRect(MainBoardGeometry(), 8).center()), Background) << "the cell the tile left is erased";
+    EXPECT_EQ(after.pixelColor(tileRect(mainBoardGeometry(), 8).center()), Background) << "the cell the tile left is erased";
 }
 
 TEST_F(PaintingTest, TheBoardOutlineTakesTheBackgroundColourAfterTheFirstMove)
 {
-    RenderFixture::Load("1 2 3 / 4 5 6 / 7 0 8");
-    Fit({300, 300});
+    RenderFixture::load("1 2 3 / 4 5 6 / 7 0 8");
+    fit({300, 300});
     EXPECT_EQ(board.penColor(), QColor(Qt::black));
     Paint([&](QPainter& p) {
         SwapCells(7, 8);
-        board.NewVid(p, MainBoardGeometry(), currentPosition(), Style(), 7, 8);
+        board.NewVid(p, mainBoardGeometry(), currentPosition(), Style(), 7, 8);
     });
     canvas.fill(Qt::red);
-    const QImage image = Paint([&](QPainter& p) { board.Vid(p, MainBoardGeometry(), currentPosition(), Style()); });
+    const QImage image = Paint([&](QPainter& p) { board.Vid(p, mainBoardGeometry(), currentPosition(), Style()); });
     EXPECT_EQ(image.pixelColor(0, 0), Background);
     EXPECT_EQ(image.pixelColor(299, 150), Background);
 }
 
 TEST_F(PaintingTest, ANumberTooBigForItsTileIsClippedToIt)
 {
-    SetLayout(10, 10);
+    setBoardLayout(10, 10);
     ResetBoard();
-    Fit({50, 50}); // five-pixel cells, three-pixel tiles: no two-digit number fits
+    fit({50, 50}); // five-pixel cells, three-pixel tiles: no two-digit number fits
     canvas = QImage(QSize(50, 50), QImage::Format_RGB32);
-    const QImage image = Paint([&](QPainter& p) { board.Vid(p, MainBoardGeometry(), currentPosition(), Style()); });
+    const QImage image = Paint([&](QPainter& p) { board.Vid(p, mainBoardGeometry(), currentPosition(), Style()); });
     for (int y = 1; y < 49; ++y) {
         for (int x = 1; x < 49; ++x) {
             const bool inTile = x % 5 != 0 && x % 5 != 4 && y % 5 != 0 && y % 5 != 4;

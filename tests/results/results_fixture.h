@@ -21,16 +21,16 @@ struct Entry {
 };
 
 // A table in the shape the game keeps: places 1..n, one entry a row.
-inline void FillTable(ResultsTable& table, const std::vector<Entry>& entries)
+inline void fillTable(ResultsTable& table, const std::vector<Entry>& entries)
 {
-    table.SetRowCount(static_cast<int>(entries.size()));
+    table.setRowCount(static_cast<int>(entries.size()));
     int r = 0;
     for (const Entry& e : entries) {
-        table.SetCell(PlaceColumn, r, QString::number(r + 1));
-        table.SetCell(NameColumn, r, e.name);
-        table.SetCell(TilesColumn, r, e.tiles);
-        table.SetCell(MovesColumn, r, e.moves);
-        table.SetCell(TimeColumn, r, e.time);
+        table.setCell(PlaceColumn, r, QString::number(r + 1));
+        table.setCell(NameColumn, r, e.name);
+        table.setCell(TilesColumn, r, e.tiles);
+        table.setCell(MovesColumn, r, e.moves);
+        table.setCell(TimeColumn, r, e.time);
         ++r;
     }
 }
@@ -41,29 +41,29 @@ inline Entry Scoring(int score, const QString& name = QStringLiteral("x"))
     return {name, QStringLiteral("1"), QString::number(score), QStringLiteral("0:01:00")};
 }
 
-inline QStringList Column(const ResultsTable& table, int column)
+inline QStringList column(const ResultsTable& table, int column)
 {
     QStringList cells;
-    for (int r = 0; r < table.RowCount(); ++r)
-        cells << table.Cell(column, r);
+    for (int r = 0; r < table.rowCount(); ++r)
+        cells << table.cell(column, r);
     return cells;
 }
 
 class ScratchDir {
 public:
-    QString Path(const QString& name = ResultsFileName) const { return dir_.filePath(name); }
+    QString path(const QString& name = ResultsFileName) const { return dir_.filePath(name); }
 
-    QString Write(const QByteArray& bytes, const QString& name = ResultsFileName) const
+    QString write(const QByteArray& bytes, const QString& name = ResultsFileName) const
     {
-        QFile file(Path(name));
+        QFile file(path(name));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
-        return Path(name);
+        return path(name);
     }
 
-    QByteArray Read(const QString& name = ResultsFileName) const
+    QByteArray read(const QString& name = ResultsFileName) const
     {
-        QFile file(Path(name));
+        QFile file(path(name));
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         return file.readAll();
     }

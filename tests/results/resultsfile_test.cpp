@@ -28,10 +28,10 @@ const TimeFormat Russian = TimeFormat::russian();
 
 TEST(Cp1251, EncodesRussianTextAndMarksWhatItCannotHold)
 {
-    EXPECT_EQ(EncodeCp1251(QStringLiteral("Жё№ Az")), QByteArray("\xc6\xb8\xb9 Az"));
-    EXPECT_EQ(DecodeCp1251(QByteArray("\xc6\xb8\xb9 Az")), QStringLiteral("Жё№ Az"));
+    EXPECT_EQ(encodeCp1251(QStringLiteral("Жё№ Az")), QByteArray("\xc6\xb8\xb9 Az"));
+    EXPECT_EQ(decodeCp1251(QByteArray("\xc6\xb8\xb9 Az")), QStringLiteral("Жё№ Az"));
     // Never the encoder's own substitute, Ctrl-Z, which would end the file at the next read.
-    EXPECT_EQ(EncodeCp1251(QStringLiteral("Ян 日本 \U0001F600!")), QByteArray("\xdf\xed ?? ?!"));
+    EXPECT_EQ(encodeCp1251(QStringLiteral("Ян 日本 \U0001F600!")), QByteArray("\xdf\xed ?? ?!"));
 }
 
 struct ParseCase {
@@ -46,7 +46,7 @@ std::vector<QStringList> AsLists(const std::vector<ResultRow>& rows)
     for (const ResultRow& row : rows) {
         QStringList cells;
         for (int c = PlaceColumn; c < ResultColumnCount; ++c)
-            cells << row.Cell(c).toString();
+            cells << row.cell(c).toString();
         lists.push_back(cells);
     }
     return lists;
@@ -65,43 +65,43 @@ TEST(ParseResultRows, AcceptsEveryLineEndAndStopsAtCtrlZ)
         {"only Ctrl-Z", "\x1a", {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(AsLists(ParseResultRows(c.bytes)), c.rows) << c.name;
+        EXPECT_EQ(AsLists(parseResultRows(c.bytes)), c.rows) << c.name;
 }
 
 TEST(LoadResults, NoFileLeavesTheTableEmptyWithPlaceOne)
 {
     ScratchDir dir;
     ResultsTable table;
-    LoadResults(table, dir.Path());
-    EXPECT_EQ(table.RowCount(), 1);
-    EXPECT_EQ(table.Cell(PlaceColumn, 0), "1");
-    EXPECT_TRUE(table.IsEmpty());
+    loadResults(table, dir.path());
+    EXPECT_EQ(table.rowCount(), 1);
+    EXPECT_EQ(table.cell(PlaceColumn, 0), "1");
+    EXPECT_TRUE(table.isEmpty());
 
-    QDir(dir.Path(QString())).mkdir(ResultsFileName);
-    LoadResults(table, dir.Path());
-    EXPECT_TRUE(table.IsEmpty()) << "a directory of that name is no file";
+    QDir(dir.path(QString())).mkdir(ResultsFileName);
+    loadResults(table, dir.path());
+    EXPECT_TRUE(table.isEmpty()) << "a directory of that name is no file";
 }
 
 TEST(LoadResults, EachEntryFillsARowNumberedInFileOrder)
 {
     ScratchDir dir;
     ResultsTable table;
-    LoadResults(table, dir.Write("\xc0\xed\xff\r\n15\r\n40\r\n0:00:50\r\nBob\r\n24\r\n90\r\n0:03:00\r\nC\r\n35\r\n200\r\n0:09:09\r\n"));
-    EXPECT_EQ(Column(table, PlaceColumn), QStringList({"1", "2", "3"}));
-    EXPECT_EQ(Column(table, NameColumn), QStringList({"Аня", "Bob", "C"}));
-    EXPECT_EQ(Column(table, TilesColumn), QStringList({"15", "24", "35"}));
-    EXPECT_EQ(Column(table, TimeColumn), QStringList({"0:00:50", "0:03:00", "0:09:09"}));
+    loadResults(table, dir.write("\xc0\xed\xff\r\n15\r\n40\r\n0:00:50\r\nBob\r\n24\r\n90\r\n0:03:00\r\nC\r\n35\r\n200\r\n0:09:09\r\n"));
+    EXPECT_EQ(column(table, PlaceColumn), QStringList({"1", "2", "3"}));
+    EXPECT_EQ(column(table, NameColumn), QStringList({"Аня", "Bob", "C"}));
+    EXPECT_EQ(column(table, TilesColumn), QStringList({"15", "24", "35"}));
+    EXPECT_EQ(column(table, TimeColumn), QStringList({"0:00:50", "0:03:00", "0:09:09"}));
 }
 
 TEST(LoadResults, ATruncatedLastEntryFillsOnlyItsFirstCells)
 {
     ScratchDir dir;
     ResultsTable table;
-    LoadResults(table, dir.Write("A\r\n15\r\n40\r\n0:00:50\r\nB\r\n24"));
-    ASSERT_EQ(table.RowCount(), 2);
-    EXPECT_EQ(table.Cell(TilesColumn, 1), "24");
-    EXPECT_EQ(table.Cell(MovesColumn, 1), "");
-    EXPECT_EQ(table.Cell(TimeColumn, 1), "");
+    loadResults(table, dir.write("A\r\n15\r\n40\r\n0:00:50\r\nB\r\n24"));
+    ASSERT_EQ(table.rowCount(), 2);
+    EXPECT_EQ(table.cell(TilesColumn, 1), "24");
+    EXPECT_EQ(table.cell(MovesColumn, 1), "");
+    EXPECT_EQ(table.cell(TimeColumn, 1), "");
 }
 
 TEST(LoadResults, EveryEntryOfALongFileIsRead)
@@ -111,10 +111,10 @@ TEST(LoadResults, EveryEntryOfALongFileIsRead)
     for (int i = 0; i < 13; ++i)
         text += "P" + QByteArray::number(i) + "\n15\n" + QByteArray::number(10 + i) + "\n0:01:00\n";
     ResultsTable table;
-    LoadResults(table, dir.Write(text));
-    EXPECT_EQ(table.RowCount(), 13);
-    EXPECT_EQ(table.Cell(PlaceColumn, 12), "13");
-    EXPECT_EQ(table.Cell(NameColumn, 12), "P12");
+    loadResults(table, dir.write(text));
+    EXPECT_EQ(table.rowCount(), 13);
+    EXPECT_EQ(table.cell(PlaceColumn, 12), "13");
+    EXPECT_EQ(table.cell(NameColumn, 12), "P12");
 }
 
 TEST(LoadResults, GarbageAndVeryLongLinesAreReadAsText)
@@ -124,15 +124,15 @@ TEST(LoadResults, GarbageAndVeryLongLinesAreReadAsText)
     for (int i = 0; i < 4096; ++i)
         garbage += static_cast<char>((i * 37 + 11) % 256 == 26 ? 0 : (i * 37 + 11) % 256);
     ResultsTable table;
-    LoadResults(table, dir.Write(garbage));
-    EXPECT_GE(table.RowCount(), 1);
+    loadResults(table, dir.write(garbage));
+    EXPECT_GE(table.rowCount(), 1);
     EXPECT_THROW(Reiting(table, TimeFormat::russian()), PlatformError) << "garbage is no result";
 
     const QByteArray longName(1 << 20, 'n');
-    LoadResults(table, dir.Write(longName + "\r\n15\r\n40\r\n0:00:50\r\n"));
-    ASSERT_EQ(table.RowCount(), 1);
-    EXPECT_EQ(table.Cell(NameColumn, 0).size(), 1 << 20);
-    EXPECT_EQ(table.Cell(TimeColumn, 0), "0:00:50");
+    loadResults(table, dir.write(longName + "\r\n15\r\n40\r\n0:00:50\r\n"));
+    ASSERT_EQ(table.rowCount(), 1);
+    EXPECT_EQ(table.cell(NameColumn, 0).size(), 1 << 20);
+    EXPECT_EQ(table.cell(TimeColumn, 0), "0:00:50");
 }
 
 TEST(LoadResults, AnUnreadableFileIsAccessDenied)
@@ -140,135 +140,135 @@ TEST(LoadResults, AnUnreadableFileIsAccessDenied)
     if (geteuid() == 0)
         GTEST_SKIP() << "root reads every file";
     ScratchDir dir;
-    QFile::setPermissions(dir.Write("A\r\n15\r\n40\r\n0:00:50\r\n"), QFileDevice::WriteOwner);
+    QFile::setPermissions(dir.write("A\r\n15\r\n40\r\n0:00:50\r\n"), QFileDevice::WriteOwner);
     ResultsTable table;
-    ExpectError<InOutError>([&] { LoadResults(table, dir.Path()); }, "File access denied");
-    ExpectError<InOutError>([&] { SaveResults(table, dir.Path(), Russian); }, "File access denied");
-    QFile::setPermissions(dir.Path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    EXPECT_EQ(dir.Read(), "A\r\n15\r\n40\r\n0:00:50\r\n") << "a run that could not read the file never overwrites it";
+    expectError<InOutError>([&] { loadResults(table, dir.path()); }, "File access denied");
+    expectError<InOutError>([&] { saveResults(table, dir.path(), Russian); }, "File access denied");
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(dir.read(), "A\r\n15\r\n40\r\n0:00:50\r\n") << "a run that could not read the file never overwrites it";
 }
 
 TEST(SaveResults, WritesFourCrLfLinesAnEntryAndReadsBackTheSame)
 {
     ScratchDir dir;
     ResultsTable table;
-    FillTable(table, {{"Аня", "15", "40", "0:00:50"}, {"Bob Smith", "99", "1234", "25:00:05"}, {"日", "8", "3", "12:00:03 AM"}});
-    SaveResults(table, dir.Path(), Russian);
-    EXPECT_EQ(dir.Read(), QByteArray("\xc0\xed\xff\r\n15\r\n40\r\n0:00:50\r\nBob Smith\r\n99\r\n1234\r\n25:00:05\r\n"
+    fillTable(table, {{"Аня", "15", "40", "0:00:50"}, {"Bob Smith", "99", "1234", "25:00:05"}, {"日", "8", "3", "12:00:03 AM"}});
+    saveResults(table, dir.path(), Russian);
+    EXPECT_EQ(dir.read(), QByteArray("\xc0\xed\xff\r\n15\r\n40\r\n0:00:50\r\nBob Smith\r\n99\r\n1234\r\n25:00:05\r\n"
                                      "?\r\n8\r\n3\r\n12:00:03 AM\r\n"));
     ResultsTable read;
-    LoadResults(read, dir.Path());
+    loadResults(read, dir.path());
     for (int c = PlaceColumn; c < ResultColumnCount; ++c) {
         if (c != NameColumn) {
-            EXPECT_EQ(Column(read, c), Column(table, c)) << c;
+            EXPECT_EQ(column(read, c), column(table, c)) << c;
         }
     }
-    EXPECT_EQ(Column(read, NameColumn), QStringList({"Аня", "Bob Smith", "?"}));
+    EXPECT_EQ(column(read, NameColumn), QStringList({"Аня", "Bob Smith", "?"}));
 }
 
 TEST(SaveResults, KeepsTheTenFirstNamedRowsAndTheTableShowsExactlyThem)
 {
     ScratchDir dir;
     ResultsTable table;
-    FillTable(table, {Scoring(1, "a"), Scoring(2, ""), Scoring(3, "c"), Scoring(4, "d"), Scoring(5, "e"),
+    fillTable(table, {Scoring(1, "a"), Scoring(2, ""), Scoring(3, "c"), Scoring(4, "d"), Scoring(5, "e"),
                       Scoring(6, "f"), Scoring(7, "g"), Scoring(8, "h"), Scoring(9, "i"), Scoring(10, "j"),
                       Scoring(11, "k"), Scoring(12, "l")});
-    table.SetRowCount(13); // a row prepared for an entry that never came
-    SaveResults(table, dir.Path(), Russian);
+    table.setRowCount(13); // a row prepared for an entry that never came
+    saveResults(table, dir.path(), Russian);
     const QStringList saved{"a", "c", "d", "e", "f", "g", "h", "i", "j", "k"};
-    EXPECT_EQ(Column(table, NameColumn), saved) << "a nameless row takes none of the ten places";
-    EXPECT_EQ(Column(table, PlaceColumn), QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
+    EXPECT_EQ(column(table, NameColumn), saved) << "a nameless row takes none of the ten places";
+    EXPECT_EQ(column(table, PlaceColumn), QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
     ResultsTable read;
-    LoadResults(read, dir.Path());
-    EXPECT_EQ(Column(read, NameColumn), saved);
+    loadResults(read, dir.path());
+    EXPECT_EQ(column(read, NameColumn), saved);
 
-    table.SetRowCount(11);
-    EXPECT_TRUE(table.IsBlank(10)) << "a row added later starts empty";
-    EXPECT_EQ(table.Cell(PlaceColumn, 10), "");
+    table.setRowCount(11);
+    EXPECT_TRUE(table.isBlank(10)) << "a row added later starts empty";
+    EXPECT_EQ(table.cell(PlaceColumn, 10), "");
 }
 
 TEST(SaveResults, ATableWithoutNamesIsSavedAsTheEmptyTable)
 {
     ScratchDir dir;
     ResultsTable table;
-    FillTable(table, {Scoring(1, ""), Scoring(2, "")});
-    SaveResults(table, dir.Path(), Russian);
-    EXPECT_EQ(dir.Read(), "");
-    EXPECT_EQ(table.RowCount(), 1);
-    EXPECT_EQ(table.Cell(PlaceColumn, 0), "1");
-    EXPECT_TRUE(table.IsBlank(0));
+    fillTable(table, {Scoring(1, ""), Scoring(2, "")});
+    saveResults(table, dir.path(), Russian);
+    EXPECT_EQ(dir.read(), "");
+    EXPECT_EQ(table.rowCount(), 1);
+    EXPECT_EQ(table.cell(PlaceColumn, 0), "1");
+    EXPECT_TRUE(table.isBlank(0));
 }
 
 TEST(SaveResults, AgainOverAnUnchangedFileWritesTheSameBytes)
 {
     ScratchDir dir;
     ResultsTable table;
-    FillTable(table, {Scoring(1, "a"), Scoring(1, "a"), Scoring(3, "b")});
-    SaveResults(table, dir.Path(), Russian);
-    const QByteArray first = dir.Read();
-    SaveResults(table, dir.Path(), Russian);
-    EXPECT_EQ(dir.Read(), first);
-    EXPECT_EQ(Column(table, NameColumn), QStringList({"a", "a", "b"}));
+    fillTable(table, {Scoring(1, "a"), Scoring(1, "a"), Scoring(3, "b")});
+    saveResults(table, dir.path(), Russian);
+    const QByteArray first = dir.read();
+    saveResults(table, dir.path(), Russian);
+    EXPECT_EQ(dir.read(), first);
+    EXPECT_EQ(column(table, NameColumn), QStringList({"a", "a", "b"}));
 }
 
 TEST(SaveResults, RanksInTheEntriesAnotherCopyWrote)
 {
     ScratchDir dir;
     ResultsTable table;
-    FillTable(table, {Scoring(10, "mine"), Scoring(30, "old"), Scoring(40, "new")});
+    fillTable(table, {Scoring(10, "mine"), Scoring(30, "old"), Scoring(40, "new")});
     // The other copy loaded "mine" and "old" too, then added two entries; one is equal to "mine".
     ResultsTable other;
-    FillTable(other, {Scoring(10, "mine"), Scoring(10, "mine"), Scoring(20, "theirs"), Scoring(30, "old")});
-    SaveResults(other, dir.Path(), Russian);
+    fillTable(other, {Scoring(10, "mine"), Scoring(10, "mine"), Scoring(20, "theirs"), Scoring(30, "old")});
+    saveResults(other, dir.path(), Russian);
 
-    SaveResults(table, dir.Path(), Russian);
-    EXPECT_EQ(Column(table, NameColumn), QStringList({"mine", "mine", "theirs", "old", "new"}));
+    saveResults(table, dir.path(), Russian);
+    EXPECT_EQ(column(table, NameColumn), QStringList({"mine", "mine", "theirs", "old", "new"}));
     ResultsTable read;
-    LoadResults(read, dir.Path());
-    EXPECT_EQ(Column(read, NameColumn), Column(table, NameColumn));
+    loadResults(read, dir.path());
+    EXPECT_EQ(column(read, NameColumn), column(table, NameColumn));
 }
 
 TEST(SaveResults, AnEntryOfTheFileThatCannotBeScoredStopsTheSave)
 {
     ScratchDir dir;
     const QByteArray file = "mine\r\n1\r\n10\r\n0:01:00\r\nhand-made\r\n15\r\n40\r\nlong\r\n";
-    dir.Write(file);
+    dir.write(file);
     ResultsTable table;
-    FillTable(table, {Scoring(10, "mine"), Scoring(20, "new")});
-    ExpectError<ConversionError>([&] { SaveResults(table, dir.Path(), Russian); }, "'long' is not a valid time");
-    EXPECT_EQ(dir.Read(), file) << "never dropped";
-    EXPECT_EQ(Column(table, NameColumn), QStringList({"mine", "new"}));
+    fillTable(table, {Scoring(10, "mine"), Scoring(20, "new")});
+    expectError<ConversionError>([&] { saveResults(table, dir.path(), Russian); }, "'long' is not a valid time");
+    EXPECT_EQ(dir.read(), file) << "never dropped";
+    EXPECT_EQ(column(table, NameColumn), QStringList({"mine", "new"}));
 }
 
 TEST(SaveResults, ALinkToAResultsFileIsWrittenThrough)
 {
     ScratchDir dir;
-    const QString target = dir.Write("Old\r\n15\r\n40\r\n0:00:50\r\n", QStringLiteral("real.txt"));
-    ASSERT_TRUE(QFile::link(target, dir.Path()));
+    const QString target = dir.write("Old\r\n15\r\n40\r\n0:00:50\r\n", QStringLiteral("real.txt"));
+    ASSERT_TRUE(QFile::link(target, dir.path()));
     ResultsTable table;
-    FillTable(table, {Scoring(1, "a")});
-    SaveResults(table, dir.Path(), Russian);
-    EXPECT_TRUE(QFileInfo(dir.Path()).isSymLink());
-    EXPECT_EQ(Column(table, NameColumn), QStringList({"a", "Old"}));
-    EXPECT_EQ(dir.Read(QStringLiteral("real.txt")), "a\r\n1\r\n1\r\n0:01:00\r\nOld\r\n15\r\n40\r\n0:00:50\r\n");
+    fillTable(table, {Scoring(1, "a")});
+    saveResults(table, dir.path(), Russian);
+    EXPECT_TRUE(QFileInfo(dir.path()).isSymLink());
+    EXPECT_EQ(column(table, NameColumn), QStringList({"a", "Old"}));
+    EXPECT_EQ(dir.read(QStringLiteral("real.txt")), "a\r\n1\r\n1\r\n0:01:00\r\nOld\r\n15\r\n40\r\n0:00:50\r\n");
 }
 
 TEST(SaveResults, TwoSavesNeverInterleave)
 {
     ScratchDir dir;
     ResultsTable table;
-    FillTable(table, {Scoring(10, "mine")});
+    fillTable(table, {Scoring(10, "mine")});
     std::thread save;
     {
         // Another copy holds the lock while it writes its own entry.
-        const FileLock other(QFile::encodeName(dir.Path()).toStdString());
-        save = std::thread([&] { SaveResults(table, dir.Path(), Russian); });
+        const FileLock other(QFile::encodeName(dir.path()).toStdString());
+        save = std::thread([&] { saveResults(table, dir.path(), Russian); });
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        dir.Write("theirs\r\n1\r\n5\r\n0:01:00\r\n");
+        dir.write("theirs\r\n1\r\n5\r\n0:01:00\r\n");
     }
     save.join();
-    EXPECT_EQ(Column(table, NameColumn), QStringList({"theirs", "mine"}));
-    EXPECT_EQ(QDir(dir.Path(QString())).entryList(QDir::Files), QStringList({ResultsFileName})) << "no lock left";
+    EXPECT_EQ(column(table, NameColumn), QStringList({"theirs", "mine"}));
+    EXPECT_EQ(QDir(dir.path(QString())).entryList(QDir::Files), QStringList({ResultsFileName})) << "no lock left";
 }
 
 TEST(SaveResults, ALongNameWithLineBreaksStaysOneEntry)
@@ -276,13 +276,13 @@ TEST(SaveResults, ALongNameWithLineBreaksStaysOneEntry)
     ScratchDir dir;
     ResultsTable table;
     const QString name = QString(10'000, u'ж') + QStringLiteral("\r\nдва\x1a три");
-    AddEntry(table, name, {15, 40, "0:00:50"});
-    SaveResults(table, dir.Path(), Russian);
+    addEntry(table, name, {15, 40, "0:00:50"});
+    saveResults(table, dir.path(), Russian);
     ResultsTable read;
-    LoadResults(read, dir.Path());
-    ASSERT_EQ(read.RowCount(), 1);
-    EXPECT_EQ(read.Cell(NameColumn, 0), QString(10'000, u'ж') + QStringLiteral("  два  три"));
-    EXPECT_EQ(read.Cell(TimeColumn, 0), "0:00:50");
+    loadResults(read, dir.path());
+    ASSERT_EQ(read.rowCount(), 1);
+    EXPECT_EQ(read.cell(NameColumn, 0), QString(10'000, u'ж') + QStringLiteral("  два  три"));
+    EXPECT_EQ(read.cell(TimeColumn, 0), "0:00:50");
 }
 
 class FailedSave : public ::testing::Test {
@@ -290,15 +290,15 @@ protected:
     FailedSave()
     {
         oldFile = QByteArray("Old\r\n15\r\n40\r\n0:00:50\r\n");
-        FillTable(table, {Scoring(1, "a"), Scoring(2, "b"), Scoring(3, "c"), Scoring(4, "d"), Scoring(5, "e"),
+        fillTable(table, {Scoring(1, "a"), Scoring(2, "b"), Scoring(3, "c"), Scoring(4, "d"), Scoring(5, "e"),
                           Scoring(6, "f"), Scoring(7, "g"), Scoring(8, "h"), Scoring(9, "i"), Scoring(10, "j"),
                           Scoring(11, "k")});
     }
 
     void ExpectNothingLost(const QString& path)
     {
-        EXPECT_THROW(SaveResults(table, path, Russian), InOutError);
-        EXPECT_EQ(table.RowCount(), 11) << "the table is not trimmed";
+        EXPECT_THROW(saveResults(table, path, Russian), InOutError);
+        EXPECT_EQ(table.rowCount(), 11) << "the table is not trimmed";
     }
 
     ScratchDir dir;
@@ -308,14 +308,14 @@ protected:
 
 TEST_F(FailedSave, OntoADirectoryNamedLikeTheFile)
 {
-    QDir(dir.Path(QString())).mkdir(ResultsFileName);
-    ExpectNothingLost(dir.Path());
-    EXPECT_TRUE(QFileInfo(dir.Path()).isDir());
+    QDir(dir.path(QString())).mkdir(ResultsFileName);
+    ExpectNothingLost(dir.path());
+    EXPECT_TRUE(QFileInfo(dir.path()).isDir());
 }
 
 TEST_F(FailedSave, PartWayThroughLeavesTheOldFileIntact)
 {
-    dir.Write(oldFile);
+    dir.write(oldFile);
     // A file-size limit makes the write fail after a few bytes, for root too.
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
@@ -326,23 +326,23 @@ TEST_F(FailedSave, PartWayThroughLeavesTheOldFileIntact)
     rlimit tiny = saved;
     tiny.rlim_cur = 16;
     setrlimit(RLIMIT_FSIZE, &tiny);
-    ExpectNothingLost(dir.Path());
+    ExpectNothingLost(dir.path());
     setrlimit(RLIMIT_FSIZE, &saved);
     sigaction(SIGXFSZ, &previous, nullptr);
-    EXPECT_EQ(dir.Read(), oldFile);
-    EXPECT_EQ(QDir(dir.Path(QString())).entryList(QDir::Files), QStringList({ResultsFileName})) << "no leftovers";
+    EXPECT_EQ(dir.read(), oldFile);
+    EXPECT_EQ(QDir(dir.path(QString())).entryList(QDir::Files), QStringList({ResultsFileName})) << "no leftovers";
 }
 
 TEST_F(FailedSave, IntoAReadOnlyDirectory)
 {
     if (geteuid() == 0)
         GTEST_SKIP() << "root writes into read-only directories";
-    dir.Write(oldFile);
-    QFile::setPermissions(dir.Path(QString()), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    ExpectError<InOutError>([&] { SaveResults(table, dir.Path(), Russian); }, "File access denied");
-    QFile::setPermissions(dir.Path(QString()), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_EQ(dir.Read(), oldFile);
-    EXPECT_EQ(table.RowCount(), 11);
+    dir.write(oldFile);
+    QFile::setPermissions(dir.path(QString()), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    expectError<InOutError>([&] { saveResults(table, dir.path(), Russian); }, "File access denied");
+    QFile::setPermissions(dir.path(QString()), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(dir.read(), oldFile);
+    EXPECT_EQ(table.rowCount(), 11);
 }
 
 struct FaultCase {
@@ -363,42 +363,42 @@ TEST_F(FailedSave, WhenAnyStepOfTheWriteFailsTheOldFileStaysAndTheCauseIsNamed)
         {"close finds the disk full", Call::Close, ENOSPC, "Disk full"},
         {"rename fails", Call::Rename, EACCES, "File access denied"},
     };
-    dir.Write(oldFile);
+    dir.write(oldFile);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FailNext(c.call, c.error, ResultsFileName.toStdString() + ".saving");
-        ExpectError<InOutError>([&] { SaveResults(table, dir.Path(), Russian); }, c.message);
-        EXPECT_TRUE(FaultFired());
-        EXPECT_EQ(dir.Read(), oldFile);
-        EXPECT_EQ(table.RowCount(), 11) << "the table is not trimmed";
-        EXPECT_EQ(QDir(dir.Path(QString())).entryList(QDir::Files), QStringList({ResultsFileName})) << "no leftovers";
+        failNext(c.call, c.error, ResultsFileName.toStdString() + ".saving");
+        expectError<InOutError>([&] { saveResults(table, dir.path(), Russian); }, c.message);
+        EXPECT_TRUE(faultFired());
+        EXPECT_EQ(dir.read(), oldFile);
+        EXPECT_EQ(table.rowCount(), 11) << "the table is not trimmed";
+        EXPECT_EQ(QDir(dir.path(QString())).entryList(QDir::Files), QStringList({ResultsFileName})) << "no leftovers";
     }
 }
 
 TEST_F(FailedSave, AFolderThatCannotBeSyncedIsAFailure)
 {
-    dir.Write(oldFile);
-    FailNext(Call::Fsync, EIO, QFileInfo(dir.Path(QString())).fileName().toStdString());
-    ExpectError<InOutError>([&] { SaveResults(table, dir.Path(), Russian); }, "I/O error 5");
-    EXPECT_TRUE(FaultFired());
-    EXPECT_EQ(table.RowCount(), 11) << "not reported as saved, so the dialog stays open to try again";
+    dir.write(oldFile);
+    failNext(Call::Fsync, EIO, QFileInfo(dir.path(QString())).fileName().toStdString());
+    expectError<InOutError>([&] { saveResults(table, dir.path(), Russian); }, "I/O error 5");
+    EXPECT_TRUE(faultFired());
+    EXPECT_EQ(table.rowCount(), 11) << "not reported as saved, so the dialog stays open to try again";
 }
 
 TEST_F(FailedSave, AFileThatCouldNotBeReadIsNeverOverwritten)
 {
     // Over the bound: refused at start-up, and so at every save of the run.
-    QFile big(dir.Path());
+    QFile big(dir.path());
     ASSERT_TRUE(big.open(QIODevice::WriteOnly));
     big.write(oldFile);
     ASSERT_TRUE(big.resize(static_cast<qint64>(MaxResultsFileBytes) + 1024 * 1024));
     big.close();
     ResultsTable loaded;
-    EXPECT_THROW(LoadResults(loaded, dir.Path()), FileRefused);
-    EXPECT_TRUE(loaded.IsEmpty());
-    EXPECT_THROW(SaveResults(table, dir.Path(), Russian), FileRefused);
-    EXPECT_EQ(QFileInfo(dir.Path()).size(), static_cast<qint64>(MaxResultsFileBytes) + 1024 * 1024);
-    EXPECT_EQ(dir.Read().left(oldFile.size()), oldFile);
-    EXPECT_EQ(table.RowCount(), 11);
+    EXPECT_THROW(loadResults(loaded, dir.path()), FileRefused);
+    EXPECT_TRUE(loaded.isEmpty());
+    EXPECT_THROW(saveResults(table, dir.path(), Russian), FileRefused);
+    EXPECT_EQ(QFileInfo(dir.path()).size(), static_cast<qint64>(MaxResultsFileBytes) + 1024 * 1024);
+    EXPECT_EQ(dir.read().left(oldFile.size()), oldFile);
+    EXPECT_EQ(table.rowCount(), 11);
 }
 
 // Something that is not a regular file, where the results file should be.
@@ -435,22 +435,22 @@ TEST(ResultsFile, WhatIsNotARegularFileIsNeitherReadNorReplaced)
     for (const Intruder& intruder : Intruders) {
         SCOPED_TRACE(intruder.name);
         ScratchDir dir;
-        if (!intruder.make(dir.Path())) {
+        if (!intruder.make(dir.path())) {
             EXPECT_NE(std::string(intruder.name), "FIFO") << "every user can make a FIFO";
             continue;
         }
         struct stat before {};
-        ASSERT_EQ(::stat(QFile::encodeName(dir.Path()).constData(), &before), 0);
+        ASSERT_EQ(::stat(QFile::encodeName(dir.path()).constData(), &before), 0);
         ResultsTable table;
-        ExpectError<InOutError>([&] { LoadResults(table, dir.Path()); }, "File access denied");
-        EXPECT_TRUE(table.IsEmpty());
-        FillTable(table, {Scoring(1, "a")});
-        ExpectError<InOutError>([&] { SaveResults(table, dir.Path(), Russian); }, "File access denied");
+        expectError<InOutError>([&] { loadResults(table, dir.path()); }, "File access denied");
+        EXPECT_TRUE(table.isEmpty());
+        fillTable(table, {Scoring(1, "a")});
+        expectError<InOutError>([&] { saveResults(table, dir.path(), Russian); }, "File access denied");
         struct stat after {};
-        ASSERT_EQ(::stat(QFile::encodeName(dir.Path()).constData(), &after), 0);
+        ASSERT_EQ(::stat(QFile::encodeName(dir.path()).constData(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(after.st_mode, before.st_mode);
-        EXPECT_EQ(table.RowCount(), 1);
+        EXPECT_EQ(table.rowCount(), 1);
     }
 }
 

@@ -21,16 +21,16 @@ TEST(Score, IsMinutesTimesMovesOverTiles)
 
 TEST(Score, ZeroTilesIsAFloatingPointError)
 {
-    ExpectError<FloatingPointError>([] { Score(0, 10, 1min); }, "Division by zero");
-    ExpectError<FloatingPointError>([] { Score(0, 0, 1min); }, "Invalid floating point operation");
+    expectError<FloatingPointError>([] { Score(0, 10, 1min); }, "Division by zero");
+    expectError<FloatingPointError>([] { Score(0, 0, 1min); }, "Invalid floating point operation");
 }
 
 TEST(RowScore, ReadsTimesWrittenUnderAnyLocale)
 {
     ResultsTable table;
-    FillTable(table, {{"a", "15", "120", "0:02:30"}, {"b", "15", "120", "12:02:30 AM"}});
-    EXPECT_DOUBLE_EQ(RowScore(table, 0, Russian), 20.0);
-    EXPECT_DOUBLE_EQ(RowScore(table, 1, Russian), 20.0);
+    fillTable(table, {{"a", "15", "120", "0:02:30"}, {"b", "15", "120", "12:02:30 AM"}});
+    EXPECT_DOUBLE_EQ(rowScore(table, 0, Russian), 20.0);
+    EXPECT_DOUBLE_EQ(rowScore(table, 1, Russian), 20.0);
 }
 
 TEST(RowScore, CellsThatAreNotNumbersOrTimesFailWithTheirText)
@@ -48,79 +48,79 @@ TEST(RowScore, CellsThatAreNotNumbersOrTimesFailWithTheirText)
     };
     for (const auto& c : cases) {
         ResultsTable table;
-        FillTable(table, {c.entry});
-        ExpectError<ConversionError>([&] { RowScore(table, 0, Russian); }, c.message);
+        fillTable(table, {c.entry});
+        expectError<ConversionError>([&] { rowScore(table, 0, Russian); }, c.message);
     }
 }
 
 TEST(Qualifies, EveryResultEntersATableOfFewerThanTenRows)
 {
     ResultsTable table;
-    FillTable(table, {Scoring(1), Scoring(2), Scoring(3), Scoring(4), Scoring(5), Scoring(6), Scoring(7),
+    fillTable(table, {Scoring(1), Scoring(2), Scoring(3), Scoring(4), Scoring(5), Scoring(6), Scoring(7),
                       Scoring(8), Scoring(9)});
-    EXPECT_TRUE(Qualifies(table, {15, 99999, "99:00:00"}, Russian));
+    EXPECT_TRUE(qualifies(table, {15, 99999, "99:00:00"}, Russian));
 }
 
 TEST(Qualifies, OnAFullTableOnlyAStrictlyBetterScoreEnters)
 {
     ResultsTable table;
-    FillTable(table, {Scoring(1), Scoring(2), Scoring(3), Scoring(4), Scoring(5), Scoring(6), Scoring(7),
+    fillTable(table, {Scoring(1), Scoring(2), Scoring(3), Scoring(4), Scoring(5), Scoring(6), Scoring(7),
                       Scoring(8), Scoring(9), {"last", "15", "120", "0:02:30"}});
-    EXPECT_FALSE(Qualifies(table, {15, 120, "0:02:30"}, Russian)) << "20.0 against 20.0";
-    EXPECT_TRUE(Qualifies(table, {10, 199, "0:01:00"}, Russian)) << "19.9 against 20.0";
+    EXPECT_FALSE(qualifies(table, {15, 120, "0:02:30"}, Russian)) << "20.0 against 20.0";
+    EXPECT_TRUE(qualifies(table, {10, 199, "0:01:00"}, Russian)) << "19.9 against 20.0";
 }
 
 TEST(Qualifies, ALastRowWithoutAnEntryRanksBelowEveryResult)
 {
     ResultsTable table;
-    FillTable(table, {Scoring(1), Scoring(2), Scoring(3), Scoring(4), Scoring(5), Scoring(6), Scoring(7),
+    fillTable(table, {Scoring(1), Scoring(2), Scoring(3), Scoring(4), Scoring(5), Scoring(6), Scoring(7),
                       Scoring(8), Scoring(9), {"", "", "", ""}});
-    EXPECT_TRUE(Qualifies(table, {15, 99999, "99:00:00"}, Russian));
+    EXPECT_TRUE(qualifies(table, {15, 99999, "99:00:00"}, Russian));
 
-    table.SetCell(TilesColumn, 9, "15"); // some cells but not all: a damaged row still fails
-    EXPECT_THROW(Qualifies(table, {15, 10, "0:01:00"}, Russian), ConversionError);
+    table.setCell(TilesColumn, 9, "15"); // some cells but not all: a damaged row still fails
+    EXPECT_THROW(qualifies(table, {15, 10, "0:01:00"}, Russian), ConversionError);
 }
 
 TEST(Reiting, MovesTheNewestEntryUpToItsRankAndLeavesThePlaces)
 {
     ResultsTable table;
-    FillTable(table, {Scoring(10, "a"), Scoring(20, "b"), Scoring(30, "c"), Scoring(15, "new")});
+    fillTable(table, {Scoring(10, "a"), Scoring(20, "b"), Scoring(30, "c"), Scoring(15, "new")});
     Reiting(table, Russian);
-    EXPECT_EQ(Column(table, NameColumn), QStringList({"a", "new", "b", "c"}));
-    EXPECT_EQ(Column(table, MovesColumn), QStringList({"10", "15", "20", "30"}));
-    EXPECT_EQ(Column(table, PlaceColumn), QStringList({"1", "2", "3", "4"}));
+    EXPECT_EQ(column(table, NameColumn), QStringList({"a", "new", "b", "c"}));
+    EXPECT_EQ(column(table, MovesColumn), QStringList({"10", "15", "20", "30"}));
+    EXPECT_EQ(column(table, PlaceColumn), QStringList({"1", "2", "3", "4"}));
 }
 
 TEST(Reiting, AnEqualScoreStaysBelowTheOlderEntry)
 {
     ResultsTable table;
-    FillTable(table, {Scoring(10, "a"), Scoring(20, "b"), Scoring(20, "new")});
+    fillTable(table, {Scoring(10, "a"), Scoring(20, "b"), Scoring(20, "new")});
     Reiting(table, Russian);
-    EXPECT_EQ(Column(table, NameColumn), QStringList({"a", "b", "new"}));
+    EXPECT_EQ(column(table, NameColumn), QStringList({"a", "b", "new"}));
 }
 
 TEST(Reiting, AOneRowTableIsLeftAlone)
 {
     ResultsTable table;
-    FillTable(table, {{"", "", "", ""}});
+    fillTable(table, {{"", "", "", ""}});
     EXPECT_NO_THROW(Reiting(table, Russian));
-    EXPECT_TRUE(table.IsBlank(0));
+    EXPECT_TRUE(table.isBlank(0));
 }
 
 TEST(Reiting, PassesARowLeftWithoutAnEntry)
 {
     ResultsTable table;
-    FillTable(table, {Scoring(10, "a"), {"", "", "", ""}, Scoring(15, "new")});
+    fillTable(table, {Scoring(10, "a"), {"", "", "", ""}, Scoring(15, "new")});
     Reiting(table, Russian);
-    EXPECT_EQ(Column(table, NameColumn), QStringList({"a", "new", ""}));
+    EXPECT_EQ(column(table, NameColumn), QStringList({"a", "new", ""}));
 }
 
 TEST(Reiting, StopsAtADamagedRowWithTheExchangesMadeSoFar)
 {
     ResultsTable table;
-    FillTable(table, {Scoring(10, "a"), {"bad", "x", "1", "0:01:00"}, Scoring(30, "c"), Scoring(15, "new")});
+    fillTable(table, {Scoring(10, "a"), {"bad", "x", "1", "0:01:00"}, Scoring(30, "c"), Scoring(15, "new")});
     EXPECT_THROW(Reiting(table, Russian), ConversionError);
-    EXPECT_EQ(Column(table, NameColumn), QStringList({"a", "bad", "new", "c"}));
+    EXPECT_EQ(column(table, NameColumn), QStringList({"a", "bad", "new", "c"}));
 }
 
 TEST(Reiting, TellsWhereTheNewestEntryEndedEvenWhenStopped)
@@ -138,14 +138,14 @@ TEST(Reiting, TellsWhereTheNewestEntryEndedEvenWhenStopped)
     };
     for (const Case& c : cases) {
         ResultsTable table;
-        FillTable(table, c.entries);
+        fillTable(table, c.entries);
         int row = -1;
         if (c.fails)
             EXPECT_THROW(Reiting(table, Russian, &row), ConversionError);
         else
             Reiting(table, Russian, &row);
         EXPECT_EQ(row, c.row);
-        EXPECT_EQ(table.Cell(NameColumn, row), "new");
+        EXPECT_EQ(table.cell(NameColumn, row), "new");
     }
 }
 
@@ -170,11 +170,11 @@ TEST(MakeRoomForResult, PreparesTheRowTheEntryWillTakeOnlyWhenTheResultRanks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResultsTable table;
-        FillTable(table, c.table);
-        EXPECT_EQ(MakeRoomForResult(table, {15, 120, QString::fromLatin1(c.time)}, Russian), c.ranks);
-        EXPECT_EQ(table.RowCount(), c.rows);
+        fillTable(table, c.table);
+        EXPECT_EQ(makeRoomForResult(table, {15, 120, QString::fromLatin1(c.time)}, Russian), c.ranks);
+        EXPECT_EQ(table.rowCount(), c.rows);
         if (c.ranks) {
-            EXPECT_TRUE(table.IsBlank(table.RowCount() - 1)) << "the entry's row is ready";
+            EXPECT_TRUE(table.isBlank(table.rowCount() - 1)) << "the entry's row is ready";
         }
     }
 }
@@ -182,12 +182,12 @@ TEST(MakeRoomForResult, PreparesTheRowTheEntryWillTakeOnlyWhenTheResultRanks)
 TEST(AddEntry, WritesTheLastRowWithItsPlaceAndACleanName)
 {
     ResultsTable table;
-    FillTable(table, {Scoring(10, "a")});
-    table.SetRowCount(2);
-    AddEntry(table, QStringLiteral("Ива\nн\x1a"), {15, 40, "0:00:50"});
-    EXPECT_EQ(table.Cell(PlaceColumn, 1), "2");
-    EXPECT_EQ(table.Cell(NameColumn, 1), QStringLiteral("Ива н "));
-    EXPECT_EQ(table.Cell(TimeColumn, 1), "0:00:50");
+    fillTable(table, {Scoring(10, "a")});
+    table.setRowCount(2);
+    addEntry(table, QStringLiteral("Ива\nн\x1a"), {15, 40, "0:00:50"});
+    EXPECT_EQ(table.cell(PlaceColumn, 1), "2");
+    EXPECT_EQ(table.cell(NameColumn, 1), QStringLiteral("Ива н "));
+    EXPECT_EQ(table.cell(TimeColumn, 1), "0:00:50");
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 namespace zertanki::testing {
 
 // bitsPerPixel: 1, 4 or 8 (a grey palette), 24 or 32.
-inline QByteArray WriteBmp(const QImage& image, int bitsPerPixel)
+inline QByteArray writeBmp(const QImage& image, int bitsPerPixel)
 {
     const int w = image.width();
     const int h = image.height();

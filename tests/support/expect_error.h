@@ -8,7 +8,7 @@
 namespace zertanki::testing {
 
 template <typename Error, typename Call>
-void ExpectError(Call&& call, const std::string& message)
+void expectError(Call&& call, const std::string& message)
 {
     try {
         call();

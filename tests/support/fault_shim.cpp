@@ -63,12 +63,12 @@ Function next(const char* name)
 
 } // namespace
 
-void FailNext(Call call, int error, const std::string& pathPart)
+void failNext(Call call, int error, const std::string& pathPart)
 {
     fault() = Fault{true, false, call, error, pathPart};
 }
 
-bool FaultFired()
+bool faultFired()
 {
     fault().armed = false;
     return fault().fired;

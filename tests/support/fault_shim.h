@@ -9,8 +9,8 @@ namespace zertanki::testing {
 enum class Call { Write, Fdatasync, Fsync, Close, Rename };
 
 // The next `call` on a file whose path contains pathPart fails with `error` (close still closes).
-void FailNext(Call call, int error, const std::string& pathPart);
+void failNext(Call call, int error, const std::string& pathPart);
 // Disarms a fault that did not fire; true when it had fired.
-bool FaultFired();
+bool faultFired();
 
 } // namespace zertanki::testing

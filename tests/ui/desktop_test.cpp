@@ -18,7 +18,7 @@ protected:
     // Answers the next picture dialog by choosing path, and notes the folder it opened in.
     void ChooseAndNoteFolder(const QString& path, QString& openedIn)
     {
-        script.Then([path, &openedIn](QDialog& dialog) {
+        script.then([path, &openedIn](QDialog& dialog) {
             auto& files = static_cast<QFileDialog&>(dialog);
             openedIn = files.directory().absolutePath();
             files.selectFile(path);
@@ -32,7 +32,7 @@ protected:
 
 TEST_F(DesktopTest, EveryWindowCarriesTheGamesIcon)
 {
-    SetUpApplication(*qApp);
+    setUpApplication(*qApp);
     for (QWidget* window : std::initializer_list<QWidget*>{form1.get(), form2, form3}) {
         EXPECT_FALSE(window->windowIcon().isNull()) << window->objectName().toStdString();
         EXPECT_FALSE(window->windowIcon().pixmap(48, 48).isNull());
@@ -48,10 +48,10 @@ TEST_F(DesktopTest, ThePictureDialogOpensInPicturesThenWhereTheLastPictureCameFr
     QString first;
     QString second;
     ChooseAndNoteFolder(picture, first);
-    script.ThenOk(); // the file does not exist
+    script.thenOk(); // the file does not exist
     form1->N2->trigger();
     ChooseAndNoteFolder(picture, second);
-    script.ThenOk();
+    script.thenOk();
     form1->N2->trigger();
     EXPECT_EQ(first, QDir(pictures).absolutePath());
     EXPECT_EQ(second, QDir(elsewhere.path()).absolutePath());

@@ -23,15 +23,15 @@ protected:
 
     void SolveWithTheLastMove()
     {
-        ClickCell(15);
+        clickCell(15);
         ASSERT_TRUE(IsSolved());
     }
 
     // Runs the victory dialog as a player: shown, then whatever the player does in it.
     void ThenVictory(std::function<void(TForm3&)> play)
     {
-        script.ThenOk(); // "Игра ЗАКОНЧЕНА"
-        script.Then([play](QDialog& dialog) {
+        script.thenOk(); // "Игра ЗАКОНЧЕНА"
+        script.then([play](QDialog& dialog) {
             auto& victory = static_cast<TForm3&>(dialog);
             victory.show();
             play(victory);
@@ -82,7 +82,7 @@ TEST_F(FinishTest, TheFirstVictoryShowsTheResultTakesANameAndSavesIt)
         addEnabledAtOpen = victory.Button1->isEnabled();
         EXPECT_EQ(victory.Label8->text(), "15");
         EXPECT_EQ(victory.Label9->text(), "1");
-        EXPECT_EQ(victory.table().RowCount(), 1) << "the empty table lends its single row";
+        EXPECT_EQ(victory.table().rowCount(), 1) << "the empty table lends its single row";
         EXPECT_EQ(victory.StringGrid1->columnWidth(1), 150);
         EXPECT_EQ(victory.focusWidget(), victory.Edit1);
         TypeName(victory, QStringLiteral("Аня"));
@@ -95,13 +95,13 @@ TEST_F(FinishTest, TheFirstVictoryShowsTheResultTakesANameAndSavesIt)
 
     ASSERT_EQ(script.log.size(), 2u);
     EXPECT_EQ(script.log[0].text, QStringLiteral("Игра ЗАКОНЧЕНА"));
-    EXPECT_EQ(script.log[0].title, ApplicationTitle());
+    EXPECT_EQ(script.log[0].title, applicationTitle());
     EXPECT_EQ(script.log[0].icon, QMessageBox::NoIcon);
     EXPECT_FALSE(addEnabledAtOpen);
     EXPECT_FALSE(form1->Timer1->isActive());
-    EXPECT_EQ(StatusText(0), QStringLiteral("Время:") + form3->Label10->text());
-    EXPECT_EQ(StatusText(1), QStringLiteral("Количество ходов:1"));
-    EXPECT_EQ(ResultsFile(), "\xc0\xed\xff\r\n15\r\n1\r\n" + EncodeCp1251(form3->Label10->text()) + "\r\n");
+    EXPECT_EQ(statusText(0), QStringLiteral("Время:") + form3->Label10->text());
+    EXPECT_EQ(statusText(1), QStringLiteral("Количество ходов:1"));
+    EXPECT_EQ(ResultsFile(), "\xc0\xed\xff\r\n15\r\n1\r\n" + encodeCp1251(form3->Label10->text()) + "\r\n");
 }
 
 TEST_F(FinishTest, AtTheSecondVictoryAddIsEnabledWithAnEmptyFieldAndNothingIsOverwritten)
@@ -115,20 +115,20 @@ TEST_F(FinishTest, AtTheSecondVictoryAddIsEnabledWithAnEmptyFieldAndNothingIsOve
         victory.Button2->click();
     });
     SolveWithTheLastMove();
-    EXPECT_EQ(Column(form3->table(), NameColumn), QStringList({"First"}));
+    EXPECT_EQ(column(form3->table(), NameColumn), QStringList({"First"}));
 
     PlayToTheLastMove();
     bool enabledAtOpen = false;
     ThenVictory([&](TForm3& victory) {
         enabledAtOpen = victory.Button1->isEnabled();
         EXPECT_EQ(victory.Edit1->text(), "");
-        EXPECT_EQ(victory.table().RowCount(), 2) << "a row is added for the new entry";
+        EXPECT_EQ(victory.table().rowCount(), 2) << "a row is added for the new entry";
         Add(victory, QStringLiteral("Second"));
         victory.Button2->click();
     });
     SolveWithTheLastMove();
     EXPECT_TRUE(enabledAtOpen);
-    EXPECT_EQ(Column(form3->table(), NameColumn).size(), 2);
+    EXPECT_EQ(column(form3->table(), NameColumn).size(), 2);
     EXPECT_TRUE(ResultsFile().contains("First\r\n") && ResultsFile().contains("Second\r\n"));
 }
 
@@ -144,8 +144,8 @@ TEST_F(FinishTest, AnEntryWithoutANameTakesNoPlace)
     });
     SolveWithTheLastMove();
     EXPECT_EQ(ResultsFile(), "");
-    EXPECT_EQ(form3->table().RowCount(), 1);
-    EXPECT_TRUE(form3->table().AllRowsBlank()) << "the table shows what the file holds";
+    EXPECT_EQ(form3->table().rowCount(), 1);
+    EXPECT_TRUE(form3->table().allRowsBlank()) << "the table shows what the file holds";
 }
 
 TEST_F(FinishTest, ASecondAddRenamesTheEntryJustAddedWhereverItWasRanked)
@@ -162,7 +162,7 @@ TEST_F(FinishTest, ASecondAddRenamesTheEntryJustAddedWhereverItWasRanked)
         victory.Button2->click();
     });
     SolveWithTheLastMove();
-    EXPECT_EQ(Column(form3->table(), NameColumn),
+    EXPECT_EQ(column(form3->table(), NameColumn),
               QStringList({"Fast", "P1", "P2", "P3", "P4", "P5", "P6", "P7", "P8", "P9"}));
     EXPECT_FALSE(ResultsFile().contains("Fsat"));
 }
@@ -183,7 +183,7 @@ TEST_F(FinishTest, LeavingAfterAnAdditionSavesItLeavingWithoutOneSavesNothing)
     for (const LeaveCase& way : LeaveWays) {
         SCOPED_TRACE(way.name);
         QFile::remove(workDir.filePath(ResultsFileName));
-        form3->table().ReplaceRows({});
+        form3->table().replaceRows({});
         PlayToTheLastMove();
         bool closed = false;
         ThenVictory([&](TForm3& victory) {
@@ -215,12 +215,12 @@ TEST_F(FinishTest, AResultThatDoesNotRankEndsAfterTheMessage)
         text += "P\r\n15\r\n" + QByteArray::number(i) + "\r\n0:00:00\r\n";
     WriteResultsFile(text);
     form1->FormActivate();
-    ASSERT_EQ(form3->table().RowCount(), 10);
+    ASSERT_EQ(form3->table().rowCount(), 10);
     PlayToTheLastMove();
-    script.ThenOk();
+    script.thenOk();
     SolveWithTheLastMove();
     EXPECT_EQ(script.log.size(), 1u);
-    EXPECT_EQ(form3->table().RowCount(), 10);
+    EXPECT_EQ(form3->table().rowCount(), 10);
 }
 
 TEST_F(FinishTest, ARankingResultOnAFullTableShowsElevenRowsAndSavesTheBestTen)
@@ -229,14 +229,14 @@ TEST_F(FinishTest, ARankingResultOnAFullTableShowsElevenRowsAndSavesTheBestTen)
     form1->FormActivate();
     PlayToTheLastMove();
     ThenVictory([](TForm3& victory) {
-        EXPECT_EQ(victory.table().RowCount(), 11);
+        EXPECT_EQ(victory.table().rowCount(), 11);
         EXPECT_EQ(victory.StringGrid1->currentIndex().row(), 10) << "the new row is selected";
         Add(victory, QStringLiteral("Fast"));
-        EXPECT_EQ(victory.table().Cell(NameColumn, 0), "Fast");
+        EXPECT_EQ(victory.table().cell(NameColumn, 0), "Fast");
         victory.Button2->click();
     });
     SolveWithTheLastMove();
-    EXPECT_EQ(form3->table().RowCount(), 10);
+    EXPECT_EQ(form3->table().rowCount(), 10);
     const QByteArray file = ResultsFile();
     EXPECT_TRUE(file.startsWith("Fast\r\n15\r\n1\r\n"));
     EXPECT_FALSE(file.contains("Last")) << "the eleventh is cut off";
@@ -249,7 +249,7 @@ TEST_F(FinishTest, LeavingWithoutAddingKeepsThePreparedRowOutOfTheFile)
     PlayToTheLastMove();
     ThenVictory([](TForm3& victory) { victory.Button2->click(); });
     SolveWithTheLastMove();
-    EXPECT_EQ(Column(form3->table(), NameColumn), QStringList({"A"}));
+    EXPECT_EQ(column(form3->table(), NameColumn), QStringList({"A"}));
     EXPECT_EQ(ResultsFile(), "A\r\n15\r\n40\r\n0:00:50\r\n");
 
     PlayToTheLastMove();
@@ -258,7 +258,7 @@ TEST_F(FinishTest, LeavingWithoutAddingKeepsThePreparedRowOutOfTheFile)
         victory.Button2->click();
     });
     SolveWithTheLastMove();
-    EXPECT_EQ(Column(form3->table(), NameColumn), QStringList({"B", "A"}));
+    EXPECT_EQ(column(form3->table(), NameColumn), QStringList({"B", "A"}));
     EXPECT_EQ(script.log.size(), 4u) << "no error report";
 }
 
@@ -276,12 +276,12 @@ TEST_F(FinishTest, AFailedSaveIsReportedAndTheDialogStaysOpen)
             way.leave(victory);
             stillOpen = victory.isVisible();
         });
-        script.ThenOk(); // the error report, inside the dialog
+        script.thenOk(); // the error report, inside the dialog
         SolveWithTheLastMove();
         EXPECT_TRUE(stillOpen);
         EXPECT_EQ(script.log.back().text, QStringLiteral("File access denied"));
         EXPECT_EQ(script.log.back().icon, QMessageBox::Critical);
-        EXPECT_EQ(form3->table().Cell(NameColumn, 0), "A") << "the entry stays in the table";
+        EXPECT_EQ(form3->table().cell(NameColumn, 0), "A") << "the entry stays in the table";
     }
 }
 
@@ -292,8 +292,8 @@ TEST_F(FinishTest, ADamagedRowInTheQualificationIsReportedAfterTheMessage)
     WriteResultsFile(text);
     form1->FormActivate();
     PlayToTheLastMove();
-    script.ThenOk();
-    script.ThenOk();
+    script.thenOk();
+    script.thenOk();
     SolveWithTheLastMove();
     ASSERT_EQ(script.log.size(), 2u);
     EXPECT_EQ(script.log[1].text, QStringLiteral("'fifteen' is not a valid integer value"));
@@ -304,17 +304,17 @@ TEST_F(FinishTest, TheResultsFileIsReadOnceOnTheFirstActivation)
     WriteResultsFile("A\r\n15\r\n40\r\n0:00:50\r\n");
     QEvent activate(QEvent::WindowActivate);
     QCoreApplication::sendEvent(form1.get(), &activate);
-    EXPECT_EQ(form3->table().Cell(NameColumn, 0), "A");
+    EXPECT_EQ(form3->table().cell(NameColumn, 0), "A");
     WriteResultsFile("B\r\n15\r\n40\r\n0:00:50\r\n");
     QCoreApplication::sendEvent(form1.get(), &activate);
-    EXPECT_EQ(form3->table().Cell(NameColumn, 0), "A");
+    EXPECT_EQ(form3->table().cell(NameColumn, 0), "A");
 }
 
 TEST_F(FinishTest, EveryCaptionOfTheVictoryDialogFits)
 {
     EXPECT_EQ(form3->size(), QSize(572, 329));
-    ExpectEverythingFits(*form3);
-    ExpectEverythingFits(*form3->Panel1);
+    expectEverythingFits(*form3);
+    expectEverythingFits(*form3->Panel1);
 }
 
 TEST_F(FinishTest, AnotherViewOnTheApplicationsTableSeesTheSameRowsAsTheyChange)

@@ -19,7 +19,7 @@ protected:
 
     void chooseLayout(int cols, int rows)
     {
-        ChooseOther([cols, rows](TForm2& layout) {
+        chooseOther([cols, rows](TForm2& layout) {
             layout.SpinEdit1->SetValue(cols);
             layout.SpinEdit2->SetValue(rows);
         });
@@ -74,14 +74,14 @@ TEST_F(HintTest, FollowingTheHintsSolvesASmallBoardOneMoveAtATimeAndTheGameIsNot
     ASSERT_GT(left, 0);
     EXPECT_EQ(count(), QStringLiteral("Ходов до решения: %1").arg(left));
 
-    script.ThenOk(); // "Игра ЗАКОНЧЕНА", and no victory dialog after it
+    script.thenOk(); // "Игра ЗАКОНЧЕНА", and no victory dialog after it
     while (!IsSolved()) {
         const int cell = hint().hintedCell();
         ASSERT_GE(cell, 0);
         EXPECT_EQ(hint().nextLabel->text(), QStringLiteral("Следующий ход: %1").arg(Board[static_cast<std::size_t>(cell)]));
         // The hinted tile is outlined, and only it.
-        EXPECT_EQ(form1->PaintBox1->outline(), TileRect(MainBoardGeometry(), cell));
-        ClickCell(cell);
+        EXPECT_EQ(form1->PaintBox1->outline(), tileRect(mainBoardGeometry(), cell));
+        clickCell(cell);
         if (IsSolved())
             break;
         EXPECT_EQ(movesLeft(), left - 1);
@@ -102,7 +102,7 @@ TEST_F(HintTest, LeavingTheHintedWayAsksAgainAndTheOutlineNeverLingers)
     form1->hintAction->trigger();
     ASSERT_TRUE(answered());
     const int hinted = hint().hintedCell();
-    const int empty = EmptyCell();
+    const int empty = emptyCell();
     int other = -1;
     for (const Slide slide : {Slide::Left, Slide::Right, Slide::Up, Slide::Down}) {
         const int cell = tileToSlide(currentPosition(), slide);
@@ -110,15 +110,15 @@ TEST_F(HintTest, LeavingTheHintedWayAsksAgainAndTheOutlineNeverLingers)
             other = cell;
     }
     ASSERT_GE(other, 0);
-    ClickCell(other);
-    ASSERT_EQ(EmptyCell(), other);
+    clickCell(other);
+    ASSERT_EQ(emptyCell(), other);
     ASSERT_NE(empty, other);
     // Until the new answer comes, nothing is outlined; then the new first move is.
     if (count().endsWith(QStringLiteral("считаю…"))) {
         EXPECT_EQ(form1->PaintBox1->outline(), std::nullopt);
     }
     ASSERT_TRUE(answered());
-    EXPECT_EQ(form1->PaintBox1->outline(), TileRect(MainBoardGeometry(), hint().hintedCell()));
+    EXPECT_EQ(form1->PaintBox1->outline(), tileRect(mainBoardGeometry(), hint().hintedCell()));
     form1->hintAction->trigger();
     EXPECT_EQ(form1->PaintBox1->outline(), std::nullopt);
 }
@@ -131,7 +131,7 @@ TEST_F(HintTest, ABigBoardGetsABoundThatFollowingLowers)
     ASSERT_TRUE(answered());
     EXPECT_TRUE(count().startsWith(QStringLiteral("Ходов до решения: не больше "))) << count().toStdString();
     const int before = movesLeft();
-    ClickCell(hint().hintedCell());
+    clickCell(hint().hintedCell());
     EXPECT_LE(movesLeft(), before - 1);
 }
 
@@ -145,20 +145,20 @@ TEST_F(HintTest, AGameAfterOneWithTheHintIsRankedAgain)
     ASSERT_FALSE(hint().isVisible());
     ResetBoard();
     SwapCells(7, 8);
-    script.ThenOk();
-    ClickCell(8);
+    script.thenOk();
+    clickCell(8);
     ASSERT_EQ(script.log.size(), 2u); // the layout dialog and "Игра ЗАКОНЧЕНА"
 
     // The next game, played without it, is.
     form1->N5->trigger();
     ResetBoard();
     SwapCells(7, 8);
-    script.ThenOk();
-    script.Then([](QDialog& dialog) {
+    script.thenOk();
+    script.then([](QDialog& dialog) {
         EXPECT_EQ(dialog.objectName(), QStringLiteral("Form3"));
         return static_cast<int>(QDialog::Rejected);
     });
-    ClickCell(8);
+    clickCell(8);
     EXPECT_EQ(script.log.size(), 4u);
 }
 
@@ -174,8 +174,8 @@ TEST_F(HintTest, AWindowOpenWhenTheGameStartsCountsAsUsed)
     form1->hintAction->trigger();
     ResetBoard();
     SwapCells(7, 8);
-    script.ThenOk();
-    ClickCell(8);
+    script.thenOk();
+    clickCell(8);
     EXPECT_EQ(script.log.size(), 3u); // two layout dialogs and "Игра ЗАКОНЧЕНА" only
 }
 

@@ -60,7 +60,7 @@ TEST_F(KeyboardTest, EachArrowSlidesTheTileOnItsSideIntoTheEmptyCell)
             EXPECT_EQ(Board[static_cast<std::size_t>(from)], 0);
             EXPECT_EQ(Board[static_cast<std::size_t>(empty)], before[static_cast<std::size_t>(from)]);
             EXPECT_EQ(MoveCount, 1);
-            EXPECT_EQ(StatusText(1), QStringLiteral("Количество ходов:1"));
+            EXPECT_EQ(statusText(1), QStringLiteral("Количество ходов:1"));
         }
     }
 }
@@ -69,7 +69,7 @@ TEST_F(KeyboardTest, ArrowsDoNothingBeforeANewGame)
 {
     for (const ArrowCase& arrow : Arrows)
         Press(arrow.key);
-    ExpectIdle();
+    expectIdle();
     EXPECT_EQ(MoveCount, 0);
 }
 
@@ -78,8 +78,8 @@ TEST_F(KeyboardTest, TheSolvingKeyRunsTheFinishOnceAndLaterKeysDoNothing)
     form1->N5->trigger();
     ResetBoard();
     SwapCells(14, 15);
-    script.ThenOk(); // "Игра ЗАКОНЧЕНА"
-    script.ThenCancel(); // the victory dialog
+    script.thenOk(); // "Игра ЗАКОНЧЕНА"
+    script.thenCancel(); // the victory dialog
     Press(Qt::Key_Left);
     EXPECT_TRUE(IsSolved());
     EXPECT_EQ(script.log.size(), 2u);
@@ -99,11 +99,11 @@ TEST_F(KeyboardTest, TheBoardHasTheKeyboardAtStartUpAndAfterEveryDialog)
             return result;
         };
     };
-    script.Then(takingTheKeyboard(QDialog::Accepted)); // the layout dialog
+    script.then(takingTheKeyboard(QDialog::Accepted)); // the layout dialog
     form1->N7->trigger();
     EXPECT_EQ(form1->focusWidget(), form1->PaintBox1) << "after the layout dialog";
-    script.ThenChooseFile(QStringLiteral("/nonexistent/picture.bmp"));
-    script.Then(takingTheKeyboard(QMessageBox::Ok)); // "File not found"
+    script.thenChooseFile(QStringLiteral("/nonexistent/picture.bmp"));
+    script.then(takingTheKeyboard(QMessageBox::Ok)); // "File not found"
     form1->N2->trigger();
     EXPECT_EQ(form1->focusWidget(), form1->PaintBox1) << "after the picture dialog and the error box";
 }
@@ -135,7 +135,7 @@ TEST_F(KeyboardTest, EveryCommandHasAKeyShownBesideItsCaption)
 TEST_F(KeyboardTest, ReturnPressesOkInTheLayoutDialog)
 {
     bool closed = false;
-    script.Then([&](QDialog& dialog) {
+    script.then([&](QDialog& dialog) {
         dialog.show();
         QWidget* field = dialog.findChild<QWidget*>(QStringLiteral("SpinEdit1"));
         field->setFocus();
@@ -153,15 +153,15 @@ TEST_F(KeyboardTest, ReturnPressesAddInTheVictoryDialogWhileItIsEnabled)
     form1->N5->trigger();
     ResetBoard();
     SwapCells(14, 15);
-    script.ThenOk();
-    script.Then([](QDialog& dialog) {
+    script.thenOk();
+    script.then([](QDialog& dialog) {
         auto& victory = static_cast<TForm3&>(dialog);
         victory.show();
         QTest::keyClick(victory.Edit1, Qt::Key_Return);
-        EXPECT_TRUE(victory.table().AllRowsBlank()) << "disabled: nothing added";
+        EXPECT_TRUE(victory.table().allRowsBlank()) << "disabled: nothing added";
         victory.Edit1->insert(QStringLiteral("Key"));
         QTest::keyClick(victory.Edit1, Qt::Key_Return);
-        EXPECT_EQ(victory.table().Cell(NameColumn, 0), "Key");
+        EXPECT_EQ(victory.table().cell(NameColumn, 0), "Key");
         EXPECT_FALSE(victory.Button1->isEnabled());
         EXPECT_TRUE(victory.isVisible()) << "Return adds; it does not leave";
         victory.hide();
@@ -177,11 +177,11 @@ TEST_F(KeyboardTest, TheEndOfGameMessageIsCentredOnTheScreen)
     ResetBoard();
     SwapCells(14, 15);
     QPoint centre;
-    script.Then([&](QDialog& box) {
+    script.then([&](QDialog& box) {
         centre = box.geometry().center();
         return static_cast<int>(QMessageBox::Ok);
     });
-    script.ThenCancel();
+    script.thenCancel();
     Press(Qt::Key_Left);
     const QPoint screenCentre = form1->screen()->availableGeometry().center();
     EXPECT_LE((centre - screenCentre).manhattanLength(), 2);

@@ -26,7 +26,7 @@ TEST_F(LayoutDialogTest, FirstShownOver4x4BothFieldsBecome4AndThePreviewShowsThe
 {
     std::vector<std::pair<int, int>> layouts;
     QImage preview;
-    ChooseOther([&](TForm2& layout) {
+    chooseOther([&](TForm2& layout) {
         EXPECT_EQ(layout.SpinEdit1->Value(), 4);
         EXPECT_EQ(layout.SpinEdit2->Value(), 4);
         layouts.emplace_back(Cols, Rows);
@@ -49,19 +49,19 @@ TEST_F(LayoutDialogTest, FirstShownOver4x4BothFieldsBecome4AndThePreviewShowsThe
 
 TEST_F(LayoutDialogTest, ShownAgainOverTheSameLayoutNothingIsResetWhileOpen)
 {
-    ChooseOther([](TForm2&) {});
+    chooseOther([](TForm2&) {});
     form1->N5->trigger();
     const auto shuffled = Board;
     std::vector<std::uint8_t> whileOpen;
-    ChooseOther([&](TForm2&) { whileOpen = Board; });
+    chooseOther([&](TForm2&) { whileOpen = Board; });
     EXPECT_EQ(whileOpen, shuffled);
-    ExpectIdle(); // the board is reset when the dialog closes
+    expectIdle(); // the board is reset when the dialog closes
 }
 
 TEST_F(LayoutDialogTest, ChangingTheColumnsTakesEffectAtOnceAndTheWindowRefits)
 {
     std::pair<int, int> seen;
-    ChooseOther([&](TForm2& layout) {
+    chooseOther([&](TForm2& layout) {
         layout.SpinEdit1->stepBy(3);
         seen = {Cols, Rows};
         EXPECT_EQ(Board.size(), 28u);
@@ -69,20 +69,20 @@ TEST_F(LayoutDialogTest, ChangingTheColumnsTakesEffectAtOnceAndTheWindowRefits)
     });
     EXPECT_EQ(seen, std::make_pair(7, 4));
     EXPECT_EQ(CellWidth, 576 / 7);
-    EXPECT_EQ(Surface(), QSize(576 / 7 * 7, 576));
+    EXPECT_EQ(surface(), QSize(576 / 7 * 7, 576));
     EXPECT_TRUE(IsSolved());
 }
 
 TEST_F(LayoutDialogTest, ClosingByTheTitleBarKeepsEveryChange)
 {
-    ChooseOther([](TForm2& layout) {
+    chooseOther([](TForm2& layout) {
         layout.SpinEdit1->SetValue(9);
         layout.SpinEdit2->SetValue(3);
         layout.close();
     });
     EXPECT_EQ(Cols, 9);
     EXPECT_EQ(Rows, 3);
-    EXPECT_EQ(Surface(), QSize(576 / 9 * 9, 576));
+    EXPECT_EQ(surface(), QSize(576 / 9 * 9, 576));
 }
 
 TEST_F(LayoutDialogTest, TypedValuesNeverTakeTheLayoutOutOfRange)
@@ -93,7 +93,7 @@ TEST_F(LayoutDialogTest, TypedValuesNeverTakeTheLayoutOutOfRange)
         const char* afterFocusOut;
     };
     const Case cases[] = {{"0", 3, "3"}, {"11", 10, "10"}, {"99", 10, "10"}, {"", 3, ""}, {"abc", 3, "abc"}, {"7", 7, "7"}};
-    ChooseOther([&](TForm2& layout) {
+    chooseOther([&](TForm2& layout) {
         for (const auto& c : cases) {
             SCOPED_TRACE(c.typed);
             layout.SpinEdit1->setFocus();
@@ -116,7 +116,7 @@ TEST_F(LayoutDialogTest, TypedValuesNeverTakeTheLayoutOutOfRange)
 
 TEST_F(LayoutDialogTest, TheArrowsStopAtTheBounds)
 {
-    ChooseOther([](TForm2& layout) {
+    chooseOther([](TForm2& layout) {
         layout.SpinEdit1->stepBy(20);
         EXPECT_EQ(layout.SpinEdit1->Value(), 10);
         layout.SpinEdit1->stepBy(-1);
@@ -131,7 +131,7 @@ TEST_F(LayoutDialogTest, TheArrowsStopAtTheBounds)
 TEST_F(LayoutDialogTest, EveryCaptionFitsAndTheDialogHoldsWhatItShows)
 {
     EXPECT_EQ(form2->size(), QSize(427, 256));
-    ExpectEverythingFits(*form2);
+    expectEverythingFits(*form2);
 }
 
 } // namespace

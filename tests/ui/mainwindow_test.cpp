@@ -24,18 +24,18 @@ protected:
     {
         QImage image(w, h, QImage::Format_RGB32);
         image.fill(QColor(10, 120, 200));
-        return WritePicture(QStringLiteral("p%1x%2.bmp").arg(w).arg(h), WriteBmp(image, 24));
+        return WritePicture(QStringLiteral("p%1x%2.bmp").arg(w).arg(h), writeBmp(image, 24));
     }
 };
 
 TEST_F(MainWindowTest, StartsWithASolved4x4BoardInNumberMode)
 {
     EXPECT_EQ(form1->windowTitle(), QStringLiteral("Игра \"ЗЕРТАНКИ\""));
-    EXPECT_EQ(Surface(), QSize(576, 576));
+    EXPECT_EQ(surface(), QSize(576, 576));
     EXPECT_EQ(CellWidth, 144);
     EXPECT_TRUE(form1->N8->isChecked());
     EXPECT_TRUE(form1->N4x41->isChecked());
-    ExpectIdle();
+    expectIdle();
 }
 
 TEST_F(MainWindowTest, ComponentsAndMenuItemsAreFoundByName)
@@ -60,12 +60,12 @@ TEST_F(MainWindowTest, ComponentsAndMenuItemsAreFoundByName)
 TEST_F(MainWindowTest, TheWindowHoldsThePanelASparePixelAndTheStatusBar)
 {
     form1->N5x51->trigger();
-    EXPECT_EQ(Surface(), QSize(575, 575));
+    EXPECT_EQ(surface(), QSize(575, 575));
     EXPECT_EQ(form1->Panel1->size(), QSize(577, 577));
     EXPECT_EQ(form1->centralWidget()->size(), QSize(578, 577 + 19));
     EXPECT_EQ(form1->StatusBar1->geometry(), QRect(0, 577, 578, 19));
-    EXPECT_EQ(form1->StatusBar1->PanelWidth(0), 577 / 2);
-    EXPECT_EQ(form1->StatusBar1->PanelRect(1).width(), 578 - 577 / 2);
+    EXPECT_EQ(form1->StatusBar1->panelWidth(0), 577 / 2);
+    EXPECT_EQ(form1->StatusBar1->panelRect(1).width(), 578 - 577 / 2);
     form1->adjustSize();
     EXPECT_EQ(form1->size(), QSize(578, 577 + 19 + form1->menuBar()->sizeHint().height()));
     EXPECT_FALSE(form1->windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -75,16 +75,16 @@ TEST_F(MainWindowTest, LayoutChangesShrinkByRemaindersAndNumberModeRestoresTheDe
 {
     form1->N6x61->trigger();
     EXPECT_EQ(CellWidth, 96);
-    EXPECT_EQ(Surface(), QSize(576, 576));
+    EXPECT_EQ(surface(), QSize(576, 576));
     form1->N5x51->trigger();
     EXPECT_EQ(CellWidth, 115);
-    EXPECT_EQ(Surface(), QSize(575, 575));
+    EXPECT_EQ(surface(), QSize(575, 575));
     form1->N4x41->trigger();
     EXPECT_EQ(CellWidth, 143);
-    EXPECT_EQ(Surface(), QSize(572, 572));
+    EXPECT_EQ(surface(), QSize(572, 572));
     form1->N8->trigger();
     EXPECT_TRUE(form1->N8->isChecked()) << "choosing the item never unchecks it";
-    EXPECT_EQ(Surface(), QSize(576, 576));
+    EXPECT_EQ(surface(), QSize(576, 576));
     EXPECT_EQ(CellWidth, 144);
 }
 
@@ -92,9 +92,9 @@ TEST_F(MainWindowTest, PressesBeforeANewGameChangeNothing)
 {
     const auto before = Board;
     for (int cell : {11, 14, 15, 0})
-        ClickCell(cell);
+        clickCell(cell);
     EXPECT_EQ(Board, before);
-    EXPECT_EQ(StatusText(1), QStringLiteral("Количество ходов:"));
+    EXPECT_EQ(statusText(1), QStringLiteral("Количество ходов:"));
 }
 
 TEST_F(MainWindowTest, ANewGameShufflesStartsTheClockAndPressesMoveTiles)
@@ -103,18 +103,18 @@ TEST_F(MainWindowTest, ANewGameShufflesStartsTheClockAndPressesMoveTiles)
     EXPECT_FALSE(IsSolved());
     EXPECT_TRUE(form1->Timer1->isActive());
     EXPECT_EQ(form1->Timer1->interval(), 50);
-    EXPECT_EQ(StatusText(1), QStringLiteral("Количество ходов:0"));
+    EXPECT_EQ(statusText(1), QStringLiteral("Количество ходов:0"));
 
-    const int empty = EmptyCell();
+    const int empty = emptyCell();
     const int neighbour = empty % Cols == 0 ? empty + 1 : empty - 1;
     const int tile = Board[static_cast<std::size_t>(neighbour)];
-    ClickCell(neighbour);
+    clickCell(neighbour);
     EXPECT_EQ(Board[static_cast<std::size_t>(empty)], tile);
-    EXPECT_EQ(StatusText(1), QStringLiteral("Количество ходов:1"));
+    EXPECT_EQ(statusText(1), QStringLiteral("Количество ходов:1"));
 
-    form1->Game().setTimeFormat(TimeFormat::russian());
+    form1->game().setTimeFormat(TimeFormat::russian());
     form1->Timer1Timer();
-    EXPECT_TRUE(StatusText(0).startsWith(QStringLiteral("Время:0:00:0"))) << StatusText(0).toStdString();
+    EXPECT_TRUE(statusText(0).startsWith(QStringLiteral("Время:0:00:0"))) << statusText(0).toStdString();
 }
 
 TEST_F(MainWindowTest, ChoosingTheCheckedLayoutStillResetsAndStops)
@@ -122,32 +122,32 @@ TEST_F(MainWindowTest, ChoosingTheCheckedLayoutStillResetsAndStops)
     form1->N5->trigger();
     form1->N4x41->trigger();
     EXPECT_TRUE(form1->N4x41->isChecked());
-    ExpectIdle();
+    expectIdle();
 }
 
 TEST_F(MainWindowTest, APressOnTheLastPixelIsTheLastCell)
 {
     ResetBoard();
     SwapCells(14, 15); // the empty cell one left of the corner
-    script.ThenOk();   // "Игра ЗАКОНЧЕНА"
-    script.Then([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
+    script.thenOk();   // "Игра ЗАКОНЧЕНА"
+    script.then([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
     QTest::mouseClick(form1->PaintBox1, Qt::RightButton, Qt::ShiftModifier, QPoint(575, 575));
     EXPECT_TRUE(IsSolved());
 }
 
 TEST_F(MainWindowTest, APictureSmallerThanTheDefaultShrinksTheWindowAroundIt)
 {
-    script.ThenChooseFile(Picture(300, 200));
+    script.thenChooseFile(Picture(300, 200));
     form1->N2->trigger();
     EXPECT_FALSE(form1->N8->isChecked());
-    EXPECT_EQ(Surface(), QSize(300, 200));
+    EXPECT_EQ(surface(), QSize(300, 200));
     EXPECT_EQ(CellWidth, 75);
     EXPECT_EQ(CellHeight, 50);
     EXPECT_EQ(form1->centralWidget()->size(), QSize(303, 202 + 19));
 
     form1->N5x51->trigger(); // the layout keeps the picture and its clamped size
     EXPECT_FALSE(form1->N8->isChecked());
-    EXPECT_EQ(Surface(), QSize(300, 200));
+    EXPECT_EQ(surface(), QSize(300, 200));
     EXPECT_EQ(CellWidth, 60);
     EXPECT_EQ(CellHeight, 40);
 }
@@ -156,7 +156,7 @@ TEST_F(MainWindowTest, ACancelledPictureDialogChangesNothing)
 {
     form1->N5->trigger();
     const auto board = Board;
-    script.ThenCancel();
+    script.thenCancel();
     form1->N2->trigger();
     EXPECT_TRUE(form1->N8->isChecked());
     EXPECT_EQ(Board, board);
@@ -172,7 +172,7 @@ struct BadPicture {
 
 TEST_F(MainWindowTest, AFileThatIsNotABitmapIsReportedAndTheGameRunsOn)
 {
-    const QByteArray good = WriteBmp(QImage(64, 64, QImage::Format_RGB32), 24);
+    const QByteArray good = writeBmp(QImage(64, 64, QImage::Format_RGB32), 24);
     const BadPicture cases[] = {
         {"text.bmp", "just some text, no picture", "Bitmap image is not valid"},
         {"short.bmp", good.left(200), "Stream read error"},
@@ -183,16 +183,16 @@ TEST_F(MainWindowTest, AFileThatIsNotABitmapIsReportedAndTheGameRunsOn)
         form1->N8->trigger();
         form1->N5->trigger();
         const auto board = Board;
-        script.ThenChooseFile(WritePicture(QString::fromLatin1(c.name), c.bytes));
-        script.ThenOk();
+        script.thenChooseFile(WritePicture(QString::fromLatin1(c.name), c.bytes));
+        script.thenOk();
         form1->N2->trigger();
         ASSERT_EQ(script.log.size() % 2, 0u);
         const ModalSeen& report = script.log.back();
         EXPECT_EQ(report.text, QString::fromLatin1(c.message));
-        EXPECT_EQ(report.title, ApplicationTitle());
+        EXPECT_EQ(report.title, applicationTitle());
         EXPECT_EQ(report.icon, QMessageBox::Critical);
         EXPECT_FALSE(form1->N8->isChecked()) << "number mode is already off";
-        EXPECT_EQ(Surface(), QSize(576, 576));
+        EXPECT_EQ(surface(), QSize(576, 576));
         EXPECT_EQ(Board, board);
         EXPECT_TRUE(form1->Timer1->isActive()) << "the game goes on";
     }
@@ -200,21 +200,21 @@ TEST_F(MainWindowTest, AFileThatIsNotABitmapIsReportedAndTheGameRunsOn)
 
 TEST_F(MainWindowTest, APictureTooSmallToCutIsRefusedAndNothingChanges)
 {
-    script.ThenChooseFile(Picture(20, 200));
-    script.ThenOk();
+    script.thenChooseFile(Picture(20, 200));
+    script.thenOk();
     form1->N2->trigger();
     EXPECT_TRUE(script.log.back().text.contains(QStringLiteral("слишком мала")));
     EXPECT_TRUE(form1->N8->isChecked());
-    EXPECT_EQ(Surface(), QSize(576, 576));
+    EXPECT_EQ(surface(), QSize(576, 576));
 }
 
 TEST_F(MainWindowTest, RunsOfLayoutsOnATinyPictureNeverGoBelowThreePixelTiles)
 {
-    script.ThenChooseFile(Picture(30, 30));
+    script.thenChooseFile(Picture(30, 30));
     form1->N2->trigger();
     for (int round = 0; round < 3; ++round) {
         for (int cols : {9, 10, 7, 10}) {
-            ChooseOther([cols](TForm2& layout) {
+            chooseOther([cols](TForm2& layout) {
                 layout.SpinEdit1->SetValue(cols);
                 layout.SpinEdit2->SetValue(10);
             });
@@ -231,10 +231,10 @@ protected:
 
 TEST_F(FullHdScreenTest, ThreeColumnsAfterTheStartUp4x4FitFromItsSize)
 {
-    EXPECT_EQ(Surface(), QSize(808, 808));
-    ChooseOther([](TForm2& layout) { layout.SpinEdit1->SetValue(3); });
+    EXPECT_EQ(surface(), QSize(808, 808));
+    chooseOther([](TForm2& layout) { layout.SpinEdit1->SetValue(3); });
     EXPECT_EQ(CellWidth, 269);
-    EXPECT_EQ(Surface(), QSize(807, 808));
+    EXPECT_EQ(surface(), QSize(807, 808));
 }
 
 TEST_F(MainWindowTest, ExitClosesTheWindow)

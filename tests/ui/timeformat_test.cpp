@@ -33,7 +33,7 @@ TEST(TimeFormatFromLocale, ShowsTheLocalesShapeOnlyWhereItCanBeStored)
 {
     for (const LocaleCase& c : Locales) {
         SCOPED_TRACE(c.locale);
-        const TimeFormat format = TimeFormatFromLocale(QLocale(QString::fromLatin1(c.locale)));
+        const TimeFormat format = timeFormatFromLocale(QLocale(QString::fromLatin1(c.locale)));
         EXPECT_EQ(format.format(83s), c.shown);
         EXPECT_EQ(format.format(13h + 83s), c.late);
     }
@@ -50,7 +50,7 @@ TEST(TimeFormatFromLocale, EveryLocaleReadsWhatAnyOtherWrote)
     written.insert(written.end(), {"0?01?23", "13?01?23", "12:01:23 ?.?."});
     for (const LocaleCase& reader : Locales) {
         SCOPED_TRACE(reader.locale);
-        const TimeFormat format = TimeFormatFromLocale(QLocale(QString::fromLatin1(reader.locale)));
+        const TimeFormat format = timeFormatFromLocale(QLocale(QString::fromLatin1(reader.locale)));
         for (const std::string& text : written) {
             const auto seconds = format.parse(text);
             EXPECT_TRUE(seconds == 83s || seconds == 13h + 83s) << text;

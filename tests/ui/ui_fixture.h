@@ -39,7 +39,7 @@ public:
 
     ModalScript()
     {
-        SetModalHook([this](QDialog& dialog) -> std::optional<int> {
+        setModalHook([this](QDialog& dialog) -> std::optional<int> {
             ModalSeen seen{dialog.objectName(), dialog.windowTitle(), {}, QMessageBox::NoIcon};
             if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
                 seen.text = box->text();
@@ -56,20 +56,20 @@ public:
             return answer(dialog);
         });
     }
-    ~ModalScript() { SetModalHook({}); }
+    ~ModalScript() { setModalHook({}); }
     ModalScript(const ModalScript&) = delete;
     ModalScript& operator=(const ModalScript&) = delete;
 
-    void Then(Answer answer) { answers.push_back(std::move(answer)); }
-    void ThenOk() { Then([](QDialog&) { return static_cast<int>(QMessageBox::Ok); }); }
-    void ThenChooseFile(const QString& path)
+    void then(Answer answer) { answers.push_back(std::move(answer)); }
+    void thenOk() { then([](QDialog&) { return static_cast<int>(QMessageBox::Ok); }); }
+    void thenChooseFile(const QString& path)
     {
-        Then([path](QDialog& dialog) {
+        then([path](QDialog& dialog) {
             static_cast<QFileDialog&>(dialog).selectFile(path);
             return static_cast<int>(QDialog::Accepted);
         });
     }
-    void ThenCancel() { Then([](QDialog&) { return static_cast<int>(QDialog::Rejected); }); }
+    void thenCancel() { then([](QDialog&) { return static_cast<int>(QDialog::Rejected); }); }
 
     std::deque<Answer> answers;
     std::vector<ModalSeen> log;
@@ -77,7 +77,7 @@ public:
 
 // Every caption of a window is shown whole in its label or button, and no part of the window lies outside it:
 // what goes wrong when a font is missing and another, wider one stands in.
-inline void ExpectEverythingFits(QWidget& window)
+inline void expectEverythingFits(QWidget& window)
 {
     for (QLabel* label : window.findChildren<QLabel*>()) {
         SCOPED_TRACE(label->objectName().toStdString());
@@ -120,13 +120,13 @@ protected:
         EXPECT_TRUE(script.answers.empty()) << "modal windows expected but never shown";
     }
 
-    QString StatusText(int panel) const { return form1->StatusBar1->PanelText(panel); }
+    QString statusText(int panel) const { return form1->StatusBar1->panelText(panel); }
 
     // Opens "Другая ..." and lets the player act in the dialog; the dialog is closed by its button
     // unless the player closed it already.
-    void ChooseOther(std::function<void(TForm2&)> play)
+    void chooseOther(std::function<void(TForm2&)> play)
     {
-        script.Then([play](QDialog& dialog) {
+        script.then([play](QDialog& dialog) {
             auto& layout = static_cast<TForm2&>(dialog);
             layout.show();
             play(layout);
@@ -138,23 +138,23 @@ protected:
     }
 
     // Idle: a solved board, the clock stopped, both status texts without values.
-    void ExpectIdle() const
+    void expectIdle() const
     {
         EXPECT_TRUE(IsSolved());
         EXPECT_FALSE(form1->Timer1->isActive());
-        EXPECT_EQ(StatusText(0), QStringLiteral("Время:"));
-        EXPECT_EQ(StatusText(1), QStringLiteral("Количество ходов:"));
+        EXPECT_EQ(statusText(0), QStringLiteral("Время:"));
+        EXPECT_EQ(statusText(1), QStringLiteral("Количество ходов:"));
     }
-    QSize Surface() const { return form1->PaintBox1->size(); }
+    QSize surface() const { return form1->PaintBox1->size(); }
 
     // Clicks the centre of a cell, as a player would.
-    void ClickCell(int cell)
+    void clickCell(int cell)
     {
         const QPoint at(cell % Cols * CellWidth + CellWidth / 2, cell / Cols * CellHeight + CellHeight / 2);
         QTest::mouseClick(form1->PaintBox1, Qt::LeftButton, {}, at);
     }
 
-    static int EmptyCell() { return static_cast<int>(std::find(Board.begin(), Board.end(), 0) - Board.begin()); }
+    static int emptyCell() { return static_cast<int>(std::find(Board.begin(), Board.end(), 0) - Board.begin()); }
 
     RenderFixture boardFixture;
     QTemporaryDir workDir;

@@ -22,14 +22,14 @@ public:
     BoardFixture& operator=(const BoardFixture&) = delete;
 
     // Rows separated by '/', cells by spaces.
-    static void Load(const std::string& text)
+    static void load(const std::string& text)
     {
         const std::optional<Position> position = parsePosition(text);
         ASSERT_TRUE(position) << text;
         setCurrentPosition(*position);
     }
 
-    static std::string Text() { return positionText(currentPosition()); }
+    static std::string text() { return positionText(currentPosition()); }
 
 private:
     std::uint8_t cols_;
