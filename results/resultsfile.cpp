@@ -246,7 +246,7 @@ void loadResults(ResultsTable& table, const QString& path)
 void saveResults(ResultsTable& table, const QString& path, const TimeFormat& format)
 {
     const FileLock lock(nativePath(path));
-    std::vector<ResultRow> rows = table.Rows();
+    std::vector<ResultRow> rows = table.allRows();
     if (const auto onDisk = readResultsFile(path))
         mergeMissing(rows, *onDisk, format);
 

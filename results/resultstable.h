@@ -64,7 +64,7 @@ public:
     // Exchanges the entries (columns 1 to 4) of two rows; places stay put.
     void swapEntries(int a, int b);
 
-    const std::vector<ResultRow>& Rows() const { return rows_; }
+    const std::vector<ResultRow>& allRows() const { return rows_; }
     const ResultRow& rowAt(int row) const { return rows_.at(static_cast<std::size_t>(row)); }
     // Makes the table these rows; with none, one row with every cell empty.
     void replaceRows(std::vector<ResultRow> rows);

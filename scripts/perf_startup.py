@@ -48,7 +48,8 @@ def main():
     e2e.BINARY = os.path.abspath(sys.argv[1])
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 10
     clock_seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 10
-    desktop = e2e.Desktop()
+    # Start-up is measured as a player without a screen reader meets it.
+    desktop = e2e.Desktop(accessible=False)
     workdir = tempfile.mkdtemp(prefix="zertanki-perf-")
     display = xprobe.Display(desktop.display)
     visibles, startups, peaks, game_cpu, server_cpu = [], [], [], [], []
@@ -58,9 +59,7 @@ def main():
             process, visible, usable = start_until_usable(display, desktop, workdir)
             visibles.append(visible)
             startups.append(usable)
-            game = e2e.Game.__new__(e2e.Game)
-            game.desktop, game.process = desktop, process
-            game.window = desktop.find_window(e2e.MAIN_TITLE, pid=process.pid)
+            window = desktop.find_window(e2e.MAIN_TITLE, pid=process.pid)
             desktop.keys("Escape", "Escape", "F2")  # the menu closed, then "Новая": the clock runs
             if run == 0:
                 time.sleep(1)
@@ -68,7 +67,8 @@ def main():
                 time.sleep(clock_seconds)
                 game_cpu.append((cpu_seconds(process.pid) - game_before) / clock_seconds * 1000)
                 server_cpu.append((cpu_seconds(desktop.xvfb.pid) - server_before) / clock_seconds * 1000)
-            game.menu("Файл", 3)
+            desktop.xdotool("windowfocus", "--sync", window)
+            desktop.keys("ctrl+q")  # "Выход"
             _, _, usage = os.wait4(process.pid, 0)
             process.returncode = 0
             peaks.append(usage.ru_maxrss)

@@ -17,32 +17,13 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e import Desktop, solve  # noqa: E402
+from e2e import Desktop, application_of, descendants, solve, wait_for  # noqa: E402
 
 BINARY = ""
 LAYOUT_TITLE = "Другая раскладка:"
 MOVES = "Количество ходов:"
 COUNT = "Ходов до решения: "
 NEXT = "Следующий ход: "
-
-
-def wait_for(what, probe, timeout=20.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        found = probe()
-        if found is not None and found is not False:
-            return found
-        time.sleep(0.02)
-    raise AssertionError(f"never saw {what}")
-
-
-def descendants(node):
-    for i in range(node.get_child_count()):
-        child = node.get_child_at_index(i)
-        if child is None:
-            continue
-        yield child
-        yield from descendants(child)
 
 
 class ScreenReaderGame(unittest.TestCase):
@@ -76,12 +57,7 @@ class ScreenReaderGame(unittest.TestCase):
             self.game.wait()
 
     def application(self):
-        root = Atspi.get_desktop(0)
-        for i in range(root.get_child_count()):
-            app = root.get_child_at_index(i)
-            if app is not None and app.get_process_id() == self.game.pid:
-                return app
-        return None
+        return application_of(self.game.pid)
 
     def find(self, role, name=None):
         for node in descendants(self.app):

@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Plays the real game under Xvfb as a person would: menus, keys and clicks in, screenshots and files out."""
+"""Plays the real game under Xvfb as a person would: menus, keys and clicks in, screenshots and files out. Menus,
+items and the dialogs' controls are found by their accessible role and name, never by where they lie, so the
+suite runs in a D-Bus session with the accessibility bus (dbus-run-session)."""
 import collections
 import os
 import shutil
@@ -10,6 +12,11 @@ import tempfile
 import time
 import unittest
 
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
 BINARY = os.environ.get("ZERTANKI_BINARY", "")
 SCREEN = (1024, 768)
 BACKGROUND = (240, 240, 240)
@@ -19,6 +26,35 @@ LAYOUT_TITLE = "Другая раскладка:"
 VICTORY_TITLE = "П О Б Е Д А !!!"
 CELL_COLOURS = [(200, 30, 30), (30, 200, 30), (30, 30, 200), (200, 200, 30), (200, 30, 200),
                 (30, 200, 200), (120, 60, 0), (0, 60, 120), (90, 90, 90)]
+
+
+def wait_for(what, probe, timeout=20.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        found = probe()
+        if found is not None and found is not False:
+            return found
+        time.sleep(0.02)
+    raise AssertionError(f"never saw {what}")
+
+
+def descendants(node):
+    for i in range(node.get_child_count()):
+        child = node.get_child_at_index(i)
+        if child is None:
+            continue
+        yield child
+        yield from descendants(child)
+
+
+def application_of(pid):
+    """The accessible application of a process, or None while it is not on the bus yet."""
+    root = Atspi.get_desktop(0)
+    for i in range(root.get_child_count()):
+        app = root.get_child_at_index(i)
+        if app is not None and app.get_process_id() == pid:
+            return app
+    return None
 
 
 def write_bmp(path, width, height, pixel):
@@ -41,12 +77,15 @@ def write_bmp(path, width, height, pixel):
 class Desktop:
     """An Xvfb display of its own and the xdotool calls that drive it."""
 
-    def __init__(self):
+    def __init__(self, accessible=True):
+        """With accessible, the programs started on it talk to the accessibility bus."""
         for number in range(90, 120):
             if not os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(f"/tmp/.X{number}-lock"):
                 break
         self.display = f":{number}"
         self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb", LANG="C.UTF-8")
+        if accessible:
+            self.env.update(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
         self.xvfb = subprocess.Popen(["Xvfb", self.display, "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
                                       "-nolisten", "tcp", "-noreset"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + 10
@@ -177,10 +216,28 @@ class Game:
                 raise AssertionError(f"no main window; exit code {self.process.poll()}, log: {f.read()!r}")
         self.startup_seconds = time.monotonic() - started
         self.board_height = 576  # the 4x4 board on a 768-pixel screen; tests set it as they change the board
+        self.app = wait_for("the game on the accessibility bus", lambda: application_of(self.process.pid))
+        self.app.set_cache_mask(Atspi.Cache.NONE)
 
     def quit(self):
-        self.menu("Файл", 3)
+        self.menu("Файл", "Выход")
         return self.process.wait(timeout=10)
+
+    def find(self, role, name=None, showing=False):
+        """A widget of this copy of the game by its accessible role and name."""
+        for node in descendants(self.app):
+            if node.get_role() == role and (name is None or node.get_name() == name) and (
+                    not showing or node.get_state_set().contains(Atspi.StateType.SHOWING)):
+                return node
+        return None
+
+    def click(self, node):
+        """Clicks the middle of a widget where the accessibility bus says it lies."""
+        box = node.get_extents(Atspi.CoordType.SCREEN)
+        self.desktop.click(box.x + box.width // 2, box.y + box.height // 2)
+
+    def control(self, role, name):
+        return wait_for(f"{name!r}", lambda: self.find(role, name, showing=True))
 
     def kill(self):
         if self.process.poll() is None:
@@ -188,26 +245,18 @@ class Game:
             self.process.wait()
         self.log.close()
 
-    def origin(self):
-        x, y, _, _ = self.desktop.geometry(self.window)
-        return x, y
-
-    def menu(self, title, item, submenu_item=None):
-        """Opens a menu of the bar with the mouse and picks its item-th entry with the keyboard."""
-        x, y = self.origin()
+    def menu(self, title, *items):
+        """Opens a menu of the bar and picks an item, through submenus, each found by its name."""
         # Another copy of the game may hold the keyboard: give it to this one first.
         self.desktop.xdotool("windowfocus", "--sync", self.window)
-        offset = {"Файл": 25, "Игра": 68}[title]
-        self.desktop.click(x + offset, y + 8)
-        self.desktop.keys(*(["Down"] * item))
-        if submenu_item is not None:
-            self.desktop.keys("Right", *(["Down"] * (submenu_item - 1)))
-        self.desktop.keys("Return")
+        self.click(self.control(Atspi.Role.MENU_ITEM, title))
+        for item in items:
+            self.click(self.control(Atspi.Role.MENU_ITEM, item))
 
     def board_origin(self):
-        """The board's top-left pixel: below the menu bar, inside the panel's one-pixel border."""
-        x, y, width, height = self.desktop.geometry(self.window)
-        return x + 1, y + height - 19 - self.board_height - 1
+        """The board's top-left pixel, where the accessibility bus says the board lies."""
+        box = self.control(Atspi.Role.TABLE, "Игровое поле").get_extents(Atspi.CoordType.SCREEN)
+        return box.x, box.y
 
     def read_board(self, cols, rows, cell):
         """Reads the tiles from the screen: each tile's colour tells its home cell."""
@@ -265,7 +314,7 @@ class EndToEnd(unittest.TestCase):
         return path
 
     def open_picture(self, game, path):
-        game.menu("Файл", 2)
+        game.menu("Файл", "Открыть файл")
         dialog = self.desktop.find_window("Open")
         self.desktop.xdotool("windowfocus", "--sync", dialog)
         self.desktop.type(path)
@@ -273,15 +322,15 @@ class EndToEnd(unittest.TestCase):
         self.desktop.window_gone("Open")
 
     def choose_layout(self, game, cols, rows):
-        game.menu("Игра", 2, 4)
-        dialog = self.desktop.find_window(LAYOUT_TITLE)
-        x, y, _, _ = self.desktop.geometry(dialog)
+        game.menu("Игра", "Раскладка", "Другая ...")
+        self.desktop.find_window(LAYOUT_TITLE)
         self.shot("layout-dialog.png")
-        for field_x, field_y, value in ((x + 360, y + 54, cols), (x + 370, y + 126, rows)):
-            self.desktop.click(field_x, field_y)
+        for label, value in (("Количество ячеек по горизонтали:", cols),
+                             ("Количество ячеек по вертикализонтали:", rows)):
+            game.click(game.control(Atspi.Role.SPIN_BUTTON, label))
             self.desktop.keys("ctrl+a")
             self.desktop.type(str(value))
-        self.desktop.click(x + 348, y + 209)  # "ОК"
+        game.click(game.control(Atspi.Role.PUSH_BUTTON, "ОК"))
         self.desktop.window_gone(LAYOUT_TITLE)
 
     def test_start_up_shows_the_4x4_board_fitted_to_the_screen(self):
@@ -315,7 +364,7 @@ class EndToEnd(unittest.TestCase):
 
     def new_game(self, game, solved_screen):
         """Starts a game and waits until the shuffled board is on the screen."""
-        game.menu("Игра", 1)
+        game.menu("Игра", "Новая")
         bx, by = game.board_origin()
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
@@ -342,25 +391,23 @@ class EndToEnd(unittest.TestCase):
         self.desktop.keys("Return")
         return self.desktop.find_window(VICTORY_TITLE, pid=game.process.pid), len(presses)
 
-    def add(self, victory, name):
-        """Types a name over whatever the field holds and presses "Добавить"."""
-        x, y, _, _ = self.desktop.geometry(victory)
-        self.desktop.click(x + 80, y + 196)  # the name field
+    def add(self, game, name):
+        """Types a name over whatever the victory dialog's field holds and presses "Добавить"."""
+        game.click(game.control(Atspi.Role.TEXT, "Введите свое имя:"))
         self.desktop.keys("ctrl+a")
         self.desktop.type(name)
         self.shot("victory.png")
-        self.desktop.click(x + 77, y + 271)
+        game.click(game.control(Atspi.Role.PUSH_BUTTON, "Добавить"))
 
-    def leave(self, victory):
-        """Presses "Выход"."""
-        x, y, _, _ = self.desktop.geometry(victory)
-        self.desktop.click(x + 77, y + 303)
+    def leave(self, game):
+        """Presses the victory dialog's "Выход"."""
+        game.click(game.control(Atspi.Role.PUSH_BUTTON, "Выход"))
 
     def play_to_victory(self, game, name):
         """A whole game won and its entry added and saved; returns the number of presses."""
-        victory, presses = self.reach_victory(game)
-        self.add(victory, name)
-        self.leave(victory)
+        _, presses = self.reach_victory(game)
+        self.add(game, name)
+        self.leave(game)
         self.desktop.window_gone(VICTORY_TITLE, pid=game.process.pid)
         return presses
 
@@ -411,9 +458,8 @@ class EndToEnd(unittest.TestCase):
             game.press_cell(p, 3, cell)
         self.desktop.find_window(APP_TITLE)
         self.desktop.keys("Return")
-        victory = self.desktop.find_window(VICTORY_TITLE)
-        x, y, _, _ = self.desktop.geometry(victory)
-        self.desktop.click(x + 77, y + 303)  # "Выход" without adding
+        self.desktop.find_window(VICTORY_TITLE)
+        self.leave(game)  # without adding
         self.desktop.window_gone(VICTORY_TITLE)
         self.assertEqual(game.quit(), 0)
         with open(os.path.join(self.workdir, "Txt.txt"), "rb") as f:
@@ -422,9 +468,9 @@ class EndToEnd(unittest.TestCase):
     def test_a_results_file_that_cannot_be_written_is_reported(self):
         os.mkdir(os.path.join(self.workdir, "Txt.txt"))
         game = self.start()
-        victory, _ = self.reach_victory(game)
-        self.add(victory, "Nobody")
-        self.leave(victory)
+        self.reach_victory(game)
+        self.add(game, "Nobody")
+        self.leave(game)
         self.desktop.find_window(APP_TITLE)  # the error report
         self.shot("save-failed.png")
         self.desktop.keys("Return")
@@ -437,14 +483,14 @@ class EndToEnd(unittest.TestCase):
 
     def test_two_copies_of_the_game_keep_both_entries(self):
         first = self.start()
-        first_victory, _ = self.reach_victory(first)
-        self.add(first_victory, "First")
+        self.reach_victory(first)
+        self.add(first, "First")
         # The first copy holds its dialog open while a second copy in the same folder wins and saves.
         second = self.start()
         self.play_to_victory(second, "Second")
         self.assertEqual(second.quit(), 0)
         self.assertIn(b"Second\r\n8\r\n", self.results())
-        self.leave(first_victory)
+        self.leave(first)
         self.desktop.window_gone(VICTORY_TITLE, pid=first.process.pid)
         self.assertEqual(first.quit(), 0)
         saved = self.results()
@@ -456,10 +502,10 @@ class EndToEnd(unittest.TestCase):
         with open(os.path.join(self.workdir, "Txt.txt"), "wb") as f:
             f.write(b"".join(b"P%d\r\n8\r\n%d\r\n1:00:00\r\n" % (i, 1000 + i) for i in range(1, 11)))
         game = self.start()
-        victory, _ = self.reach_victory(game)
-        self.add(victory, "Tseter")
-        self.add(victory, "Tester")
-        self.leave(victory)
+        self.reach_victory(game)
+        self.add(game, "Tseter")
+        self.add(game, "Tester")
+        self.leave(game)
         self.desktop.window_gone(VICTORY_TITLE)
         self.assertEqual(game.quit(), 0)
         names = self.results().split(b"\r\n")[0::4][:-1]
@@ -467,8 +513,8 @@ class EndToEnd(unittest.TestCase):
 
     def test_escape_after_an_addition_saves_it(self):
         game = self.start()
-        victory, _ = self.reach_victory(game)
-        self.add(victory, "Escaper")
+        self.reach_victory(game)
+        self.add(game, "Escaper")
         self.desktop.keys("Escape")
         self.desktop.window_gone(VICTORY_TITLE)
         self.assertTrue(self.results().startswith(b"Escaper\r\n8\r\n"))
@@ -482,7 +528,7 @@ class EndToEnd(unittest.TestCase):
         self.shot("fifo.png")
         self.desktop.keys("Return")
         self.desktop.window_gone(APP_TITLE)
-        victory, _ = self.reach_victory(game)
+        self.reach_victory(game)
         self.desktop.keys("Escape")  # nothing was added: nothing to save
         self.desktop.window_gone(VICTORY_TITLE)
         self.assertEqual(game.quit(), 0)
