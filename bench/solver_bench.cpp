@@ -2,6 +2,7 @@
 #include "core/board.h"
 #include "core/shuffle.h"
 #include "solver/solver.h"
+#include "tests/support/solver/korf.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,8 +10,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace zertanki {
 namespace {
@@ -20,29 +19,6 @@ using Clock = std::chrono::steady_clock;
 double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-struct Instance {
-    int length;
-    Position position;
-};
-
-std::vector<Instance> korf100()
-{
-    std::vector<Instance> instances;
-    std::ifstream in(ZERTANKI_KORF100);
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream fields(line);
-        int length = 0;
-        fields >> length;
-        std::vector<std::uint8_t> cells;
-        for (int tile = 0; fields >> tile;)
-            cells.push_back(static_cast<std::uint8_t>(tile));
-        instances.push_back({length, *positionFromCells(4, 4, cells)});
-    }
-    return instances;
 }
 
 // Tables kept in memory across the benchmarks that only search.
@@ -74,14 +50,14 @@ Position gameShuffle(int side)
 // One iteration solves all 100, so its time is the total; every length must be the published one.
 void BM_Korf100(benchmark::State& state)
 {
-    const std::vector<Instance> instances = korf100();
+    const auto instances = testing::readKorfInstances(ZERTANKI_KORF100);
     if (instances.size() != 100 || !memorySolver().exactSolver(4, 4)) {
         state.SkipWithError("Korf's instances or the tables are missing");
         return;
     }
     double hardest = 0;
     for (auto _ : state) {
-        for (const Instance& instance : instances) {
+        for (const auto& instance : instances) {
             const auto start = Clock::now();
             const std::optional<Answer> answer = memorySolver().solve(instance.position);
             hardest = std::max(hardest, secondsSince(start));

@@ -2,6 +2,7 @@
 // damaged table files, and big boards whose hints must end solved.
 #include "solver/reduction.h"
 #include "solver/solver.h"
+#include "support/solver/korf.h"
 
 #include <gtest/gtest.h>
 
@@ -146,25 +147,16 @@ TEST(ExactSolver, ShortPositionsOfNarrowBoardsTakeTheirBreadthFirstDistance)
 
 TEST(ExactSolver, KorfsShorterInstancesTakeTheirPublishedLength)
 {
-    std::ifstream in(ZERTANKI_KORF100);
-    ASSERT_TRUE(in) << ZERTANKI_KORF100;
+    const auto instances = testing::readKorfInstances(ZERTANKI_KORF100);
+    ASSERT_EQ(instances.size(), 100u) << ZERTANKI_KORF100;
     int solved = 0;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream fields(line);
-        int length = 0;
-        fields >> length;
-        std::vector<std::uint8_t> cells;
-        for (int tile = 0; fields >> tile;)
-            cells.push_back(static_cast<std::uint8_t>(tile));
+    for (const auto& [length, position] : instances) {
         if (length > 46)
             continue;
-        const Position position = *positionFromCells(4, 4, cells);
         const std::optional<Answer> answer = sharedSolver().solve(position);
         ASSERT_TRUE(answer);
         EXPECT_TRUE(answer->exact);
-        EXPECT_EQ(answer->length(), length) << line;
+        EXPECT_EQ(answer->length(), length) << positionText(position);
         EXPECT_TRUE(solves(position, answer->moves));
         ++solved;
     }
