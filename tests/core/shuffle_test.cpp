@@ -2,31 +2,10 @@
 #include "support/core/board_fixture.h"
 #include "core/shuffle.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <numeric>
-
 namespace zertanki {
 namespace {
 
 using testing::BoardFixture;
-
-// Positions reachable by sliding tiles: the permutation's parity (the empty cell counted as tile n) equals the
-// parity of the empty cell's distance from the bottom-right corner.
-bool Solvable()
-{
-    const int n = cellCount();
-    std::vector<int> cells(Board.begin(), Board.end());
-    for (int& c : cells)
-        c = c == 0 ? n : c;
-    int inversions = 0;
-    for (int i = 0; i < n; ++i)
-        for (int j = i + 1; j < n; ++j)
-            inversions += cells[static_cast<std::size_t>(i)] > cells[static_cast<std::size_t>(j)];
-    const int empty = static_cast<int>(std::find(Board.begin(), Board.end(), 0) - Board.begin());
-    const int distance = (Cols - 1 - empty % Cols) + (Rows - 1 - empty / Cols);
-    return inversions % 2 == distance % 2;
-}
 
 TEST(Shuffle, EveryLayoutGivesASolvablePermutationInExactlyTheStatedSteps)
 {
@@ -45,12 +24,10 @@ TEST(Shuffle, EveryLayoutGivesASolvablePermutationInExactlyTheStatedSteps)
             Shuffle();
             EXPECT_EQ(randomGenerator(), expected);
 
-            std::vector<std::uint8_t> sorted = Board;
-            std::sort(sorted.begin(), sorted.end());
-            std::vector<std::uint8_t> identity(sorted.size());
-            std::iota(identity.begin(), identity.end(), 0);
-            EXPECT_EQ(sorted, identity);
-            EXPECT_TRUE(Solvable());
+            // A value is made only of a permutation of the cells.
+            const std::optional<Position> shuffled = positionFromCells(cols, rows, currentPosition().cells);
+            ASSERT_TRUE(shuffled);
+            EXPECT_TRUE(isSolvable(*shuffled));
         }
     }
 }
@@ -63,8 +40,8 @@ TEST(Shuffle, LeavesTheEmptyCellOnTheCornersColour)
         setBoardLayout(5, 4);
         ResetBoard();
         Shuffle();
-        const int empty = static_cast<int>(std::find(Board.begin(), Board.end(), 0) - Board.begin());
-        EXPECT_EQ((empty % Cols + empty / Cols) % 2, (Cols - 1 + Rows - 1) % 2);
+        const Position shuffled = currentPosition();
+        EXPECT_EQ((shuffled.column(shuffled.empty) + shuffled.row(shuffled.empty)) % 2, (5 - 1 + 4 - 1) % 2);
     }
 }
 
@@ -75,11 +52,11 @@ TEST(Shuffle, DiffersFromRunToRunWhenSeededFromTheSystem)
     seedRandom();
     ResetBoard();
     Shuffle();
-    const auto first = Board;
+    const Position first = currentPosition();
     seedRandom();
     ResetBoard();
     Shuffle();
-    EXPECT_NE(Board, first);
+    EXPECT_NE(currentPosition(), first);
 }
 
 } // namespace
