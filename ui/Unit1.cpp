@@ -8,6 +8,8 @@
 #include "core/shuffle.h"
 #include "render/bitmap.h"
 #include "accessibility.h"
+#include "bestresults.h"
+#include "help.h"
 #include "hint.h"
 #include "render/geometry.h"
 #include "timeformat.h"
@@ -52,6 +54,11 @@ TForm1::TForm1(ResultsTable& results, std::optional<int> screenHeight, QWidget* 
         guarded(this, [&] { used = PaintBox1KeyDown(key); });
         return used;
     };
+    PaintBox1->onKeyUp = [this](int key) {
+        if (key == Qt::Key_Space)
+            guarded(this, [&] { peek(false); });
+    };
+    PaintBox1->onFocusLost = [this] { guarded(this, [&] { peek(false); }); };
     PaintBox1->setFocusPolicy(Qt::StrongFocus);
     installAccessibility();
     exposeAsBoard(PaintBox1, [] { return BoardShown{currentPosition(), mainBoardGeometry()}; });
@@ -128,6 +135,17 @@ void TForm1::createMenus()
     hintAction->setCheckable(true);
     hintAction->setShortcut(QKeySequence(Qt::Key_H));
     hintAction->setEnabled(false);
+    bestResultsAction =
+        item(N3, "bestResultsAction", QStringLiteral("Лучшие результаты"), &TForm1::bestResultsActionTriggered);
+    bestResultsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+
+    helpMenu = MainMenu1->addMenu(QStringLiteral("Справка"));
+    helpMenu->setObjectName(QStringLiteral("helpMenu"));
+    helpAction = item(helpMenu, "helpAction", QStringLiteral("Как играть"), &TForm1::helpActionTriggered);
+    helpAction->setShortcut(QKeySequence(Qt::Key_F1));
+    aboutAction = item(helpMenu, "aboutAction", QStringLiteral("О программе"), &TForm1::aboutActionTriggered);
+    helpWindow = new HelpWindow(*MainMenu1, this);
+
     connect(hintWindow, &QDialog::finished, this, [this] { guarded(this, [&] { updateHint(); }); });
     connect(hintWindow, &HintWindow::hintedCellChanged, this, [this](int cell) {
         PaintBox1->setOutline(cell >= 0 ? std::optional(tileRect(mainBoardGeometry(), cell)) : std::nullopt);
@@ -187,7 +205,7 @@ BoardStyle TForm1::boardStyle() const
 void TForm1::drawWholeBoard()
 {
     QPainter painter(&PaintBox1->canvas());
-    painter_.Vid(painter, mainBoardGeometry(), currentPosition(), boardStyle());
+    painter_.Vid(painter, mainBoardGeometry(), peeking_ ? solvedPosition(Cols, Rows) : currentPosition(), boardStyle());
 }
 
 void TForm1::Vid()
@@ -237,7 +255,8 @@ void TForm1::PaintBox1Paint()
 
 void TForm1::PaintBox1MouseDown(QPoint at)
 {
-    if (IsSolved())
+    // A peek is not a move, and no move is made blind under it.
+    if (IsSolved() || peeking_)
         return;
     game_.TryMove(static_cast<std::int16_t>(cellAt(mainBoardGeometry(), at)));
 }
@@ -246,10 +265,14 @@ bool TForm1::PaintBox1KeyDown(int key)
 {
     static const QHash<int, Slide> slides{
         {Qt::Key_Left, Slide::Left}, {Qt::Key_Right, Slide::Right}, {Qt::Key_Up, Slide::Up}, {Qt::Key_Down, Slide::Down}};
+    if (key == Qt::Key_Space) {
+        peek(true);
+        return true;
+    }
     const auto slide = slides.constFind(key);
     if (slide == slides.cend())
         return false;
-    if (IsSolved())
+    if (IsSolved() || peeking_)
         return true;
     if (const auto tile = static_cast<std::int16_t>(tileToSlide(currentPosition(), slide.value())); tile >= 0)
         game_.TryMove(tile);
@@ -351,6 +374,37 @@ void TForm1::hintActionTriggered()
     updateHint();
 }
 
+void TForm1::bestResultsActionTriggered()
+{
+    BestResultsWindow view(this);
+    view.load(ResultsFileName, game_.timeFormat());
+    runModal(view);
+}
+
+void TForm1::helpActionTriggered()
+{
+    helpWindow->show();
+    helpWindow->raise();
+    helpWindow->activateWindow();
+}
+
+void TForm1::aboutActionTriggered()
+{
+    AboutBox about(this);
+    runModal(about);
+}
+
+void TForm1::peek(bool on)
+{
+    if (on == peeking_ || (on && (!Timer1->isActive() || IsSolved())))
+        return;
+    peeking_ = on;
+    Vid();
+    // The hint's outline belongs to the position, not to the goal shown over it.
+    const int hinted = on || !hintWindow->isVisible() ? -1 : hintWindow->hintedCell();
+    PaintBox1->setOutline(hinted >= 0 ? std::optional(tileRect(mainBoardGeometry(), hinted)) : std::nullopt);
+}
+
 void TForm1::updateHint()
 {
     const bool running = Timer1->isActive() && !IsSolved();
@@ -389,8 +443,10 @@ void TForm1::showMoveText(const std::string& text)
 
 void TForm1::setClockInterval(int milliseconds)
 {
-    if (milliseconds == 0)
+    if (milliseconds == 0) {
         Timer1->stop();
+        peeking_ = false;
+    }
     else if (!Timer1->isActive() || Timer1->interval() != milliseconds)
         Timer1->start(milliseconds);
     updateHint();

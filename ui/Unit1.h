@@ -22,6 +22,7 @@ namespace zertanki {
 class TForm2;
 class TForm3;
 class HintWindow;
+class HelpWindow;
 
 class TForm1 : public QMainWindow, public GameView {
     Q_OBJECT
@@ -53,6 +54,12 @@ public:
     // Opens and closes the hint window.
     QAction* hintAction;
     HintWindow* hintWindow;
+    // Shows the best results read afresh from the results file.
+    QAction* bestResultsAction;
+    QMenu* helpMenu;
+    QAction* helpAction;
+    QAction* aboutAction;
+    HelpWindow* helpWindow;
     TOpenPictureDialog OpenPictureDialog1;
     QImage PictureBitmap;
 
@@ -80,6 +87,12 @@ public:
     void N4Click();
     void N5Click();
     void hintActionTriggered();
+    void bestResultsActionTriggered();
+    void helpActionTriggered();
+    void aboutActionTriggered();
+    // Space held on the board during a game shows the solved board; let go, the position again.
+    void peek(bool on);
+    bool peeking() const { return peeking_; }
 
     // GameView
     void redrawBoard() override;
@@ -118,6 +131,7 @@ private:
     bool activated_ = false;
     // Whether the hint window was open at any moment of the current game: such a game is not ranked.
     bool hintUsed_ = false;
+    bool peeking_ = false;
 };
 
 } // namespace zertanki

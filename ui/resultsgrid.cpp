@@ -55,11 +55,16 @@ ResultsGrid::ResultsGrid(ResultsTable& table, QWidget* parent) : QFrame(parent)
     StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
-void ResultsGrid::selectLastRow()
+void ResultsGrid::setColumnWidths()
 {
     const std::array<int, ResultColumnCount> widths{25, 150, 60, 60, 60};
     for (int c = 0; c < ResultColumnCount; ++c)
         StringGrid1->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
+}
+
+void ResultsGrid::selectLastRow()
+{
+    setColumnWidths();
     const QModelIndex last = StringGrid1->model()->index(StringGrid1->model()->rowCount() - 1, 0);
     StringGrid1->setCurrentIndex(last);
     StringGrid1->selectRow(last.row());

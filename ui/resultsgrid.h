@@ -21,6 +21,7 @@ public:
     QLabel* Label7;
     QTableView* StringGrid1;
 
+    void setColumnWidths();
     // The columns' widths set, and the last row selected and scrolled into view.
     void selectLastRow();
 };

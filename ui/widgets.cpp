@@ -100,6 +100,20 @@ void TPaintBox::keyPressEvent(QKeyEvent* event)
         QWidget::keyPressEvent(event);
 }
 
+void TPaintBox::keyReleaseEvent(QKeyEvent* event)
+{
+    if (!event->isAutoRepeat() && onKeyUp)
+        onKeyUp(event->key());
+    QWidget::keyReleaseEvent(event);
+}
+
+void TPaintBox::focusOutEvent(QFocusEvent* event)
+{
+    if (onFocusLost)
+        onFocusLost();
+    QWidget::focusOutEvent(event);
+}
+
 TStatusBar::TStatusBar(int panels, int panelWidth, QWidget* parent)
     : QWidget(parent), panels_(static_cast<std::size_t>(panels), Panel{{}, panelWidth})
 {

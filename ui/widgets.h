@@ -28,6 +28,10 @@ public:
     std::function<void(QPoint)> onMouseDown;
     // A key pressed while the box has the focus; returns whether it was used.
     std::function<bool(int key)> onKeyDown;
+    // A key let go while the box has the focus (not the repeats of a key held down).
+    std::function<void(int key)> onKeyUp;
+    // The box lost the keyboard: a key held down will not be seen let go.
+    std::function<void()> onFocusLost;
     // A frame drawn over the canvas, never on it, so that it leaves nothing behind when it moves or goes.
     void setOutline(std::optional<QRect> area);
     std::optional<QRect> outline() const { return outline_; }
@@ -36,6 +40,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QImage canvas_;

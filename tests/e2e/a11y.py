@@ -128,6 +128,38 @@ class ScreenReaderGame(unittest.TestCase):
         self.keys(self.window, "ctrl+q")
         self.assertEqual(self.game.wait(timeout=10), 0)
 
+    def test_help_opens_with_f1_and_closes_with_escape(self):
+        wait_for("the board", lambda: self.find(Atspi.Role.TABLE, "Игровое поле"))
+        self.keys(self.window, "F1")
+        help_window = self.desktop.find_window("Как играть", pid=self.game.pid)
+        text = wait_for("the help's text", lambda: next(
+            (n for n in descendants(self.app) if n.get_name() == "Как играть" and "Text" in n.get_interfaces()
+             and n.get_role() not in (Atspi.Role.FRAME, Atspi.Role.DIALOG)), None))
+        content = Atspi.Text.get_text(text, 0, Atspi.Text.get_character_count(text))
+        self.assertIn("Ctrl+R", content)
+        self.assertIn("Txt.txt", content)
+        self.keys(help_window, "Escape")
+        self.desktop.window_gone("Как играть", pid=self.game.pid)
+        self.keys(self.window, "ctrl+q")
+        self.assertEqual(self.game.wait(timeout=10), 0)
+
+    def test_the_best_results_show_the_rows_of_the_file(self):
+        with open(os.path.join(self.workdir, "Txt.txt"), "wb") as f:
+            f.write("Аня\r\n15\r\n120\r\n0:02:30\r\nBob\r\n8\r\n40\r\n0:01:10\r\n".encode("cp1251"))
+        wait_for("the board", lambda: self.find(Atspi.Role.TABLE, "Игровое поле"))
+        self.keys(self.window, "ctrl+r")
+        view = self.desktop.find_window("Лучшие результаты", pid=self.game.pid)
+        grid = wait_for("the results grid", lambda: next(
+            (n for n in descendants(self.app) if n.get_role() == Atspi.Role.TABLE and n.get_name() != "Игровое поле"),
+            None))
+        rows = [[Atspi.Table.get_accessible_at(grid, r, c).get_name() for c in range(5)]
+                for r in range(Atspi.Table.get_n_rows(grid))]
+        self.assertEqual(rows, [["1", "Аня", "15", "120", "0:02:30"], ["2", "Bob", "8", "40", "0:01:10"]])
+        self.keys(view, "Escape")
+        self.desktop.window_gone("Лучшие результаты", pid=self.game.pid)
+        self.keys(self.window, "ctrl+q")
+        self.assertEqual(self.game.wait(timeout=10), 0)
+
     def test_a_game_solved_by_arrow_keys_from_what_the_accessibility_tree_tells(self):
         table = wait_for("the board", lambda: self.find(Atspi.Role.TABLE, "Игровое поле"))
         bar = wait_for("the status bar", lambda: self.find(Atspi.Role.STATUS_BAR))

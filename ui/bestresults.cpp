@@ -1,0 +1,44 @@
+// The best results' window.
+#include "bestresults.h"
+
+#include "look.h"
+#include "results/resultsfile.h"
+#include "results/scoring.h"
+
+namespace zertanki {
+
+BestResultsWindow::BestResultsWindow(QWidget* parent) : QDialog(parent)
+{
+    setUpDialog(*this, "BestResultsWindow", QStringLiteral("Лучшие результаты"), QColor(155, 205, 255));
+    grid = new ResultsGrid(table_, this);
+    grid->move(8, 8);
+    // Nothing to choose in a view that only shows.
+    grid->StringGrid1->setSelectionMode(QAbstractItemView::NoSelection);
+    emptyLabel = makeLabel(this, "emptyLabel", QStringLiteral("Результатов пока нет."), {16, 8 + 281 + 10},
+                           uiFont(QStringLiteral("MS Sans Serif"), 13, true));
+    closeButton = new QPushButton(QStringLiteral("Закрыть"), this);
+    closeButton->setObjectName(QStringLiteral("closeButton"));
+    closeButton->setGeometry(8 + ResultsGrid::PanelSize.width() - 75, 8 + 281 + 8, 75, 25);
+    closeButton->setDefault(true);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
+    const QRect content = childrenRect();
+    setFixedSize(content.right() + 9, content.bottom() + 9);
+}
+
+void BestResultsWindow::load(const QString& path, const TimeFormat& format)
+{
+    try {
+        loadResults(table_, path);
+        for (int row = 0; row < table_.rowCount(); ++row)
+            rowScore(table_, row, format);
+    } catch (...) {
+        table_.replaceRows({});
+        emptyLabel->setVisible(true);
+        throw;
+    }
+    emptyLabel->setVisible(table_.allRowsBlank());
+    grid->setColumnWidths();
+    grid->StringGrid1->setCurrentIndex(table_.index(0, 0));
+}
+
+} // namespace zertanki
