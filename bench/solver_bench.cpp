@@ -1,10 +1,15 @@
-// The solver's targets: Korf's 100 instances, building and loading the tables, hints on the game's own shuffles.
+// The solver's targets: Korf's 100 instances, building and loading the tables, hints on the game's own shuffles,
+// and the window answering while a hint is searched.
 #include "core/board.h"
 #include "core/shuffle.h"
+#include "render/geometry.h"
 #include "solver/solver.h"
 #include "tests/support/solver/korf.h"
+#include "ui/Unit1.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <chrono>
@@ -137,6 +142,41 @@ void BM_Hint10x10Shuffles(benchmark::State& state)
     state.counters["bound_over_manhattan"] = ratios / count;
 }
 BENCHMARK(BM_Hint10x10Shuffles)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// A player's press while the hint searches: the worker builds the tables from scratch, then searches the
+// hardest of Korf's instances, and each press abandons the search and starts another. The press, its drawing and
+// its presentation to the (offscreen) screen must fit in one frame of 16.7 ms.
+void BM_PressWhileTheHintSearches(benchmark::State& state)
+{
+    const auto cache = std::filesystem::temp_directory_path() / "zertanki-bench-press";
+    std::filesystem::remove_all(cache);
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(cache.string()));
+    ResultsTable results;
+    TForm1 form(results, 1080);
+    form.show();
+    QCoreApplication::processEvents();
+    form.N5->trigger();
+    const auto instances = testing::readKorfInstances(ZERTANKI_KORF100);
+    const auto hardest = std::max_element(instances.begin(), instances.end(),
+                                          [](const auto& a, const auto& b) { return a.length < b.length; });
+    setCurrentPosition(hardest->position);
+    form.Vid();
+    form.hintAction->trigger();
+    double slowest = 0;
+    for (auto _ : state) {
+        const Position now = currentPosition();
+        const int cell = tileToSlide(now, now.column(now.empty) > 0 ? Slide::Right : Slide::Left);
+        const QPoint at = tileRect(mainBoardGeometry(), cell).center();
+        const auto start = Clock::now();
+        form.PaintBox1MouseDown(at);
+        QCoreApplication::processEvents();
+        slowest = std::max(slowest, secondsSince(start));
+    }
+    state.counters["slowest_ms"] = slowest * 1e3;
+    form.hintAction->trigger();
+    std::filesystem::remove_all(cache);
+}
+BENCHMARK(BM_PressWhileTheHintSearches)->Unit(benchmark::kMicrosecond)->Iterations(2000)->UseRealTime();
 
 } // namespace
 } // namespace zertanki
