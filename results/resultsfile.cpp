@@ -47,25 +47,56 @@ std::string nativePath(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
-// Ranks into `rows` every entry of the file that they do not hold, compared as a multiset of entries. Each one
-// goes below the last row that scores no more than it, as the ranking of a new entry would place it.
-void mergeMissing(std::vector<ResultRow>& rows, const std::vector<ResultRow>& onDisk, const TimeFormat& format)
+FileRefused tooLargeToKeep(const QString& path)
 {
-    QHash<QString, int> held;
-    for (const ResultRow& row : rows)
-        ++held[row.entryKey()];
-    for (const ResultRow& entry : onDisk) {
-        int& count = held[entry.entryKey()];
-        if (count > 0) {
+    return FileRefused(QStringLiteral("Результаты не сохранены: файл «%1» стал бы больше %2 МБ, и игра не смогла бы "
+                                      "его прочитать.")
+                           .arg(path)
+                           .arg(MaxResultsFileBytes / 1024 / 1024)
+                           .toStdString());
+}
+
+// The entries the file gained since this run last read or wrote it: those of the file beyond the ones this run
+// knows, counted as a multiset of stored entries, so that two equal results of two copies are two entries.
+std::vector<ResultRow> addedByOthers(const std::vector<ResultRow>& onDisk, const std::vector<QByteArray>& known)
+{
+    QHash<QByteArray, int> seen;
+    for (const QByteArray& entry : known)
+        ++seen[entry];
+    std::vector<ResultRow> added;
+    for (const ResultRow& row : onDisk) {
+        int& count = seen[storedEntry(row)];
+        if (count > 0)
             --count;
-            continue;
-        }
-        const double score = rowScore(entry, format);
-        std::size_t at = rows.size();
-        while (at > 0 && score < rowScore(rows[at - 1], format))
-            --at;
-        rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at), entry);
+        else
+            added.push_back(row);
     }
+    return added;
+}
+
+// Ranks the other copies' entries into the ranked `rows`, each below every row that scores no more than it, as
+// the ranking of a new entry would place it: every score worked out once, the two lists merged, n log n.
+void rankIn(std::vector<ResultRow>& rows, std::vector<ResultRow> added, const TimeFormat& format)
+{
+    if (added.empty())
+        return;
+    std::vector<std::pair<double, ResultRow>> theirs;
+    theirs.reserve(added.size());
+    for (ResultRow& row : added)
+        theirs.emplace_back(rowScore(row, format), std::move(row));
+    std::stable_sort(theirs.begin(), theirs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<ResultRow> merged;
+    merged.reserve(rows.size() + theirs.size());
+    auto next = theirs.begin();
+    for (ResultRow& row : rows) {
+        const double score = rowScore(row, format);
+        for (; next != theirs.end() && next->first < score; ++next)
+            merged.push_back(std::move(next->second));
+        merged.push_back(std::move(row));
+    }
+    for (; next != theirs.end(); ++next)
+        merged.push_back(std::move(next->second));
+    rows = std::move(merged);
 }
 
 } // namespace
@@ -188,6 +219,14 @@ constexpr std::size_t ReadChunk = 64 * 1024;
 
 } // namespace
 
+QByteArray storedEntry(const ResultRow& row)
+{
+    QByteArray stored;
+    for (int c = NameColumn; c <= TimeColumn; ++c)
+        stored += encodeCp1251(row.cell(c).toString()) + "\r\n";
+    return stored;
+}
+
 std::vector<ResultRow> parseResultRows(QByteArrayView bytes)
 {
     RowBuilder builder(bytes.size(), bytes.count('\n') + 1);
@@ -204,15 +243,12 @@ std::optional<std::vector<ResultRow>> readResultsFile(const QString& path)
     case ReadOnlyFile::Kind::NotRegular: throw InOutError::accessDenied();
     case ReadOnlyFile::Kind::Regular: break;
     }
-    const auto tooLarge = [&] {
-        return FileRefused(QStringLiteral("Файл результатов «%1» слишком велик (больше %2 МБ): он не будет ни "
-                                          "прочитан, ни перезаписан.")
-                               .arg(path)
-                               .arg(MaxResultsFileBytes / 1024 / 1024)
-                               .toStdString());
-    };
     if (file.size() > MaxResultsFileBytes)
-        throw tooLarge();
+        throw FileRefused(QStringLiteral("Файл результатов «%1» слишком велик (больше %2 МБ): он не будет ни "
+                                         "прочитан, ни перезаписан.")
+                              .arg(path)
+                              .arg(MaxResultsFileBytes / 1024 / 1024)
+                              .toStdString());
     // Streamed twice through one small buffer: once to count the lines, once to lay them out, so the file is
     // never held whole beside its rows. A file that grows meanwhile is read only as far as it first reached.
     const auto size = static_cast<std::size_t>(file.size());
@@ -238,9 +274,16 @@ void loadResults(ResultsTable& table, const QString& path)
     // The table starts over at one numbered row whether or not the file can be read.
     table.setRowCount(1);
     table.setCell(PlaceColumn, 0, QStringLiteral("1"));
+    table.setFileEntries({});
     auto rows = readResultsFile(path);
-    if (rows && !rows->empty())
-        table.replaceRows(std::move(*rows));
+    if (!rows || rows->empty())
+        return;
+    std::vector<QByteArray> entries;
+    entries.reserve(rows->size());
+    for (const ResultRow& row : *rows)
+        entries.push_back(storedEntry(row));
+    table.setFileEntries(std::move(entries));
+    table.replaceRows(std::move(*rows));
 }
 
 void saveResults(ResultsTable& table, const QString& path, const TimeFormat& format)
@@ -248,21 +291,26 @@ void saveResults(ResultsTable& table, const QString& path, const TimeFormat& for
     const FileLock lock(nativePath(path));
     std::vector<ResultRow> rows = table.allRows();
     if (const auto onDisk = readResultsFile(path))
-        mergeMissing(rows, *onDisk, format);
+        rankIn(rows, addedByOthers(*onDisk, table.fileEntries()), format);
 
     std::vector<ResultRow> kept;
+    std::vector<QByteArray> written;
     QByteArray text;
     for (ResultRow& row : rows) {
         if (kept.size() == static_cast<std::size_t>(RankedRows))
             break;
         if (row.cell(NameColumn).isEmpty())
             continue;
-        for (int c = NameColumn; c <= TimeColumn; ++c)
-            text += encodeCp1251(row.cell(c).toString()) + "\r\n";
+        written.push_back(storedEntry(row));
+        text += written.back();
         row.setCell(PlaceColumn, QString::number(kept.size() + 1));
         kept.push_back(std::move(row));
     }
+    // What the next start would refuse is never written: the file stays as it was.
+    if (static_cast<std::uint64_t>(text.size()) > MaxResultsFileBytes)
+        throw tooLargeToKeep(path);
     replaceFile(nativePath(path), std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    table.setFileEntries(std::move(written));
     if (kept.empty()) {
         kept.emplace_back();
         kept.back().setCell(PlaceColumn, QStringLiteral("1"));

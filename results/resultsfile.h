@@ -23,6 +23,9 @@ inline constexpr std::uint64_t MaxResultsFileBytes = 16ULL * 1024 * 1024;
 QByteArray encodeCp1251(const QString& text);
 QString decodeCp1251(QByteArrayView bytes);
 
+// An entry (columns 1 to 4) as the file stores it: four Windows-1251 lines, each ended by CR LF.
+QByteArray storedEntry(const ResultRow& row);
+
 // The rows a results file's bytes hold, laid out four lines to a row and numbered 1, 2, 3 … in column 0.
 // LF or CR LF ends a line, a lone CR is dropped, Ctrl-Z ends the text, and a last line without a line end
 // still counts; a short last entry leaves its last cells empty.

@@ -26,14 +26,6 @@ void ResultRow::setCell(int column, const QString& text)
     start_ = 0;
 }
 
-QString ResultRow::entryKey() const
-{
-    QString key;
-    for (int c = NameColumn; c < ResultColumnCount; ++c)
-        key += QString::number(cell(c).size()) + u':' + cell(c).toString();
-    return key;
-}
-
 void ResultRow::swapEntry(ResultRow& other)
 {
     const QString place = cell(PlaceColumn).toString();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -32,8 +33,6 @@ public:
     void setCell(int column, const QString& text);
     // Whether columns 1 to 4 are all empty: a row prepared for an entry that never came.
     bool isBlank() const { return ends_[PlaceColumn] == ends_[TimeColumn]; }
-    // Columns 1 to 4, told apart as four cells: equal exactly when the entries are.
-    QString entryKey() const;
     void swapEntry(ResultRow& other);
 
 private:
@@ -69,6 +68,11 @@ public:
     // Makes the table these rows; with none, one row with every cell empty.
     void replaceRows(std::vector<ResultRow> rows);
 
+    // The entries of the results file as this run last read or wrote it, each in its stored form: what a save
+    // compares the file with to tell the entries other copies of the game added since.
+    const std::vector<QByteArray>& fileEntries() const { return fileEntries_; }
+    void setFileEntries(std::vector<QByteArray> entries) { fileEntries_ = std::move(entries); }
+
     // Empty exactly when the first row has no name.
     bool isEmpty() const;
     // Whether a row holds no entry, only perhaps its place.
@@ -78,6 +82,7 @@ public:
 
 private:
     std::vector<ResultRow> rows_;
+    std::vector<QByteArray> fileEntries_;
 };
 
 } // namespace zertanki

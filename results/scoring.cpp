@@ -72,6 +72,19 @@ void addEntry(ResultsTable& table, const QString& name, const GameResult& result
     table.setCell(TimeColumn, last, result.time);
 }
 
+void dropEntry(ResultsTable& table, int row)
+{
+    std::vector<ResultRow> rows = table.allRows();
+    rows.erase(rows.begin() + row);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        rows[r].setCell(PlaceColumn, QString::number(r + 1));
+    if (rows.empty()) {
+        rows.emplace_back();
+        rows.back().setCell(PlaceColumn, QStringLiteral("1"));
+    }
+    table.replaceRows(std::move(rows));
+}
+
 void Reiting(ResultsTable& table, const TimeFormat& format, int* newestRow)
 {
     int at = table.rowCount() - 1;

@@ -42,6 +42,10 @@ QString cleanName(const QString& name);
 // Writes the newest entry into the last row, numbering it.
 void addEntry(ResultsTable& table, const QString& name, const GameResult& result);
 
+// Takes a row's entry out of the table, the rows below moving up and every place renumbered; the table keeps at
+// least one row. Precondition: row is a row of the table.
+void dropEntry(ResultsTable& table, int row);
+
 // Moves the last row's entry up past every entry that scores more; equal scores keep the older entry first.
 // When newestRow is given it follows the entry at each exchange, so it names the entry's row even when a
 // later comparison fails.

@@ -5,6 +5,7 @@
 #include "results/scoring.h"
 
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QScreen>
 
 
@@ -121,10 +122,28 @@ void TForm3::Button2Click()
 void TForm3::reject()
 {
     // Escape and the title bar's close button: an entry added in this showing is saved as "Выход" saves it.
-    if (addedRow_ < 0)
+    if (addedRow_ < 0) {
         QDialog::reject();
-    else
-        guarded(this, [&] { Button2Click(); });
+        return;
+    }
+    try {
+        Button2Click();
+        return;
+    } catch (...) {
+        reportCurrentException(this);
+    }
+    // A save that cannot succeed must not keep the player here: leaving costs this showing's entry, never the file.
+    QMessageBox ask(QMessageBox::Question, applicationTitle(),
+                    QStringLiteral("Результат не сохранён. Выйти без сохранения?"), QMessageBox::Yes | QMessageBox::No,
+                    this);
+    ask.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
+    ask.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
+    ask.setDefaultButton(QMessageBox::No);
+    if (runModal(ask) != QMessageBox::Yes)
+        return;
+    dropEntry(table_, addedRow_);
+    addedRow_ = -1;
+    QDialog::reject();
 }
 
 } // namespace zertanki

@@ -214,10 +214,15 @@ TEST(SaveResults, AgainOverAnUnchangedFileWritesTheSameBytes)
 TEST(SaveResults, RanksInTheEntriesAnotherCopyWrote)
 {
     ScratchDir dir;
+    ResultsTable first;
+    fillTable(first, {Scoring(10, "mine"), Scoring(30, "old")});
+    saveResults(first, dir.path(), Russian);
+    // Two copies load "mine" and "old"; this one adds "new", the other two entries, one equal to "mine".
     ResultsTable table;
+    loadResults(table, dir.path());
     fillTable(table, {Scoring(10, "mine"), Scoring(30, "old"), Scoring(40, "new")});
-    // The other copy loaded "mine" and "old" too, then added two entries; one is equal to "mine".
     ResultsTable other;
+    loadResults(other, dir.path());
     fillTable(other, {Scoring(10, "mine"), Scoring(10, "mine"), Scoring(20, "theirs"), Scoring(30, "old")});
     saveResults(other, dir.path(), Russian);
 
@@ -226,6 +231,48 @@ TEST(SaveResults, RanksInTheEntriesAnotherCopyWrote)
     ResultsTable read;
     loadResults(read, dir.path());
     EXPECT_EQ(column(read, NameColumn), column(table, NameColumn));
+}
+
+TEST(SaveResults, TwoCopiesAddingEqualResultsKeepTwoEntries)
+{
+    ScratchDir dir;
+    ResultsTable a;
+    ResultsTable b;
+    loadResults(a, dir.path());
+    loadResults(b, dir.path());
+    fillTable(a, {Scoring(10, "same")});
+    fillTable(b, {Scoring(10, "same")});
+    saveResults(a, dir.path(), Russian);
+    saveResults(b, dir.path(), Russian);
+    EXPECT_EQ(column(b, NameColumn), QStringList({"same", "same"}));
+    // A later save of the first copy knows its own entry and adds the other's once.
+    saveResults(a, dir.path(), Russian);
+    EXPECT_EQ(dir.read().count("same\r\n"), 2);
+}
+
+TEST(SaveResults, ANameTheCodePageCannotHoldGainsNoCopyAtLaterSaves)
+{
+    ScratchDir dir;
+    ResultsTable table;
+    loadResults(table, dir.path());
+    fillTable(table, {Scoring(10, QStringLiteral("José")), Scoring(20, "Ann")});
+    for (int save = 0; save < 3; ++save)
+        saveResults(table, dir.path(), Russian);
+    EXPECT_EQ(dir.read().count("Jos?\r\n"), 1);
+    EXPECT_EQ(table.rowCount(), 2);
+}
+
+TEST(SaveResults, NeverWritesAFileTheNextStartWouldRefuse)
+{
+    ScratchDir dir;
+    const QByteArray file = "Old\r\n15\r\n40\r\n0:00:50\r\n";
+    dir.write(file);
+    ResultsTable table;
+    loadResults(table, dir.path());
+    const QString huge(static_cast<qsizetype>(MaxResultsFileBytes), u'A');
+    fillTable(table, {Scoring(1, huge), Scoring(900, "Old")});
+    EXPECT_THROW(saveResults(table, dir.path(), Russian), FileRefused);
+    EXPECT_EQ(dir.read(), file);
 }
 
 TEST(SaveResults, AnEntryOfTheFileThatCannotBeScoredStopsTheSave)

@@ -5,6 +5,10 @@
 #include "ui_fixture.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <string_view>
 
 namespace zertanki {
 namespace {
@@ -264,11 +268,13 @@ TEST_F(FinishTest, LeavingWithoutAddingKeepsThePreparedRowOutOfTheFile)
 
 TEST_F(FinishTest, AFailedSaveIsReportedAndTheDialogStaysOpen)
 {
+    // "Выход" stays open on failure; Escape and the title bar ask whether to leave without saving, "Нет" stays.
     const LeaveCase ways[] = {{"Выход", [](TForm3& victory) { victory.Button2->click(); }}, LeaveWays[0], LeaveWays[1]};
     form1->FormActivate();
     QDir(workDir.path()).mkdir(ResultsFileName);
     for (const LeaveCase& way : ways) {
         SCOPED_TRACE(way.name);
+        const bool asks = std::string_view(way.name) != "Выход";
         PlayToTheLastMove();
         bool stillOpen = false;
         ThenVictory([&](TForm3& victory) {
@@ -277,11 +283,64 @@ TEST_F(FinishTest, AFailedSaveIsReportedAndTheDialogStaysOpen)
             stillOpen = victory.isVisible();
         });
         script.thenOk(); // the error report, inside the dialog
+        if (asks)
+            script.then([](QDialog&) { return static_cast<int>(QMessageBox::No); });
         SolveWithTheLastMove();
         EXPECT_TRUE(stillOpen);
-        EXPECT_EQ(script.log.back().text, QStringLiteral("File access denied"));
-        EXPECT_EQ(script.log.back().icon, QMessageBox::Critical);
+        const ModalSeen& report = script.log[script.log.size() - (asks ? 2 : 1)];
+        EXPECT_EQ(report.text, QStringLiteral("File access denied"));
+        EXPECT_EQ(report.icon, QMessageBox::Critical);
+        if (asks) {
+            EXPECT_EQ(script.log.back().text, QStringLiteral("Результат не сохранён. Выйти без сохранения?"));
+        }
         EXPECT_EQ(form3->table().cell(NameColumn, 0), "A") << "the entry stays in the table";
+        form3->table().replaceRows({});
+    }
+}
+
+TEST_F(FinishTest, AfterAFailedSaveThePlayerCanLeaveWithoutSavingWhateverTheCause)
+{
+    struct Cause {
+        const char* name;
+        std::function<void(const QDir&)> make;
+    };
+    const std::vector<Cause> causes{
+        {"a folder named like the file",
+         [](const QDir& dir) {
+             QFile::remove(dir.filePath(ResultsFileName));
+             dir.mkdir(ResultsFileName);
+         }},
+        {"a folder named like the lock", [](const QDir& dir) { dir.mkdir(ResultsFileName + QStringLiteral(".lock")); }},
+        {"a link named like the lock",
+         [](const QDir& dir) { QFile::link(dir.filePath("elsewhere"), dir.filePath(ResultsFileName + ".lock")); }},
+        {"a file over the size bound",
+         [](const QDir& dir) { QFile(dir.filePath(ResultsFileName)).resize(static_cast<qint64>(MaxResultsFileBytes) + 1); }},
+    };
+    for (const Cause& cause : causes) {
+        SCOPED_TRACE(cause.name);
+        QTemporaryDir scratch;
+        QDir::setCurrent(scratch.path());
+        WriteResultsFile("Older\r\n15\r\n9999\r\n9:00:00\r\n");
+        QFile::copy(workDir.filePath(ResultsFileName), ResultsFileName);
+        loadResults(results, ResultsFileName);
+        cause.make(QDir(scratch.path()));
+        const QFileInfo before(ResultsFileName);
+        PlayToTheLastMove();
+        bool stillOpen = true;
+        ThenVictory([&](TForm3& victory) {
+            Add(victory, QStringLiteral("Lost"));
+            QTest::keyClick(&victory, Qt::Key_Escape);
+            stillOpen = victory.isVisible();
+        });
+        script.thenOk();
+        script.then([](QDialog&) { return static_cast<int>(QMessageBox::Yes); });
+        SolveWithTheLastMove();
+        EXPECT_FALSE(stillOpen) << "\"Да\" leaves";
+        EXPECT_EQ(column(results, NameColumn), QStringList({"Older"})) << "only this showing's entry is lost";
+        const QFileInfo after(ResultsFileName);
+        EXPECT_EQ(after.size(), before.size()) << "the file is as it was";
+        EXPECT_EQ(after.lastModified(), before.lastModified());
+        QDir::setCurrent(workDir.path());
     }
 }
 
