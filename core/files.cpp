@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace zertanki {
@@ -58,14 +59,16 @@ std::string folderOf(const std::string& path)
 // A new file being written; it is removed unless it was renamed into place.
 class NewFile {
 public:
-    explicit NewFile(std::string path) : path_(std::move(path))
+    explicit NewFile(std::string path) : path_(std::move(path)) {}
+
+    // Makes the file; on failure errno tells why.
+    bool create()
     {
         // Under the lock no other copy writes this name: what is there is left over from a save that died.
         if (::unlink(path_.c_str()) != 0 && errno != ENOENT)
-            throwErrno();
+            return false;
         fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd_ < 0)
-            throwErrno();
+        return fd_ >= 0;
     }
     ~NewFile()
     {
@@ -89,10 +92,35 @@ public:
             bytes.remove_prefix(static_cast<std::size_t>(written));
         }
     }
-    void KeepMode(mode_t mode)
+    // Gives the new file what the player set on the old one: owner, mode, ACL and extended attributes. False
+    // when any of it cannot be kept; the caller then writes the old file in place instead.
+    bool keepAttributesOf(const std::string& old, const struct stat& status)
     {
-        if (::fchmod(fd_, mode & 07777) != 0)
+        if ((status.st_uid != ::geteuid() || status.st_gid != ::getegid()) &&
+            ::fchown(fd_, status.st_uid, status.st_gid) != 0)
+            return false;
+        if (::fchmod(fd_, status.st_mode & 07777) != 0)
             throwErrno();
+        // The ACL is an attribute too, copied after the mode, whose group bits would otherwise be its mask.
+        const ssize_t size = ::listxattr(old.c_str(), nullptr, 0);
+        if (size < 0)
+            return errno == ENOTSUP;
+        std::string names(static_cast<std::size_t>(size), '\0');
+        const ssize_t listed = ::listxattr(old.c_str(), names.data(), names.size());
+        if (listed < 0)
+            return false;
+        names.resize(static_cast<std::size_t>(listed));
+        for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+            const char* name = names.c_str() + at;
+            const ssize_t length = ::getxattr(old.c_str(), name, nullptr, 0);
+            if (length < 0)
+                return false;
+            std::string value(static_cast<std::size_t>(length), '\0');
+            const ssize_t got = ::getxattr(old.c_str(), name, value.data(), value.size());
+            if (got < 0 || ::fsetxattr(fd_, name, value.data(), static_cast<std::size_t>(got), 0) != 0)
+                return false;
+        }
+        return true;
     }
     void SyncAndClose()
     {
@@ -116,6 +144,40 @@ private:
     int fd_ = -1;
     bool placed_ = false;
 };
+
+// Writes the bytes over an existing regular file, in place: for a file with other names, or one in a folder
+// where no new file can be made. Checked and synced like a new file.
+void writeInPlace(const std::string& path, std::string_view bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        throwErrno();
+    const auto fail = [fd] {
+        const int error = errno;
+        ::close(fd);
+        throw InOutError::fromErrno(error);
+    };
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        fail();
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        throw InOutError::accessDenied();
+    }
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t written = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            fail();
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || ::fdatasync(fd) != 0)
+        fail();
+    if (::close(fd) != 0)
+        throwErrno();
+}
 
 void syncFolder(const std::string& folder)
 {
@@ -222,6 +284,19 @@ FileLock::~FileLock()
     ::close(fd_);
 }
 
+std::string realFile(const std::string& path)
+{
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+        return path;
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return path;
+    std::string resolved = real;
+    std::free(real);
+    return resolved;
+}
+
 void replaceFile(const std::string& path, std::string_view bytes)
 {
     std::string target = path;
@@ -243,10 +318,28 @@ void replaceFile(const std::string& path, std::string_view bytes)
     }
     if (exists && !S_ISREG(old.st_mode))
         throw InOutError::accessDenied();
+    // A file the player made read-only stays as it is, whoever saves.
+    if (exists && ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(target.c_str(), W_OK) != 0))
+        throw InOutError::accessDenied();
+    // A file with other names is written in place, so that every name goes on seeing it.
+    if (exists && old.st_nlink > 1) {
+        writeInPlace(target, bytes);
+        return;
+    }
 
     NewFile file(target + ".saving");
-    if (exists)
-        file.KeepMode(old.st_mode);
+    if (!file.create()) {
+        const int error = errno;
+        // No new file can be made beside it, in a folder the player cannot write: the file itself still can be.
+        if (!exists || (error != EACCES && error != EPERM))
+            throw InOutError::fromErrno(error);
+        writeInPlace(target, bytes);
+        return;
+    }
+    if (exists && !file.keepAttributesOf(target, old)) {
+        writeInPlace(target, bytes);
+        return;
+    }
     file.write(bytes);
     file.SyncAndClose();
     file.RenameTo(target);

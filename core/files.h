@@ -50,10 +50,17 @@ private:
     int fd_ = -1;
 };
 
-// Replaces the file at path by `bytes`: a new file is written beside it, flushed to the disk, renamed over the
-// old one, and the folder synced. A symbolic link is written through to its regular file. Anything that is not
-// a regular file is never replaced (InOutError "File access denied"). On any failure the old file is intact
-// and InOutError names the cause.
+// The file a name stands for: a symbolic link followed to the file it leads to; the name itself when it is not
+// a link or leads nowhere.
+std::string realFile(const std::string& path);
+
+// Replaces the file at path by `bytes`: a new file is written beside it with the old one's owner, mode, ACL and
+// extended attributes, flushed to the disk, renamed over the old one, and the folder synced. A symbolic link is
+// written through to its regular file. A file with other names (hard links), one whose attributes the new file
+// cannot take, or one in a folder where no new file can be made is written in place instead, checked and synced
+// all the same. Anything that is not a regular file, and a file without write permission, is never replaced
+// (InOutError "File access denied"). On any failure of a replacement the old file is intact and InOutError names
+// the cause.
 void replaceFile(const std::string& path, std::string_view bytes);
 
 } // namespace zertanki

@@ -288,9 +288,11 @@ void loadResults(ResultsTable& table, const QString& path)
 
 void saveResults(ResultsTable& table, const QString& path, const TimeFormat& format)
 {
-    const FileLock lock(nativePath(path));
+    // Locked, read and written where the file really is: two names linked to one file share one lock.
+    const std::string target = realFile(nativePath(path));
+    const FileLock lock(target);
     std::vector<ResultRow> rows = table.allRows();
-    if (const auto onDisk = readResultsFile(path))
+    if (const auto onDisk = readResultsFile(QFile::decodeName(QByteArray::fromStdString(target))))
         rankIn(rows, addedByOthers(*onDisk, table.fileEntries()), format);
 
     std::vector<ResultRow> kept;
@@ -309,7 +311,7 @@ void saveResults(ResultsTable& table, const QString& path, const TimeFormat& for
     // What the next start would refuse is never written: the file stays as it was.
     if (static_cast<std::uint64_t>(text.size()) > MaxResultsFileBytes)
         throw tooLargeToKeep(path);
-    replaceFile(nativePath(path), std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    replaceFile(target, std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
     table.setFileEntries(std::move(written));
     if (kept.empty()) {
         kept.emplace_back();

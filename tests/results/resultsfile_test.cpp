@@ -17,6 +17,9 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
+
+#include <QFileInfo>
 #include <unistd.h>
 
 namespace zertanki {
@@ -380,16 +383,98 @@ TEST_F(FailedSave, PartWayThroughLeavesTheOldFileIntact)
     EXPECT_EQ(QDir(dir.path(QString())).entryList(QDir::Files), QStringList({ResultsFileName})) << "no leftovers";
 }
 
-TEST_F(FailedSave, IntoAReadOnlyDirectory)
+TEST_F(FailedSave, AReadOnlyFileIsNeverReplacedWhoeverSaves)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only directories";
     dir.write(oldFile);
-    QFile::setPermissions(dir.path(QString()), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     expectError<InOutError>([&] { saveResults(table, dir.path(), Russian); }, "File access denied");
-    QFile::setPermissions(dir.path(QString()), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(dir.read(), oldFile);
-    EXPECT_EQ(table.rowCount(), 11);
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir.path()).constData(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0444u);
+}
+
+// What the player set on the file survives a save: its owner, mode, extended attributes and other names.
+TEST(SaveResults, KeepsWhatThePlayerSetOnTheFile)
+{
+    ScratchDir dir;
+    const std::string path = QFile::encodeName(dir.write("Old\r\n15\r\n40\r\n0:00:50\r\n")).toStdString();
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ASSERT_EQ(::setxattr(path.c_str(), "user.note", "mine", 4, 0), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    }
+    ResultsTable table;
+    loadResults(table, dir.path());
+    fillTable(table, {Scoring(1, "New"), Scoring(900, "Old")});
+    saveResults(table, dir.path(), Russian);
+
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(after.st_uid, 65534u);
+        EXPECT_EQ(after.st_gid, 65534u);
+    }
+    char note[8] = {};
+    EXPECT_EQ(::getxattr(path.c_str(), "user.note", note, sizeof note), 4);
+    EXPECT_STREQ(note, "mine");
+    EXPECT_TRUE(dir.read().startsWith("New\r\n"));
+}
+
+TEST(SaveResults, AFileWithAnotherNameIsWrittenInPlaceAndBothNamesSeeIt)
+{
+    ScratchDir dir;
+    dir.write("Old\r\n15\r\n40\r\n0:00:50\r\n");
+    const std::string other = QFile::encodeName(dir.path(QStringLiteral("copy.txt"))).toStdString();
+    ASSERT_EQ(::link(QFile::encodeName(dir.path()).constData(), other.c_str()), 0);
+    ResultsTable table;
+    loadResults(table, dir.path());
+    fillTable(table, {Scoring(1, "New"), Scoring(900, "Old")});
+    saveResults(table, dir.path(), Russian);
+    struct stat after {};
+    ASSERT_EQ(::stat(other.c_str(), &after), 0);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(dir.read(QStringLiteral("copy.txt")), dir.read());
+    EXPECT_TRUE(dir.read().startsWith("New\r\n"));
+}
+
+TEST_F(FailedSave, WhereNoNewFileCanBeMadeTheFileIsWrittenInPlace)
+{
+    dir.write(oldFile);
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir.path()).constData(), &before), 0);
+    // The folder refuses new files, as one the player cannot write does.
+    failNext(Call::Create, EACCES, ".saving");
+    saveResults(table, dir.path(), Russian);
+    EXPECT_TRUE(faultFired());
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir.path()).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, written in place";
+    EXPECT_TRUE(dir.read().startsWith("a\r\n"));
+    EXPECT_EQ(dir.read().count("\r\n"), 40);
+}
+
+TEST(SaveResults, TwoNamesLinkedToOneFileShareTheLockBesideIt)
+{
+    ScratchDir dir;
+    const QString shared = dir.write("Old\r\n15\r\n40\r\n0:00:50\r\n", QStringLiteral("shared.txt"));
+    ASSERT_TRUE(QDir(dir.path(QString())).mkdir(QStringLiteral("a")));
+    const QString name = dir.path(QStringLiteral("a/Txt.txt"));
+    ASSERT_TRUE(QFile::link(shared, name));
+    ResultsTable table;
+    loadResults(table, name);
+    fillTable(table, {Scoring(1, "New"), Scoring(900, "Old")});
+    // The lock lives beside the real file: one that cannot be made there stops the save, one beside the link
+    // does not matter.
+    ASSERT_TRUE(QDir(dir.path(QString())).mkdir(QStringLiteral("shared.txt.lock")));
+    EXPECT_THROW(saveResults(table, name, Russian), InOutError);
+    ASSERT_TRUE(QDir(dir.path(QString())).rmdir(QStringLiteral("shared.txt.lock")));
+    ASSERT_TRUE(QDir(dir.path(QString())).mkdir(QStringLiteral("a/Txt.txt.lock")));
+    saveResults(table, name, Russian);
+    EXPECT_TRUE(dir.read(QStringLiteral("shared.txt")).startsWith("New\r\n"));
+    EXPECT_TRUE(QFileInfo(name).isSymLink());
 }
 
 struct FaultCase {

@@ -2,10 +2,12 @@
 #include "fault_shim.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -110,6 +112,21 @@ int close(int fd)
     real(fd);
     errno = error;
     return -1;
+}
+
+int open(const char* path, int flags, ...)
+{
+    static const auto real = next<int (*)(const char*, int, ...)>("open");
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    if ((flags & O_CREAT) && fails(Call::Create, path))
+        return -1;
+    return real(path, flags, mode);
 }
 
 int rename(const char* from, const char* to)

@@ -6,7 +6,8 @@
 
 namespace zertanki::testing {
 
-enum class Call { Write, Fdatasync, Fsync, Close, Rename };
+// Create: an open that makes a file (O_CREAT).
+enum class Call { Write, Fdatasync, Fsync, Close, Rename, Create };
 
 // The next `call` on a file whose path contains pathPart fails with `error` (close still closes).
 void failNext(Call call, int error, const std::string& pathPart);
