@@ -251,7 +251,7 @@ std::size_t ReadOnlyFile::readInto(std::uint64_t offset, char* buffer, std::size
     return done;
 }
 
-FileLock::FileLock(const std::string& path) : lockPath_(path + ".lock")
+FileLock::FileLock(const std::string& path, const std::function<void()>& whileWaiting) : lockPath_(path + ".lock")
 {
     const auto deadline = std::chrono::steady_clock::now() + LockPatience;
     for (;;) {
@@ -262,11 +262,18 @@ FileLock::FileLock(const std::string& path) : lockPath_(path + ".lock")
             const int error = errno;
             if (error == EINTR)
                 continue;
-            if (error != EWOULDBLOCK || std::chrono::steady_clock::now() > deadline) {
+            if (error != EWOULDBLOCK) {
+                ::close(fd_);
+                throw InOutError::fromErrno(error);
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
                 ::close(fd_);
                 // Held by another copy that does not let go: the file is not ours to write now.
-                throw error == EWOULDBLOCK ? InOutError::accessDenied() : InOutError::fromErrno(error);
+                throw FileRefused("Другая копия игры сейчас сохраняет результаты. Попробуйте сохранить ещё раз "
+                                  "чуть позже.");
             }
+            if (whileWaiting)
+                whileWaiting();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         // The copy that held it may have removed the lock file meanwhile: hold only the one still there.

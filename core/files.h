@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,10 +38,12 @@ private:
 
 // Holds an exclusive lock beside a file (its name with ".lock" added) for as long as it lives, so that two
 // copies of the game never replace the file at the same time. The kernel drops the lock of a copy that dies.
-// Throws InOutError when the lock file cannot be made, or is held by another copy for more than a few seconds.
+// Throws InOutError when the lock file cannot be made, and FileRefused, saying so in Russian, when another copy
+// holds it for more than a few seconds. While it waits it calls whileWaiting now and then, so that a window
+// can go on drawing itself.
 class FileLock {
 public:
-    explicit FileLock(const std::string& path);
+    explicit FileLock(const std::string& path, const std::function<void()>& whileWaiting = {});
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;

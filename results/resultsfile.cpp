@@ -286,11 +286,12 @@ void loadResults(ResultsTable& table, const QString& path)
     table.replaceRows(std::move(*rows));
 }
 
-void saveResults(ResultsTable& table, const QString& path, const TimeFormat& format)
+void saveResults(ResultsTable& table, const QString& path, const TimeFormat& format,
+                 const std::function<void()>& whileWaiting)
 {
     // Locked, read and written where the file really is: two names linked to one file share one lock.
     const std::string target = realFile(nativePath(path));
-    const FileLock lock(target);
+    const FileLock lock(target, whileWaiting);
     std::vector<ResultRow> rows = table.allRows();
     if (const auto onDisk = readResultsFile(QFile::decodeName(QByteArray::fromStdString(target))))
         rankIn(rows, addedByOthers(*onDisk, table.fileEntries()), format);

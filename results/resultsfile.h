@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -45,6 +46,8 @@ void loadResults(ResultsTable& table, const QString& path);
 // first rows that hold a name and makes the table exactly those rows. Any failure leaves the file and the
 // table as they were: InOutError or FileRefused from reading or writing, ConversionError for an entry of the
 // file that cannot be scored.
-void saveResults(ResultsTable& table, const QString& path, const TimeFormat& format);
+// While another copy holds the lock, whileWaiting is called now and then.
+void saveResults(ResultsTable& table, const QString& path, const TimeFormat& format,
+                 const std::function<void()>& whileWaiting = {});
 
 } // namespace zertanki

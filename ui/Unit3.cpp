@@ -4,6 +4,7 @@
 #include "results/resultsfile.h"
 #include "results/scoring.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -115,7 +116,9 @@ void TForm3::Button1Click()
 
 void TForm3::Button2Click()
 {
-    saveResults(table_, ResultsFileName, format_);
+    // Waiting for another copy's save, the dialog goes on drawing itself; the player's input waits its turn.
+    saveResults(table_, ResultsFileName, format_,
+                [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     accept();
 }
 

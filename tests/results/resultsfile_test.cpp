@@ -456,6 +456,22 @@ TEST_F(FailedSave, WhereNoNewFileCanBeMadeTheFileIsWrittenInPlace)
     EXPECT_EQ(dir.read().count("\r\n"), 40);
 }
 
+TEST(SaveResults, WaitingForAnotherCopysSaveLetsTheWindowDrawThenSaysWhy)
+{
+    ScratchDir dir;
+    const QByteArray file = "Old\r\n15\r\n40\r\n0:00:50\r\n";
+    dir.write(file);
+    ResultsTable table;
+    fillTable(table, {Scoring(1, "New")});
+    const FileLock held(QFile::encodeName(dir.path()).toStdString());
+    int calls = 0;
+    expectError<FileRefused>(
+        [&] { saveResults(table, dir.path(), Russian, [&] { ++calls; }); },
+        "Другая копия игры сейчас сохраняет результаты. Попробуйте сохранить ещё раз чуть позже.");
+    EXPECT_GT(calls, 100) << "called all through the wait";
+    EXPECT_EQ(dir.read(), file);
+}
+
 TEST(SaveResults, TwoNamesLinkedToOneFileShareTheLockBesideIt)
 {
     ScratchDir dir;
