@@ -3,11 +3,18 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QTranslator>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include <unistd.h>
 
 static void initResources()
 {
@@ -35,13 +42,43 @@ void setUpApplication(QApplication& application)
         QApplication::installTranslator(translator);
 }
 
-bool enterDataFolder(const QStringList& arguments)
+QString desktopDataFolder()
+{
+    const QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!data.isEmpty() && QDir::isAbsolutePath(data))
+        return QDir::cleanPath(data + QStringLiteral("/zertanki"));
+    const QString home = qEnvironmentVariable("HOME");
+    if (!home.isEmpty() && QDir::isAbsolutePath(home))
+        return QDir::cleanPath(home + QStringLiteral("/.local/share/zertanki"));
+    return {};
+}
+
+QString enterDataFolder(const QStringList& arguments)
 {
     if (!arguments.contains(QStringLiteral("--desktop")))
-        return false;
-    const QString folder =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/zertanki");
-    return QDir().mkpath(folder) && QDir::setCurrent(folder);
+        return {};
+    const QString folder = desktopDataFolder();
+    const QString here = QDir::currentPath();
+    const auto refused = [&](const QString& why) {
+        return QStringLiteral("Папку для результатов %1 использовать нельзя: %2. Результаты будут храниться в "
+                              "папке «%3».")
+            .arg(folder.isEmpty() ? QString() : QStringLiteral("«%1» ").arg(folder), why, here)
+            .replace(QStringLiteral("  "), QStringLiteral(" "));
+    };
+    if (folder.isEmpty())
+        return refused(QStringLiteral("не задана домашняя папка (HOME)"));
+    std::error_code error;
+    const std::filesystem::path path = QFile::encodeName(folder).toStdString();
+    std::filesystem::create_directories(path, error);
+    if (error)
+        return refused(QString::fromStdString(error.message()));
+    if (!std::filesystem::is_directory(path, error))
+        return refused(QStringLiteral("это не папка"));
+    if (::access(path.c_str(), W_OK | X_OK) != 0)
+        return refused(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!QDir::setCurrent(folder))
+        return refused(QStringLiteral("в неё нельзя войти"));
+    return {};
 }
 
 } // namespace zertanki

@@ -11,9 +11,15 @@ namespace zertanki {
 // player's locale, so the standard dialogs and buttons speak the player's language.
 void setUpApplication(QApplication& application);
 
-// Started from the desktop menu (with --desktop): makes the player's data folder for the game, created when
-// missing, the working directory, so the results file is kept where the player can write it. Returns false
-// when the folder cannot be made or entered; the game then keeps the folder it was started in.
-bool enterDataFolder(const QStringList& arguments);
+// Where the results are kept when the game is started from the desktop menu, by the XDG rules:
+// $XDG_DATA_HOME/zertanki when XDG_DATA_HOME is an absolute path (a relative one is ignored), otherwise
+// $HOME/.local/share/zertanki; empty when HOME is not an absolute path either.
+QString desktopDataFolder();
+
+// Started from the desktop menu (with --desktop): makes that folder, created when missing, the working
+// directory, so the results file is kept where the player can write it. Returns, in Russian, why the folder
+// cannot be used, or an empty text when it is in use or --desktop was not given; the game then keeps the
+// folder it was started in.
+QString enterDataFolder(const QStringList& arguments);
 
 } // namespace zertanki
