@@ -17,6 +17,7 @@
 #include "results/scoring.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QEvent>
 #include <QHash>
 #include <QKeySequence>
@@ -26,6 +27,12 @@
 #include <QScreen>
 
 namespace zertanki {
+namespace {
+
+// What a title bar takes beside its caption: the icon, the close button and their margins.
+constexpr int CaptionButtonsWidth = 96;
+
+} // namespace
 
 TForm1::TForm1(ResultsTable& results, std::optional<int> screenHeight, QWidget* parent)
     : QMainWindow(parent), game_(*this, clock_), results_(results)
@@ -340,9 +347,12 @@ void TForm1::N2Click()
     } catch (const FileRefused&) {
         throw;
     } catch (...) {
-        // A file that is not a bitmap leaves picture mode on and the rest as it was.
-        N8->setChecked(false);
-        Vid();
+        // A file that is not a bitmap leaves picture mode on and the rest as it was, when there is a picture to
+        // show; with none ever loaded, picture mode would be a blank board to play blind, so nothing changes.
+        if (!PictureBitmap.isNull()) {
+            N8->setChecked(false);
+            Vid();
+        }
         throw;
     }
     N8->setChecked(false);
@@ -459,6 +469,14 @@ void TForm1::finishGame()
     StatusBar1->setPanelText(0, QString::fromUtf8(TimeLabel) + result.time);
 
     QMessageBox over(QMessageBox::NoIcon, applicationTitle(), QStringLiteral("Игра ЗАКОНЧЕНА"), QMessageBox::Ok, this);
+    // A screen reader says the result with the message.
+    over.setAccessibleDescription(QStringLiteral("Время: %1, ходов: %2").arg(result.time).arg(result.moves));
+    // At least as wide as its caption with the title bar's buttons, so the caption is never cut short.
+    if (auto* grid = qobject_cast<QGridLayout*>(over.layout())) {
+        const int caption = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(over.windowTitle());
+        grid->addItem(new QSpacerItem(caption + CaptionButtonsWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     // Centred on the screen, not over the window.
     over.adjustSize();
     if (const QScreen* screen = this->screen())

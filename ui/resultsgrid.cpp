@@ -4,6 +4,7 @@
 #include "look.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 
 #include <array>
 #include <tuple>
@@ -47,12 +48,36 @@ ResultsGrid::ResultsGrid(ResultsTable& table, QWidget* parent) : QFrame(parent)
     StringGrid1->setFont(arialBold(13));
     setColour(StringGrid1, QPalette::Text, Navy);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab moves on to the next control, as it does everywhere else; the arrows move between the cells.
+    StringGrid1->setTabKeyNavigation(false);
+    StringGrid1->installEventFilter(this);
     StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     StringGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
     StringGrid1->setShowGrid(true);
     StringGrid1->setWordWrap(false);
     StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+bool ResultsGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    // Ctrl+Tab leaves the grid too, as it leaves any control that keeps Tab for itself.
+    if (watched == StringGrid1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && (key->modifiers() & Qt::ControlModifier)) {
+            const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+            if (QWidget* next = back ? StringGrid1->previousInFocusChain() : StringGrid1->nextInFocusChain()) {
+                for (QWidget* candidate = next; candidate != StringGrid1;
+                     candidate = back ? candidate->previousInFocusChain() : candidate->nextInFocusChain()) {
+                    if (candidate->isVisible() && candidate->isEnabled() && (candidate->focusPolicy() & Qt::TabFocus)) {
+                        candidate->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+                        return true;
+                    }
+                }
+            }
+        }
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 void ResultsGrid::setColumnWidths()

@@ -24,6 +24,9 @@ public:
     void setColumnWidths();
     // The columns' widths set, and the last row selected and scrolled into view.
     void selectLastRow();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 } // namespace zertanki

@@ -357,9 +357,9 @@ class EndToEnd(unittest.TestCase):
         self.shot("not-a-bitmap.png")
         self.desktop.keys("Return")
         self.desktop.window_gone(APP_TITLE)
-        # Number mode is already off, and no picture was ever loaded: the tiles show no numbers on white.
+        # No picture was ever loaded: number mode stays, and the tiles still show on white.
         bx, by = game.board_origin()
-        self.assertTrue(close_to(self.desktop.settled_screenshot().pixel(bx + 20, by + 20), BACKGROUND))
+        self.assertEqual(self.desktop.settled_screenshot().pixel(bx + 20, by + 20), (255, 255, 255))
         self.assertEqual(game.quit(), 0)
 
     def new_game(self, game, solved_screen):

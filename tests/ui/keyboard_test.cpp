@@ -187,6 +187,45 @@ TEST_F(KeyboardTest, TheEndOfGameMessageIsCentredOnTheScreen)
     EXPECT_LE((centre - screenCentre).manhattanLength(), 2);
 }
 
+TEST_F(KeyboardTest, TabLeavesTheResultsGridForTheNextControl)
+{
+    form1->N5->trigger();
+    ResetBoard();
+    SwapCells(14, 15);
+    script.thenOk();
+    script.then([](QDialog& dialog) -> int {
+        auto& victory = static_cast<TForm3&>(dialog);
+        victory.show();
+        for (const auto& [key, modifiers] : {std::pair{Qt::Key_Tab, Qt::NoModifier},
+                                             std::pair{Qt::Key_Backtab, Qt::ShiftModifier},
+                                             std::pair{Qt::Key_Tab, Qt::ControlModifier}}) {
+            victory.StringGrid1->setFocus();
+            EXPECT_EQ(victory.focusWidget(), victory.StringGrid1);
+            QTest::keyClick(victory.StringGrid1, key, modifiers);
+            EXPECT_NE(victory.focusWidget(), victory.StringGrid1) << QKeySequence(key | modifiers).toString().toStdString();
+        }
+        victory.hide();
+        return static_cast<int>(QDialog::Rejected);
+    });
+    Press(Qt::Key_Left);
+}
+
+TEST_F(KeyboardTest, TheEndOfGameMessageTellsTheResultAndIsWideEnoughForItsCaption)
+{
+    form1->N5->trigger();
+    ResetBoard();
+    SwapCells(14, 15);
+    MoveCount = 41;
+    script.then([&](QDialog& box) {
+        EXPECT_EQ(box.accessibleDescription(),
+                  QStringLiteral("Время: %1, ходов: 42").arg(statusText(0).mid(QStringLiteral("Время:").size())));
+        EXPECT_GE(box.width(), QFontMetrics(QApplication::font()).horizontalAdvance(box.windowTitle()) + 60);
+        return static_cast<int>(QMessageBox::Ok);
+    });
+    script.thenCancel();
+    Press(Qt::Key_Left);
+}
+
 TEST_F(KeyboardTest, AScreenReaderReadsTheBoardAsATableOfItsCells)
 {
     QAccessibleInterface* board = QAccessible::queryAccessibleInterface(form1->PaintBox1);

@@ -178,23 +178,33 @@ TEST_F(MainWindowTest, AFileThatIsNotABitmapIsReportedAndTheGameRunsOn)
         {"short.bmp", good.left(200), "Stream read error"},
         {"empty.bmp", QByteArray(), "Stream read error"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        form1->N8->trigger();
-        form1->N5->trigger();
-        const auto board = Board;
-        script.thenChooseFile(WritePicture(QString::fromLatin1(c.name), c.bytes));
-        script.thenOk();
-        form1->N2->trigger();
-        ASSERT_EQ(script.log.size() % 2, 0u);
-        const ModalSeen& report = script.log.back();
-        EXPECT_EQ(report.text, QString::fromLatin1(c.message));
-        EXPECT_EQ(report.title, applicationTitle());
-        EXPECT_EQ(report.icon, QMessageBox::Critical);
-        EXPECT_FALSE(form1->N8->isChecked()) << "number mode is already off";
-        EXPECT_EQ(surface(), QSize(576, 576));
-        EXPECT_EQ(Board, board);
-        EXPECT_TRUE(form1->Timer1->isActive()) << "the game goes on";
+    // With a picture loaded before, picture mode is already on and shows it; with none, nothing changes: number
+    // mode stays, so the board never goes blank.
+    for (const bool pictureBefore : {false, true}) {
+        if (pictureBefore) {
+            script.thenChooseFile(WritePicture(QStringLiteral("good.bmp"), good));
+            form1->N2->trigger();
+            ASSERT_FALSE(form1->PictureBitmap.isNull());
+        }
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (pictureBefore ? " after a picture" : " before any picture"));
+            form1->N8->trigger();
+            form1->N5->trigger();
+            const auto board = Board;
+            const std::size_t shown = script.log.size();
+            script.thenChooseFile(WritePicture(QString::fromLatin1(c.name), c.bytes));
+            script.thenOk();
+            form1->N2->trigger();
+            ASSERT_EQ(script.log.size(), shown + 2);
+            const ModalSeen& report = script.log.back();
+            EXPECT_EQ(report.text, QString::fromLatin1(c.message));
+            EXPECT_EQ(report.title, applicationTitle());
+            EXPECT_EQ(report.icon, QMessageBox::Critical);
+            EXPECT_EQ(form1->N8->isChecked(), !pictureBefore);
+            EXPECT_EQ(surface(), QSize(576, 576));
+            EXPECT_EQ(Board, board);
+            EXPECT_TRUE(form1->Timer1->isActive()) << "the game goes on";
+        }
     }
 }
 
