@@ -248,7 +248,7 @@ private:
 };
 
 // A spin field: its value and its range, and its label's text as its name.
-class SpinEditAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+class SpinEditAccessible : public QAccessibleWidget, public QAccessibleValueInterface, public QAccessibleTextInterface {
 public:
     explicit SpinEditAccessible(TSpinEdit* field) : QAccessibleWidget(field, QAccessible::SpinBox) {}
 
@@ -258,10 +258,13 @@ public:
             return field()->text();
         return QAccessibleWidget::text(t);
     }
+    using QAccessibleWidget::text;
     void* interface_cast(QAccessible::InterfaceType type) override
     {
         if (type == QAccessible::ValueInterface)
             return static_cast<QAccessibleValueInterface*>(this);
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
         return QAccessibleWidget::interface_cast(type);
     }
 
@@ -274,8 +277,49 @@ public:
     QVariant minimumValue() const override { return field()->MinValue(); }
     QVariant minimumStepSize() const override { return 1; }
 
+    // The text, as Qt's own spin box gives it: its editor's, with what is being typed before the focus leaves.
+    // Qt gives a spin box's editor no interface of its own, so the field answers for it.
+    QString text(int startOffset, int endOffset) const override
+    {
+        return editor()->text().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(editor()->text().size()); }
+    int cursorPosition() const override { return editor()->cursorPosition(); }
+    void setCursorPosition(int position) override { editor()->setCursorPosition(position); }
+    int selectionCount() const override { return editor()->hasSelectedText() ? 1 : 0; }
+    void selection(int, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = editor()->selectionStart();
+        *endOffset = *startOffset + static_cast<int>(editor()->selectedText().size());
+    }
+    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+    void removeSelection(int) override { editor()->deselect(); }
+    void setSelection(int, int startOffset, int endOffset) override
+    {
+        editor()->setSelection(startOffset, endOffset - startOffset);
+    }
+    QRect characterRect(int offset) const override
+    {
+        const QFontMetrics metrics(editor()->font());
+        const QString before = editor()->text().left(offset);
+        const QRect local(metrics.horizontalAdvance(before), 0,
+                          metrics.horizontalAdvance(editor()->text().mid(offset, 1)), editor()->height());
+        return QRect(editor()->mapToGlobal(local.topLeft()), local.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override
+    {
+        return editor()->cursorPositionAt(editor()->mapFromGlobal(point));
+    }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = *endOffset = offset;
+        return {};
+    }
+
 private:
     TSpinEdit* field() const { return static_cast<TSpinEdit*>(widget()); }
+    QLineEdit* editor() const { return field()->editor(); }
 };
 
 QAccessibleInterface* makeInterface(const QString& className, QObject* object)

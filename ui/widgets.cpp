@@ -185,7 +185,14 @@ TSpinEdit::TSpinEdit(int minValue, int maxValue, QWidget* parent)
     : QAbstractSpinBox(parent), min_(minValue), max_(maxValue)
 {
     lineEdit()->setText(QString::number(minValue));
-    connect(lineEdit(), &QLineEdit::textChanged, this, [this] {
+    shownText_ = lineEdit()->text();
+    connect(lineEdit(), &QLineEdit::textChanged, this, [this](const QString& now) {
+        // A screen reader hears what is typed as it is typed, as in any text field.
+        if (QAccessible::isActive()) {
+            QAccessibleTextUpdateEvent update(this, 0, shownText_, now);
+            QAccessible::updateAccessibility(&update);
+        }
+        shownText_ = now;
         if (onChange)
             onChange();
     });

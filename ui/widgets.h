@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QAbstractSpinBox>
+#include <QLineEdit>
 #include <QImage>
 #include <QRegion>
 #include <QString>
@@ -96,6 +97,9 @@ public:
 
     std::function<void()> onChange;
 
+    // The field's editor, whose text is what is typed, before the focus leaves as after.
+    QLineEdit* editor() const { return lineEdit(); }
+
 protected:
     StepEnabled stepEnabled() const override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -103,6 +107,8 @@ protected:
 private:
     int min_;
     int max_;
+    // The text a screen reader was last told of.
+    QString shownText_;
 };
 
 // The picture-open dialog: bitmaps are the default extension; the filter offers every picture type. It opens in

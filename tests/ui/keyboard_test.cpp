@@ -274,6 +274,13 @@ TEST_F(KeyboardTest, TheLayoutFieldsCarryTheirLabelsAndRange)
     }
     EXPECT_EQ(QAccessible::queryAccessibleInterface(form2->SpinEdit1)->text(QAccessible::Name),
               QStringLiteral("Количество ячеек по горизонтали:"));
+    // The text as well as the value, and what is typed before the focus leaves.
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(form2->SpinEdit1)->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(0, text->characterCount()), form2->SpinEdit1->text());
+    form2->SpinEdit1->editor()->selectAll();
+    QTest::keyClicks(form2->SpinEdit1->editor(), QStringLiteral("7"));
+    EXPECT_EQ(text->text(0, text->characterCount()), QStringLiteral("7"));
     EXPECT_EQ(QAccessible::queryAccessibleInterface(form2->SpinEdit2)->text(QAccessible::Name),
               form2->Label2->text());
 }
