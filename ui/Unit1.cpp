@@ -230,7 +230,8 @@ void TForm1::NewVid(std::int16_t a, std::int16_t b)
     }
     PaintBox1->present(tileRect(mainBoardGeometry(), a));
     PaintBox1->present(tileRect(mainBoardGeometry(), b));
-    announceCells(PaintBox1, a, b);
+    const int filled = currentPosition().tileAt(a) != 0 ? a : b;
+    announceMove(PaintBox1, filled == a ? b : a, filled);
 }
 
 void TForm1::Igrok()
@@ -304,6 +305,7 @@ void TForm1::applyLayout(QSize from)
     ResetBoard();
     Vid();
     game_.StopGame();
+    announceNews(PaintBox1, QStringLiteral("Поле %1 на %2").arg(Cols).arg(Rows));
 }
 
 void TForm1::N4x41Click()
@@ -370,6 +372,7 @@ void TForm1::N5Click()
 {
     hintUsed_ = hintWindow->isVisible();
     game_.NewGame();
+    announceNews(PaintBox1, QStringLiteral("Новая игра, %1 на %2").arg(Cols).arg(Rows));
 }
 
 void TForm1::hintActionTriggered()

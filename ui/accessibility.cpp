@@ -12,17 +12,31 @@
 namespace zertanki {
 namespace {
 
-QHash<const QObject*, BoardSource>& boards()
+// What is known of each board: where to read it, its current cell (the one a move last filled) and the news
+// its description carries since the last new game or layout.
+struct BoardMark {
+    BoardSource source;
+    int current = -1;
+    QString news;
+};
+
+QHash<const QObject*, BoardMark>& boards()
 {
-    static QHash<const QObject*, BoardSource> marked;
+    static QHash<const QObject*, BoardMark> marked;
     return marked;
+}
+
+const BoardMark* markOf(const QWidget* board)
+{
+    const auto found = boards().constFind(board);
+    return found == boards().cend() ? nullptr : &found.value();
 }
 
 // What a board widget shows now; an unmarked widget shows an empty board.
 BoardShown shownOn(const QWidget* board)
 {
-    const auto source = boards().constFind(board);
-    return source == boards().cend() ? BoardShown{} : source.value()();
+    const BoardMark* mark = markOf(board);
+    return mark ? mark->source() : BoardShown{};
 }
 
 QString tileName(const Position& position, int cell)
@@ -115,6 +129,14 @@ public:
         return {};
     }
     QAccessible::Role role() const override { return QAccessible::Cell; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = WidgetPart::state();
+        state.focusable = true;
+        const BoardMark* mark = isValid() ? markOf(owner()) : nullptr;
+        state.focused = mark && mark->current == cell_ && owner()->hasFocus();
+        return state;
+    }
     void* interface_cast(QAccessible::InterfaceType type) override
     {
         return type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this) : nullptr;
@@ -147,9 +169,18 @@ public:
     {
         if (t == QAccessible::Name)
             return QStringLiteral("Игровое поле");
-        if (t == QAccessible::Description)
-            return QStringLiteral("%1 × %2").arg(columnCount()).arg(rowCount());
+        if (t == QAccessible::Description) {
+            const BoardMark* mark = markOf(widget());
+            return mark && !mark->news.isEmpty() ? mark->news
+                                                 : QStringLiteral("%1 × %2").arg(columnCount()).arg(rowCount());
+        }
         return QAccessibleWidget::text(t);
+    }
+    // The cell a move last filled is the board's current cell, as a table's focused cell is.
+    QAccessibleInterface* focusChild() const override
+    {
+        const BoardMark* mark = markOf(widget());
+        return mark && widget()->hasFocus() && mark->current >= 0 ? child(mark->current) : nullptr;
     }
     int childCount() const override { return shown().position.cellCount(); }
     QAccessibleInterface* child(int index) const override
@@ -349,31 +380,59 @@ void installAccessibility()
 
 void exposeAsBoard(QWidget* paintBox, BoardSource source)
 {
-    boards().insert(paintBox, std::move(source));
+    boards().insert(paintBox, BoardMark{std::move(source), -1, {}});
     QObject::connect(paintBox, &QObject::destroyed, [paintBox] { boards().remove(paintBox); });
 }
 
-void announceCells(QWidget* board, std::int16_t a, std::int16_t b)
+void announceMove(QWidget* board, int emptied, int filled)
 {
+    if (auto found = boards().find(board); found != boards().end()) {
+        found->current = filled;
+        found->news.clear();
+    }
     if (!QAccessible::isActive())
         return;
     QAccessibleInterface* table = QAccessible::queryAccessibleInterface(board);
     if (!table)
         return;
-    for (const std::int16_t cell : {a, b}) {
+    for (const int cell : {emptied, filled}) {
         if (QAccessibleInterface* changed = table->child(cell)) {
             QAccessibleEvent event(changed, QAccessible::NameChanged);
             QAccessible::updateAccessibility(&event);
         }
     }
+    // The filled cell takes the focus, so a screen reader speaks it as a table's focused cell: its tile, then
+    // its row and column.
+    if (QAccessibleInterface* moved = table->child(filled); moved && board->hasFocus()) {
+        QAccessibleEvent focus(moved, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
 }
 
 void announceBoard(QWidget* board)
 {
+    if (auto found = boards().find(board); found != boards().end())
+        found->current = -1;
     if (!QAccessible::isActive())
         return;
     QAccessibleTableModelChangeEvent event(board, QAccessibleTableModelChangeEvent::ModelReset);
     QAccessible::updateAccessibility(&event);
+}
+
+void announceNews(QWidget* board, const QString& news)
+{
+    if (auto found = boards().find(board); found != boards().end())
+        found->news = news;
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent event(board, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
+int currentCell(const QWidget* board)
+{
+    const BoardMark* mark = markOf(board);
+    return mark ? mark->current : -1;
 }
 
 } // namespace zertanki

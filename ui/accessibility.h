@@ -25,9 +25,15 @@ void installAccessibility();
 // Marks a paint box as a board, exposed as a table of cells named by their tiles, read from source when asked.
 void exposeAsBoard(QWidget* paintBox, BoardSource source);
 
-// Tells a screen reader that two cells of the board changed (a move).
-void announceCells(QWidget* board, std::int16_t a, std::int16_t b);
-// Tells a screen reader that the whole board may have changed (a new game, another layout).
+// Tells a screen reader of a move: both cells changed, and the one the tile moved into becomes the board's
+// current (focused) cell.
+void announceMove(QWidget* board, int emptied, int filled);
+// Tells a screen reader that the whole board may have changed; no cell is current any more.
 void announceBoard(QWidget* board);
+// Tells a screen reader, once, what just happened to the whole board ("Новая игра, 4 на 4"): the board's
+// description says it until the next move.
+void announceNews(QWidget* board, const QString& news);
+// The board's current cell, or -1.
+int currentCell(const QWidget* board);
 
 } // namespace zertanki
