@@ -305,7 +305,7 @@ void TForm1::applyLayout(QSize from)
     ResetBoard();
     Vid();
     game_.StopGame();
-    announceNews(PaintBox1, QStringLiteral("Поле %1 на %2").arg(Cols).arg(Rows));
+    announce(centralWidget(), QStringLiteral("Поле %1 на %2").arg(Cols).arg(Rows));
 }
 
 void TForm1::N4x41Click()
@@ -372,7 +372,7 @@ void TForm1::N5Click()
 {
     hintUsed_ = hintWindow->isVisible();
     game_.NewGame();
-    announceNews(PaintBox1, QStringLiteral("Новая игра, %1 на %2").arg(Cols).arg(Rows));
+    announce(centralWidget(), QStringLiteral("Новая игра, %1 на %2").arg(Cols).arg(Rows));
 }
 
 void TForm1::hintActionTriggered()

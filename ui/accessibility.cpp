@@ -17,7 +17,19 @@ namespace {
 struct BoardMark {
     BoardSource source;
     int current = -1;
-    QString news;
+};
+
+// The name of the invisible widget through which a window says something once: a notification that a screen
+// reader speaks as it appears.
+const QString AnnouncerName = QStringLiteral("zertanki_announcer");
+
+class AnnouncerAccessible : public QAccessibleWidget {
+public:
+    explicit AnnouncerAccessible(QWidget* announcer) : QAccessibleWidget(announcer, QAccessible::Notification) {}
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? widget()->property("news").toString() : QString();
+    }
 };
 
 QHash<const QObject*, BoardMark>& boards()
@@ -169,11 +181,8 @@ public:
     {
         if (t == QAccessible::Name)
             return QStringLiteral("Игровое поле");
-        if (t == QAccessible::Description) {
-            const BoardMark* mark = markOf(widget());
-            return mark && !mark->news.isEmpty() ? mark->news
-                                                 : QStringLiteral("%1 × %2").arg(columnCount()).arg(rowCount());
-        }
+        if (t == QAccessible::Description)
+            return QStringLiteral("%1 × %2").arg(columnCount()).arg(rowCount());
         return QAccessibleWidget::text(t);
     }
     // The cell a move last filled is the board's current cell, as a table's focused cell is.
@@ -358,6 +367,8 @@ QAccessibleInterface* makeInterface(const QString& className, QObject* object)
     if (!object || !object->isWidgetType())
         return nullptr;
     auto* widget = static_cast<QWidget*>(object);
+    if (object->objectName() == AnnouncerName)
+        return new AnnouncerAccessible(widget);
     if (className == QLatin1String(TPaintBox::staticMetaObject.className()) && boards().contains(object))
         return new BoardAccessible(widget);
     if (className == QLatin1String(TStatusBar::staticMetaObject.className()))
@@ -380,16 +391,14 @@ void installAccessibility()
 
 void exposeAsBoard(QWidget* paintBox, BoardSource source)
 {
-    boards().insert(paintBox, BoardMark{std::move(source), -1, {}});
+    boards().insert(paintBox, BoardMark{std::move(source), -1});
     QObject::connect(paintBox, &QObject::destroyed, [paintBox] { boards().remove(paintBox); });
 }
 
 void announceMove(QWidget* board, int emptied, int filled)
 {
-    if (auto found = boards().find(board); found != boards().end()) {
+    if (auto found = boards().find(board); found != boards().end())
         found->current = filled;
-        found->news.clear();
-    }
     if (!QAccessible::isActive())
         return;
     QAccessibleInterface* table = QAccessible::queryAccessibleInterface(board);
@@ -419,14 +428,26 @@ void announceBoard(QWidget* board)
     QAccessible::updateAccessibility(&event);
 }
 
-void announceNews(QWidget* board, const QString& news)
+void announce(QWidget* window, const QString& news)
 {
-    if (auto found = boards().find(board); found != boards().end())
-        found->news = news;
-    if (!QAccessible::isActive())
-        return;
-    QAccessibleEvent event(board, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&event);
+    auto* announcer = window->findChild<QWidget*>(AnnouncerName, Qt::FindDirectChildrenOnly);
+    if (!announcer) {
+        announcer = new QWidget(window);
+        announcer->setObjectName(AnnouncerName);
+        announcer->setAttribute(Qt::WA_TransparentForMouseEvents);
+        announcer->setFocusPolicy(Qt::NoFocus);
+        announcer->setGeometry(0, 0, 1, 1);
+    }
+    announcer->setProperty("news", news);
+    // A notification is spoken as it appears: it appears anew for each news.
+    announcer->hide();
+    announcer->show();
+}
+
+QString lastAnnouncement(const QWidget* window)
+{
+    const auto* announcer = window->findChild<QWidget*>(AnnouncerName, Qt::FindDirectChildrenOnly);
+    return announcer ? announcer->property("news").toString() : QString();
 }
 
 int currentCell(const QWidget* board)

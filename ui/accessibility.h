@@ -30,9 +30,11 @@ void exposeAsBoard(QWidget* paintBox, BoardSource source);
 void announceMove(QWidget* board, int emptied, int filled);
 // Tells a screen reader that the whole board may have changed; no cell is current any more.
 void announceBoard(QWidget* board);
-// Tells a screen reader, once, what just happened to the whole board ("Новая игра, 4 на 4"): the board's
-// description says it until the next move.
-void announceNews(QWidget* board, const QString& news);
+// Tells a screen reader, once, what just happened ("Новая игра, 4 на 4"), through an invisible notification of
+// the window that appears with it.
+void announce(QWidget* window, const QString& news);
+// What the window last announced.
+QString lastAnnouncement(const QWidget* window);
 // The board's current cell, or -1.
 int currentCell(const QWidget* board);
 

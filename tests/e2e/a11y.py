@@ -59,9 +59,10 @@ class ScreenReaderGame(unittest.TestCase):
     def application(self):
         return application_of(self.game.pid)
 
-    def find(self, role, name=None):
+    def find(self, role, name=None, prefix=False):
         for node in descendants(self.app):
-            if node.get_role() == role and (name is None or node.get_name() == name):
+            named = node.get_name() or ""
+            if node.get_role() == role and (name is None or named == name or (prefix and named.startswith(name))):
                 return node
         return None
 
@@ -100,7 +101,7 @@ class ScreenReaderGame(unittest.TestCase):
         return None
 
     def test_a_game_played_by_the_hint_window_alone_ends_in_the_count_first_shown(self):
-        table = wait_for("the board", lambda: self.find(Atspi.Role.TABLE, "Игровое поле"))
+        table = wait_for("the board", lambda: self.find(Atspi.Role.TABLE, "Игровое поле", prefix=True))
         bar = wait_for("the status bar", lambda: self.find(Atspi.Role.STATUS_BAR))
         board = self.new_3x3_game(table)
         self.keys(self.window, "h")
@@ -129,7 +130,7 @@ class ScreenReaderGame(unittest.TestCase):
         self.assertEqual(self.game.wait(timeout=10), 0)
 
     def test_help_opens_with_f1_and_closes_with_escape(self):
-        wait_for("the board", lambda: self.find(Atspi.Role.TABLE, "Игровое поле"))
+        wait_for("the board", lambda: self.find(Atspi.Role.TABLE, "Игровое поле", prefix=True))
         self.keys(self.window, "F1")
         help_window = self.desktop.find_window("Как играть", pid=self.game.pid)
         text = wait_for("the help's text", lambda: next(
@@ -146,11 +147,12 @@ class ScreenReaderGame(unittest.TestCase):
     def test_the_best_results_show_the_rows_of_the_file(self):
         with open(os.path.join(self.workdir, "Txt.txt"), "wb") as f:
             f.write("Аня\r\n15\r\n120\r\n0:02:30\r\nBob\r\n8\r\n40\r\n0:01:10\r\n".encode("cp1251"))
-        wait_for("the board", lambda: self.find(Atspi.Role.TABLE, "Игровое поле"))
+        wait_for("the board", lambda: self.find(Atspi.Role.TABLE, "Игровое поле", prefix=True))
         self.keys(self.window, "ctrl+r")
         view = self.desktop.find_window("Лучшие результаты", pid=self.game.pid)
         grid = wait_for("the results grid", lambda: next(
-            (n for n in descendants(self.app) if n.get_role() == Atspi.Role.TABLE and n.get_name() != "Игровое поле"),
+            (n for n in descendants(self.app)
+             if n.get_role() == Atspi.Role.TABLE and not n.get_name().startswith("Игровое поле")),
             None))
         rows = [[Atspi.Table.get_accessible_at(grid, r, c).get_name() for c in range(5)]
                 for r in range(Atspi.Table.get_n_rows(grid))]
@@ -161,7 +163,7 @@ class ScreenReaderGame(unittest.TestCase):
         self.assertEqual(self.game.wait(timeout=10), 0)
 
     def test_a_game_solved_by_arrow_keys_from_what_the_accessibility_tree_tells(self):
-        table = wait_for("the board", lambda: self.find(Atspi.Role.TABLE, "Игровое поле"))
+        table = wait_for("the board", lambda: self.find(Atspi.Role.TABLE, "Игровое поле", prefix=True))
         bar = wait_for("the status bar", lambda: self.find(Atspi.Role.STATUS_BAR))
         self.assertEqual(Atspi.Table.get_n_rows(table), 4)
         self.assertEqual(self.board(table), list(range(1, 16)) + [0])

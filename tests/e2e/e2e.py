@@ -223,11 +223,12 @@ class Game:
         self.menu("Файл", "Выход")
         return self.process.wait(timeout=10)
 
-    def find(self, role, name=None, showing=False):
-        """A widget of this copy of the game by its accessible role and name."""
+    def find(self, role, name=None, showing=False, prefix=False):
+        """A widget of this copy of the game by its accessible role and name (or the start of its name)."""
         for node in descendants(self.app):
-            if node.get_role() == role and (name is None or node.get_name() == name) and (
-                    not showing or node.get_state_set().contains(Atspi.StateType.SHOWING)):
+            named = node.get_name() or ""
+            if node.get_role() == role and (name is None or named == name or (prefix and named.startswith(name))) \
+                    and (not showing or node.get_state_set().contains(Atspi.StateType.SHOWING)):
                 return node
         return None
 
@@ -236,8 +237,8 @@ class Game:
         box = node.get_extents(Atspi.CoordType.SCREEN)
         self.desktop.click(box.x + box.width // 2, box.y + box.height // 2)
 
-    def control(self, role, name):
-        return wait_for(f"{name!r}", lambda: self.find(role, name, showing=True))
+    def control(self, role, name, prefix=False):
+        return wait_for(f"{name!r}", lambda: self.find(role, name, showing=True, prefix=prefix))
 
     def kill(self):
         if self.process.poll() is None:
@@ -255,7 +256,7 @@ class Game:
 
     def board_origin(self):
         """The board's top-left pixel, where the accessibility bus says the board lies."""
-        box = self.control(Atspi.Role.TABLE, "Игровое поле").get_extents(Atspi.CoordType.SCREEN)
+        box = self.control(Atspi.Role.TABLE, "Игровое поле", prefix=True).get_extents(Atspi.CoordType.SCREEN)
         return box.x, box.y
 
     def read_board(self, cols, rows, cell):

@@ -244,7 +244,7 @@ TEST_F(KeyboardTest, AScreenReaderReadsTheBoardAsATableOfItsCells)
     EXPECT_EQ(board->indexOfChild(board->child(9)), 9);
 
     form1->N5->trigger();
-    EXPECT_EQ(board->text(QAccessible::Description), QStringLiteral("Новая игра, 4 на 4"));
+    EXPECT_EQ(lastAnnouncement(form1->centralWidget()), QStringLiteral("Новая игра, 4 на 4"));
     ResetBoard();
     SwapCells(14, 15);
     Press(Qt::Key_Right); // tile 14 slides right into the empty cell 14
@@ -253,10 +253,9 @@ TEST_F(KeyboardTest, AScreenReaderReadsTheBoardAsATableOfItsCells)
     // The moved tile's cell is the board's current cell, spoken with where it is.
     EXPECT_EQ(currentCell(form1->PaintBox1), 14);
     EXPECT_EQ(board->child(14)->text(QAccessible::Description), QStringLiteral("строка 4, столбец 3"));
-    EXPECT_EQ(board->text(QAccessible::Description), QStringLiteral("4 × 4"));
 
     form1->N5x51->trigger();
-    EXPECT_EQ(board->text(QAccessible::Description), QStringLiteral("Поле 5 на 5"));
+    EXPECT_EQ(lastAnnouncement(form1->centralWidget()), QStringLiteral("Поле 5 на 5"));
     EXPECT_EQ(currentCell(form1->PaintBox1), -1);
 }
 
