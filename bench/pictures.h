@@ -5,7 +5,7 @@
 
 namespace zertanki {
 
-inline QImage BenchPicture()
+inline QImage benchPicture()
 {
     QImage picture(810, 810, QImage::Format_RGB32);
     for (int y = 0; y < picture.height(); ++y)

@@ -12,7 +12,7 @@
 namespace zertanki {
 namespace {
 
-void Setup()
+void setup()
 {
     setBoardLayout(10, 10);
     fit({810, 810});
@@ -23,8 +23,8 @@ void Setup()
 
 void BM_VidIntoImage(benchmark::State& state)
 {
-    Setup();
-    const QImage picture = BenchPicture();
+    setup();
+    const QImage picture = benchPicture();
     QImage canvas(810, 810, QImage::Format_RGB32);
     BoardStyle style;
     style.mode = state.range(0) == 0 ? TileMode::Numbers : TileMode::Picture;
@@ -40,7 +40,7 @@ BENCHMARK(BM_VidIntoImage)->ArgName("picture")->Arg(0)->Arg(1)->Unit(benchmark::
 
 void BM_NewVidIntoImage(benchmark::State& state)
 {
-    Setup();
+    setup();
     const auto empty = static_cast<std::int16_t>(std::find(Board.begin(), Board.end(), 0) - Board.begin());
     const auto tile = static_cast<std::int16_t>(empty % Cols == 0 ? empty + 1 : empty - 1);
     QImage canvas(810, 810, QImage::Format_RGB32);

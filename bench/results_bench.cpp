@@ -15,7 +15,7 @@ namespace {
 
 constexpr int Entries = 100'000;
 
-QString WriteBigFile(const QTemporaryDir& dir)
+QString writeBigFile(const QTemporaryDir& dir)
 {
     const QString path = dir.filePath(QStringLiteral("Txt.txt"));
     QFile file(path);
@@ -30,7 +30,7 @@ QString WriteBigFile(const QTemporaryDir& dir)
 }
 
 // The largest results file the game reads: short entries up to the bound.
-QString WriteBoundFile(const QTemporaryDir& dir)
+QString writeBoundFile(const QTemporaryDir& dir)
 {
     const QString path = dir.filePath(QStringLiteral("Txt.txt"));
     QFile file(path);
@@ -44,7 +44,7 @@ QString WriteBoundFile(const QTemporaryDir& dir)
     return path;
 }
 
-double HeapBytes()
+double heapBytes()
 {
     const struct mallinfo2 heap = mallinfo2();
     return static_cast<double>(heap.uordblks + heap.hblkhd);
@@ -61,24 +61,24 @@ void load(benchmark::State& state, const QString& path)
         rows = table.rowCount();
         benchmark::DoNotOptimize(rows);
     }
-    const double before = HeapBytes();
+    const double before = heapBytes();
     ResultsTable kept;
     loadResults(kept, path);
-    state.counters["kept_MiB"] = (HeapBytes() - before) / 1024 / 1024;
+    state.counters["kept_MiB"] = (heapBytes() - before) / 1024 / 1024;
     state.SetItemsProcessed(state.iterations() * rows);
 }
 
 void BM_LoadResults(benchmark::State& state)
 {
     QTemporaryDir dir;
-    load(state, WriteBigFile(dir));
+    load(state, writeBigFile(dir));
 }
 BENCHMARK(BM_LoadResults)->Unit(benchmark::kMillisecond);
 
 void BM_LoadResultsAtTheBound(benchmark::State& state)
 {
     QTemporaryDir dir;
-    load(state, WriteBoundFile(dir));
+    load(state, writeBoundFile(dir));
 }
 BENCHMARK(BM_LoadResultsAtTheBound)->Unit(benchmark::kMillisecond);
 
@@ -86,7 +86,7 @@ void BM_Reiting(benchmark::State& state)
 {
     QTemporaryDir dir;
     ResultsTable table;
-    loadResults(table, WriteBigFile(dir));
+    loadResults(table, writeBigFile(dir));
     table.setRowCount(table.rowCount() + 1);
     const TimeFormat format = TimeFormat::russian();
     for (auto _ : state) {

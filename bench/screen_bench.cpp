@@ -15,16 +15,16 @@ namespace zertanki {
 namespace {
 
 // Delivers the update the drawing asked for, as the event loop does next: the paint and the flush to the screen.
-void PresentNow()
+void presentNow()
 {
     QCoreApplication::processEvents();
 }
 
 // The main window on a 1080-pixel screen, shown, with a shuffled 10x10 board filling 810x810 pixels.
-void ShowShuffledBoard(TForm1& form, bool picture)
+void showShuffledBoard(TForm1& form, bool picture)
 {
     if (picture) {
-        form.PictureBitmap = BenchPicture();
+        form.PictureBitmap = benchPicture();
         form.N8->setChecked(false);
     }
     setBoardLayout(10, 10);
@@ -37,17 +37,17 @@ void ShowShuffledBoard(TForm1& form, bool picture)
     for (int i = 0; i < 10 && !form.windowHandle()->isExposed(); ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     form.Vid();
-    PresentNow();
+    presentNow();
 }
 
 void BM_VidOnScreen(benchmark::State& state)
 {
     ResultsTable results;
     TForm1 form(results, 1080);
-    ShowShuffledBoard(form, state.range(0) == 1);
+    showShuffledBoard(form, state.range(0) == 1);
     for (auto _ : state) {
         form.Vid();
-        PresentNow();
+        presentNow();
     }
 }
 BENCHMARK(BM_VidOnScreen)->ArgName("picture")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -56,7 +56,7 @@ void BM_NewVidOnScreen(benchmark::State& state)
 {
     ResultsTable results;
     TForm1 form(results, 1080);
-    ShowShuffledBoard(form, false);
+    showShuffledBoard(form, false);
     auto empty = static_cast<std::int16_t>(std::find(Board.begin(), Board.end(), 0) - Board.begin());
     auto tile = static_cast<std::int16_t>(empty % Cols == 0 ? empty + 1 : empty - 1);
     for (auto _ : state) {
@@ -64,7 +64,7 @@ void BM_NewVidOnScreen(benchmark::State& state)
         SwapCells(tile, empty);
         std::swap(tile, empty);
         form.NewVid(tile, empty);
-        PresentNow();
+        presentNow();
     }
 }
 BENCHMARK(BM_NewVidOnScreen)->Unit(benchmark::kMicrosecond);

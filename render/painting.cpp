@@ -12,9 +12,15 @@ void drawFramedRect(QPainter& painter, const QRect& rect, const QColor& fill, co
     if (rect.isEmpty())
         return;
     painter.fillRect(rect, fill);
-    painter.setPen(QPen(outline, 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(rect.adjusted(0, 0, -1, -1));
+    // The outline as four one-pixel strips, not a stroke: at a fractional screen scale a stroke straddles the
+    // edge and is rounded apart from the fills beside it, losing sides and leaving specks; strips and fills
+    // share the same edges.
+    const int w = rect.width();
+    const int h = rect.height();
+    painter.fillRect(QRect(rect.left(), rect.top(), w, 1), outline);
+    painter.fillRect(QRect(rect.left(), rect.bottom(), w, 1), outline);
+    painter.fillRect(QRect(rect.left(), rect.top(), 1, h), outline);
+    painter.fillRect(QRect(rect.right(), rect.top(), 1, h), outline);
 }
 
 NumberText measureNumber(const QFontMetrics& metrics, int number)

@@ -10,7 +10,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TimeFormat Shape(bool leadingZero, bool twelveHour, bool markerFirst, std::string separator = ":")
+TimeFormat shape(bool leadingZero, bool twelveHour, bool markerFirst, std::string separator = ":")
 {
     TimeFormat f;
     f.leadingZeroHour = leadingZero;
@@ -46,9 +46,9 @@ INSTANTIATE_TEST_SUITE_P(Shapes, TimeTextTest, ::testing::Values(
     FormatCase{TimeFormat::usEnglish(), 83s, "12:01:23 AM"},
     FormatCase{TimeFormat::usEnglish(), 13h + 2min, "1:02:00 PM"},
     FormatCase{TimeFormat::usEnglish(), 12h, "12:00:00 PM"},
-    FormatCase{Shape(true, false, false), 83s, "00:01:23"},
-    FormatCase{Shape(true, true, true), 83s, "AM 12:01:23"},
-    FormatCase{Shape(false, false, false, "."), 3h + 4min + 5s, "3.04.05"},
+    FormatCase{shape(true, false, false), 83s, "00:01:23"},
+    FormatCase{shape(true, true, true), 83s, "AM 12:01:23"},
+    FormatCase{shape(false, false, false, "."), 3h + 4min + 5s, "3.04.05"},
     FormatCase{TimeFormat::russian(), 25h + 5s, "25:00:05"},
     FormatCase{TimeFormat::usEnglish(), 25h + 5s, "25:00:05"},
     FormatCase{TimeFormat::russian(), 0ms, "0:00:00"}));
@@ -58,7 +58,7 @@ TEST(TimeText, ParsesTextsWrittenUnderAnotherLocalesShape)
     EXPECT_EQ(TimeFormat::russian().parse("12:01:23 AM"), 83s);
     EXPECT_EQ(TimeFormat::russian().parse("1:01:23 PM"), 13h + 83s);
     EXPECT_EQ(TimeFormat::usEnglish().parse("0:01:23"), 83s);
-    EXPECT_EQ(Shape(false, false, false, ".").parse("0:01:23"), 83s);
+    EXPECT_EQ(shape(false, false, false, ".").parse("0:01:23"), 83s);
     EXPECT_EQ(TimeFormat::russian().parse("0:05"), 5min);
     EXPECT_EQ(TimeFormat::russian().parse(" 0:01:23 "), 83s);
     EXPECT_EQ(TimeFormat::russian().parse("0.01.23"), 83s);
@@ -68,8 +68,8 @@ TEST(TimeText, ParsesTextsWrittenUnderAnotherLocalesShape)
 
 TEST(TimeText, EveryTextItWritesReadsBackToTheSameSeconds)
 {
-    const TimeFormat shapes[] = {TimeFormat::russian(), TimeFormat::usEnglish(), Shape(true, true, true, "-"),
-                                 Shape(true, false, false)};
+    const TimeFormat shapes[] = {TimeFormat::russian(), TimeFormat::usEnglish(), shape(true, true, true, "-"),
+                                 shape(true, false, false)};
     for (const auto& shape : shapes) {
         for (long long s = 0; s < 50 * 3600; s += 617) {
             const std::string text = shape.format(std::chrono::seconds(s));

@@ -18,7 +18,7 @@ using testing::expectError;
 using testing::writeBmp;
 
 // A bitmap file whose tail takes no disk: its pixels and anything after them read as zeros.
-QString WriteSparse(const QTemporaryDir& dir, const QByteArray& head, qint64 size)
+QString writeSparse(const QTemporaryDir& dir, const QByteArray& head, qint64 size)
 {
     const QString path = dir.filePath(QStringLiteral("sparse.bmp"));
     QFile file(path);
@@ -28,7 +28,7 @@ QString WriteSparse(const QTemporaryDir& dir, const QByteArray& head, qint64 siz
     return path;
 }
 
-QImage Gradient(int w, int h)
+QImage gradient(int w, int h)
 {
     QImage image(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y)
@@ -38,14 +38,14 @@ QImage Gradient(int w, int h)
 }
 
 template <typename Error>
-void ExpectFailure(const QByteArray& data, const std::string& message)
+void expectFailure(const QByteArray& data, const std::string& message)
 {
     expectError<Error>([&] { decodeBitmap(data); }, message);
 }
 
 TEST(Bitmap, LoadsEveryCommonDepth)
 {
-    const QImage source = Gradient(64, 40);
+    const QImage source = gradient(64, 40);
     for (int depth : {1, 4, 8, 24, 32}) {
         SCOPED_TRACE(depth);
         const QImage image = decodeBitmap(writeBmp(source, depth));
@@ -60,41 +60,41 @@ TEST(Bitmap, LoadsEveryCommonDepth)
 
 TEST(Bitmap, AFileThatIsNotABitmapIsNotValid)
 {
-    ExpectFailure<InvalidGraphicError>("GIF89a, certainly not a bitmap", "Bitmap image is not valid");
-    ExpectFailure<InvalidGraphicError>(QByteArray("\x89PNG\r\n\x1a\n............"), "Bitmap image is not valid");
+    expectFailure<InvalidGraphicError>("GIF89a, certainly not a bitmap", "Bitmap image is not valid");
+    expectFailure<InvalidGraphicError>(QByteArray("\x89PNG\r\n\x1a\n............"), "Bitmap image is not valid");
 }
 
 TEST(Bitmap, ATruncatedFileIsAStreamReadError)
 {
-    const QByteArray whole = writeBmp(Gradient(40, 40), 24);
+    const QByteArray whole = writeBmp(gradient(40, 40), 24);
     for (int length : {0, 1, 13, 20, 53, 54 + 120, static_cast<int>(whole.size()) - 1}) {
         SCOPED_TRACE(length);
-        ExpectFailure<ReadError>(whole.left(length), "Stream read error");
+        expectFailure<ReadError>(whole.left(length), "Stream read error");
     }
 }
 
 TEST(Bitmap, DamagedHeadersAreNotValid)
 {
-    const QByteArray whole = writeBmp(Gradient(40, 40), 24);
+    const QByteArray whole = writeBmp(gradient(40, 40), 24);
     const auto patched = [&](int at, QByteArray bytes) {
         QByteArray copy = whole;
         copy.replace(at, bytes.size(), bytes);
         return copy;
     };
-    ExpectFailure<InvalidGraphicError>(patched(14, QByteArray("\x07\x00\x00\x00", 4)), "Bitmap image is not valid");
-    ExpectFailure<InvalidGraphicError>(patched(18, QByteArray("\x00\x00\x00\x00", 4)), "Bitmap image is not valid");
-    ExpectFailure<InvalidGraphicError>(patched(28, QByteArray("\x07\x00", 2)), "Bitmap image is not valid");
-    ExpectFailure<InvalidGraphicError>(patched(30, QByteArray("\x09\x00\x00\x00", 4)), "Bitmap image is not valid");
+    expectFailure<InvalidGraphicError>(patched(14, QByteArray("\x07\x00\x00\x00", 4)), "Bitmap image is not valid");
+    expectFailure<InvalidGraphicError>(patched(18, QByteArray("\x00\x00\x00\x00", 4)), "Bitmap image is not valid");
+    expectFailure<InvalidGraphicError>(patched(28, QByteArray("\x07\x00", 2)), "Bitmap image is not valid");
+    expectFailure<InvalidGraphicError>(patched(30, QByteArray("\x09\x00\x00\x00", 4)), "Bitmap image is not valid");
 }
 
 TEST(Bitmap, PicturesTooSmallToCutOrTooLargeToDecodeAreRefused)
 {
-    EXPECT_THROW(decodeBitmap(writeBmp(Gradient(29, 100), 24)), FileRefused);
-    EXPECT_THROW(decodeBitmap(writeBmp(Gradient(100, 29), 24)), FileRefused);
-    EXPECT_NO_THROW(decodeBitmap(writeBmp(Gradient(30, 30), 24)));
+    EXPECT_THROW(decodeBitmap(writeBmp(gradient(29, 100), 24)), FileRefused);
+    EXPECT_THROW(decodeBitmap(writeBmp(gradient(100, 29), 24)), FileRefused);
+    EXPECT_NO_THROW(decodeBitmap(writeBmp(gradient(30, 30), 24)));
 
     // A header announcing 100000 x 100000 pixels is refused before anything is allocated.
-    QByteArray absurd = writeBmp(Gradient(40, 40), 24);
+    QByteArray absurd = writeBmp(gradient(40, 40), 24);
     absurd.replace(18, 8, QByteArray("\xa0\x86\x01\x00\xa0\x86\x01\x00", 8));
     EXPECT_THROW(decodeBitmap(absurd), FileRefused);
     // Sides whose product overflows 64 bits once multiplied by four bytes a pixel (found by fuzzing).
@@ -106,7 +106,7 @@ TEST(Bitmap, AHugeFileIsRefusedFromItsHeaderWithoutReadingIt)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("huge.bmp"));
-    QByteArray header = writeBmp(Gradient(40, 40), 24).left(54);
+    QByteArray header = writeBmp(gradient(40, 40), 24).left(54);
     header.replace(18, 8, QByteArray("\x28\x23\x00\x00\x40\x1f\x00\x00", 8)); // 9000 x 8000
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -120,29 +120,29 @@ TEST(Bitmap, OnlyWhatTheHeaderAnnouncesIsRead)
 {
     // A small picture padded to 3 GB: read in a moment, without taking the padding into memory.
     QTemporaryDir dir;
-    const QByteArray small = writeBmp(Gradient(64, 48), 24);
-    const QImage image = loadBitmapFile(WriteSparse(dir, small, 3LL << 30));
+    const QByteArray small = writeBmp(gradient(64, 48), 24);
+    const QImage image = loadBitmapFile(writeSparse(dir, small, 3LL << 30));
     EXPECT_EQ(image.size(), QSize(64, 48));
-    EXPECT_EQ(image.pixel(63, 47), Gradient(64, 48).pixel(63, 47));
+    EXPECT_EQ(image.pixel(63, 47), gradient(64, 48).pixel(63, 47));
 }
 
 TEST(Bitmap, EveryPictureUnderTheAnnouncedLimitDecodes)
 {
     QTemporaryDir dir;
-    QByteArray header = writeBmp(Gradient(40, 40), 24).left(54);
+    QByteArray header = writeBmp(gradient(40, 40), 24).left(54);
     header.replace(18, 8, QByteArray("\x70\x17\x00\x00\x70\x17\x00\x00", 8)); // 6000 x 6000, 36 megapixels
-    EXPECT_EQ(loadBitmapFile(WriteSparse(dir, header, 54 + 6000LL * 18000)).size(), QSize(6000, 6000));
+    EXPECT_EQ(loadBitmapFile(writeSparse(dir, header, 54 + 6000LL * 18000)).size(), QSize(6000, 6000));
 }
 
 TEST(Bitmap, HeadersTheDecoderCannotReadAreNotValid)
 {
     for (const int infoSize : {52, 56}) {
         SCOPED_TRACE(infoSize);
-        QByteArray bmp = writeBmp(Gradient(40, 40), 24);
+        QByteArray bmp = writeBmp(gradient(40, 40), 24);
         bmp.insert(54, QByteArray(infoSize - 40, '\0'));
         bmp[14] = static_cast<char>(infoSize);
         bmp[10] = static_cast<char>(14 + infoSize);
-        ExpectFailure<InvalidGraphicError>(bmp, "Bitmap image is not valid");
+        expectFailure<InvalidGraphicError>(bmp, "Bitmap image is not valid");
     }
 }
 
@@ -163,7 +163,7 @@ TEST(Bitmap, FilesThatCannotBeOpened)
     const QString path = dir.filePath(QStringLiteral("good.bmp"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(writeBmp(Gradient(50, 30), 8));
+    file.write(writeBmp(gradient(50, 30), 8));
     file.close();
     EXPECT_EQ(loadBitmapFile(path).size(), QSize(50, 30));
 }

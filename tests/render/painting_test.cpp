@@ -3,6 +3,8 @@
 #include "render/painting.h"
 #include "support/render/render_fixture.h"
 
+#include <cmath>
+
 namespace zertanki {
 namespace {
 
@@ -15,7 +17,7 @@ protected:
     PaintingTest() { picture.fill(Qt::black); }
 
     // A picture whose every pixel has its own colour, so a piece shows where it came from.
-    static QImage DistinctPicture(QSize size)
+    static QImage distinctPicture(QSize size)
     {
         QImage image(size, QImage::Format_RGB32);
         for (int y = 0; y < size.height(); ++y)
@@ -24,14 +26,14 @@ protected:
         return image;
     }
 
-    QImage Paint(const std::function<void(QPainter&)>& draw)
+    QImage paint(const std::function<void(QPainter&)>& draw)
     {
         QPainter painter(&canvas);
         draw(painter);
         return canvas;
     }
 
-    BoardStyle Style(TileMode mode = TileMode::Numbers)
+    BoardStyle style(TileMode mode = TileMode::Numbers)
     {
         BoardStyle style;
         style.mode = mode;
@@ -51,7 +53,7 @@ TEST_F(PaintingTest, NumberTilesAreWhiteWithTwoPixelGuttersAndTheEmptyCellShowsT
     setBoardLayout(3, 3);
     ResetBoard();
     fit({300, 300});
-    const QImage image = Paint([&](QPainter& p) { board.Vid(p, mainBoardGeometry(), currentPosition(), Style()); });
+    const QImage image = paint([&](QPainter& p) { board.Vid(p, mainBoardGeometry(), currentPosition(), style()); });
     EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::black)) << "the board outline starts black";
     EXPECT_EQ(image.pixelColor(1, 1), QColor(Qt::white)) << "tile 1 starts one pixel in";
     EXPECT_EQ(image.pixelColor(98, 50), QColor(Qt::white));
@@ -67,7 +69,7 @@ TEST_F(PaintingTest, NumbersAreDrawnInsideTheirTiles)
     setBoardLayout(3, 3);
     ResetBoard();
     fit({300, 300});
-    const QImage image = Paint([&](QPainter& p) { board.Vid(p, mainBoardGeometry(), currentPosition(), Style()); });
+    const QImage image = paint([&](QPainter& p) { board.Vid(p, mainBoardGeometry(), currentPosition(), style()); });
     for (int cell = 0; cell < 8; ++cell) {
         const QRect tile = tileRect(mainBoardGeometry(), cell);
         int dark = 0;
@@ -80,10 +82,10 @@ TEST_F(PaintingTest, NumbersAreDrawnInsideTheirTiles)
 
 TEST_F(PaintingTest, PicturePiecesComeFromTheTilesHomeAndTheLastPieceNeverShows)
 {
-    picture = DistinctPicture({400, 300});
+    picture = distinctPicture({400, 300});
     RenderFixture::load("1 2 3 / 4 5 6 / 7 0 8");
     fit({300, 300});
-    const QImage image = Paint([&](QPainter& p) { board.Vid(p, mainBoardGeometry(), currentPosition(), Style(TileMode::Picture)); });
+    const QImage image = paint([&](QPainter& p) { board.Vid(p, mainBoardGeometry(), currentPosition(), style(TileMode::Picture)); });
     for (int cell : {0, 4, 6}) {
         const QRect tile = tileRect(mainBoardGeometry(), cell);
         const QRect source = sourceRect(mainBoardGeometry(), Board[static_cast<std::size_t>(cell)]);
@@ -101,9 +103,9 @@ TEST_F(PaintingTest, AMoveRedrawsOnlyItsTwoCells)
     RenderFixture::load("1 2 3 / 4 5 6 / 7 8 0");
     SwapCells(5, 8);
     fit({300, 300});
-    const QImage before = Paint([&](QPainter& p) { board.Vid(p, mainBoardGeometry(), currentPosition(), Style()); });
+    const QImage before = paint([&](QPainter& p) { board.Vid(p, mainBoardGeometry(), currentPosition(), style()); });
     SwapCells(8, 5);
-    const QImage after = Paint([&](QPainter& p) { board.NewVid(p, mainBoardGeometry(), currentPosition(), Style(), 8, 5); });
+    const QImage after = paint([&](QPainter& p) { board.NewVid(p, mainBoardGeometry(), currentPosition(), style(), 8, 5); });
 
     const QRect touched = tileRect(mainBoardGeometry(), 5).united(tileRect(mainBoardGeometry(), 8));
     int changedInside = 0;
@@ -125,14 +127,43 @@ TEST_F(PaintingTest, TheBoardOutlineTakesTheBackgroundColourAfterTheFirstMove)
     RenderFixture::load("1 2 3 / 4 5 6 / 7 0 8");
     fit({300, 300});
     EXPECT_EQ(board.penColor(), QColor(Qt::black));
-    Paint([&](QPainter& p) {
+    paint([&](QPainter& p) {
         SwapCells(7, 8);
-        board.NewVid(p, mainBoardGeometry(), currentPosition(), Style(), 7, 8);
+        board.NewVid(p, mainBoardGeometry(), currentPosition(), style(), 7, 8);
     });
     canvas.fill(Qt::red);
-    const QImage image = Paint([&](QPainter& p) { board.Vid(p, mainBoardGeometry(), currentPosition(), Style()); });
+    const QImage image = paint([&](QPainter& p) { board.Vid(p, mainBoardGeometry(), currentPosition(), style()); });
     EXPECT_EQ(image.pixelColor(0, 0), Background);
     EXPECT_EQ(image.pixelColor(299, 150), Background);
+}
+
+TEST_F(PaintingTest, AtAFractionalScaleTheFrameKeepsEverySideAndMovesLeaveNoSpecks)
+{
+    for (const qreal scale : {1.25, 1.5}) {
+        SCOPED_TRACE(scale);
+        BoardPainter fresh;
+        RenderFixture::load("1 2 3 / 4 5 6 / 7 0 8");
+        fit({300, 300});
+        const int side = static_cast<int>(300 * scale);
+        canvas = QImage(QSize(side, side), QImage::Format_RGB32);
+        canvas.setDevicePixelRatio(scale);
+        canvas.fill(Qt::red);
+        paint([&](QPainter& p) { fresh.Vid(p, mainBoardGeometry(), currentPosition(), style()); });
+        // The tile beside the bottom-right corner moves: the cell it leaves is drawn again at the frame.
+        SwapCells(7, 8);
+        const QImage image =
+            paint([&](QPainter& p) { fresh.NewVid(p, mainBoardGeometry(), currentPosition(), style(), 7, 8); });
+        for (int d = 0; d < side; ++d) {
+            ASSERT_EQ(image.pixelColor(side - 1, d), QColor(Qt::black)) << "right side at " << d;
+            ASSERT_EQ(image.pixelColor(d, side - 1), QColor(Qt::black)) << "bottom side at " << d;
+        }
+        const QRect left = tileRect(mainBoardGeometry(), 8);
+        const QRect device(QPoint(static_cast<int>(std::ceil(left.left() * scale)), static_cast<int>(std::ceil(left.top() * scale))),
+                           QPoint(static_cast<int>((left.right() + 1) * scale) - 1, static_cast<int>((left.bottom() + 1) * scale) - 1));
+        for (int y = device.top(); y <= device.bottom(); ++y)
+            for (int x = device.left(); x <= device.right(); ++x)
+                ASSERT_EQ(image.pixelColor(x, y), Background) << "speck at " << x << "," << y;
+    }
 }
 
 TEST_F(PaintingTest, ANumberTooBigForItsTileIsClippedToIt)
@@ -141,7 +172,7 @@ TEST_F(PaintingTest, ANumberTooBigForItsTileIsClippedToIt)
     ResetBoard();
     fit({50, 50}); // five-pixel cells, three-pixel tiles: no two-digit number fits
     canvas = QImage(QSize(50, 50), QImage::Format_RGB32);
-    const QImage image = Paint([&](QPainter& p) { board.Vid(p, mainBoardGeometry(), currentPosition(), Style()); });
+    const QImage image = paint([&](QPainter& p) { board.Vid(p, mainBoardGeometry(), currentPosition(), style()); });
     for (int y = 1; y < 49; ++y) {
         for (int x = 1; x < 49; ++x) {
             const bool inTile = x % 5 != 0 && x % 5 != 4 && y % 5 != 0 && y % 5 != 4;

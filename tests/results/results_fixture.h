@@ -36,7 +36,7 @@ inline void fillTable(ResultsTable& table, const std::vector<Entry>& entries)
 }
 
 // An entry whose score is exactly `score`: one minute, one tile.
-inline Entry Scoring(int score, const QString& name = QStringLiteral("x"))
+inline Entry scoring(int score, const QString& name = QStringLiteral("x"))
 {
     return {name, QStringLiteral("1"), QString::number(score), QStringLiteral("0:01:00")};
 }

@@ -43,7 +43,7 @@ struct ParseCase {
     std::vector<QStringList> rows;
 };
 
-std::vector<QStringList> AsLists(const std::vector<ResultRow>& rows)
+std::vector<QStringList> asLists(const std::vector<ResultRow>& rows)
 {
     std::vector<QStringList> lists;
     for (const ResultRow& row : rows) {
@@ -68,7 +68,7 @@ TEST(ParseResultRows, AcceptsEveryLineEndAndStopsAtCtrlZ)
         {"only Ctrl-Z", "\x1a", {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(AsLists(parseResultRows(c.bytes)), c.rows) << c.name;
+        EXPECT_EQ(asLists(parseResultRows(c.bytes)), c.rows) << c.name;
 }
 
 TEST(LoadResults, NoFileLeavesTheTableEmptyWithPlaceOne)
@@ -173,9 +173,9 @@ TEST(SaveResults, KeepsTheTenFirstNamedRowsAndTheTableShowsExactlyThem)
 {
     ScratchDir dir;
     ResultsTable table;
-    fillTable(table, {Scoring(1, "a"), Scoring(2, ""), Scoring(3, "c"), Scoring(4, "d"), Scoring(5, "e"),
-                      Scoring(6, "f"), Scoring(7, "g"), Scoring(8, "h"), Scoring(9, "i"), Scoring(10, "j"),
-                      Scoring(11, "k"), Scoring(12, "l")});
+    fillTable(table, {scoring(1, "a"), scoring(2, ""), scoring(3, "c"), scoring(4, "d"), scoring(5, "e"),
+                      scoring(6, "f"), scoring(7, "g"), scoring(8, "h"), scoring(9, "i"), scoring(10, "j"),
+                      scoring(11, "k"), scoring(12, "l")});
     table.setRowCount(13); // a row prepared for an entry that never came
     saveResults(table, dir.path(), Russian);
     const QStringList saved{"a", "c", "d", "e", "f", "g", "h", "i", "j", "k"};
@@ -194,7 +194,7 @@ TEST(SaveResults, ATableWithoutNamesIsSavedAsTheEmptyTable)
 {
     ScratchDir dir;
     ResultsTable table;
-    fillTable(table, {Scoring(1, ""), Scoring(2, "")});
+    fillTable(table, {scoring(1, ""), scoring(2, "")});
     saveResults(table, dir.path(), Russian);
     EXPECT_EQ(dir.read(), "");
     EXPECT_EQ(table.rowCount(), 1);
@@ -206,7 +206,7 @@ TEST(SaveResults, AgainOverAnUnchangedFileWritesTheSameBytes)
 {
     ScratchDir dir;
     ResultsTable table;
-    fillTable(table, {Scoring(1, "a"), Scoring(1, "a"), Scoring(3, "b")});
+    fillTable(table, {scoring(1, "a"), scoring(1, "a"), scoring(3, "b")});
     saveResults(table, dir.path(), Russian);
     const QByteArray first = dir.read();
     saveResults(table, dir.path(), Russian);
@@ -218,15 +218,15 @@ TEST(SaveResults, RanksInTheEntriesAnotherCopyWrote)
 {
     ScratchDir dir;
     ResultsTable first;
-    fillTable(first, {Scoring(10, "mine"), Scoring(30, "old")});
+    fillTable(first, {scoring(10, "mine"), scoring(30, "old")});
     saveResults(first, dir.path(), Russian);
     // Two copies load "mine" and "old"; this one adds "new", the other two entries, one equal to "mine".
     ResultsTable table;
     loadResults(table, dir.path());
-    fillTable(table, {Scoring(10, "mine"), Scoring(30, "old"), Scoring(40, "new")});
+    fillTable(table, {scoring(10, "mine"), scoring(30, "old"), scoring(40, "new")});
     ResultsTable other;
     loadResults(other, dir.path());
-    fillTable(other, {Scoring(10, "mine"), Scoring(10, "mine"), Scoring(20, "theirs"), Scoring(30, "old")});
+    fillTable(other, {scoring(10, "mine"), scoring(10, "mine"), scoring(20, "theirs"), scoring(30, "old")});
     saveResults(other, dir.path(), Russian);
 
     saveResults(table, dir.path(), Russian);
@@ -243,8 +243,8 @@ TEST(SaveResults, TwoCopiesAddingEqualResultsKeepTwoEntries)
     ResultsTable b;
     loadResults(a, dir.path());
     loadResults(b, dir.path());
-    fillTable(a, {Scoring(10, "same")});
-    fillTable(b, {Scoring(10, "same")});
+    fillTable(a, {scoring(10, "same")});
+    fillTable(b, {scoring(10, "same")});
     saveResults(a, dir.path(), Russian);
     saveResults(b, dir.path(), Russian);
     EXPECT_EQ(column(b, NameColumn), QStringList({"same", "same"}));
@@ -258,7 +258,7 @@ TEST(SaveResults, ANameTheCodePageCannotHoldGainsNoCopyAtLaterSaves)
     ScratchDir dir;
     ResultsTable table;
     loadResults(table, dir.path());
-    fillTable(table, {Scoring(10, QStringLiteral("José")), Scoring(20, "Ann")});
+    fillTable(table, {scoring(10, QStringLiteral("José")), scoring(20, "Ann")});
     for (int save = 0; save < 3; ++save)
         saveResults(table, dir.path(), Russian);
     EXPECT_EQ(dir.read().count("Jos?\r\n"), 1);
@@ -273,7 +273,7 @@ TEST(SaveResults, NeverWritesAFileTheNextStartWouldRefuse)
     ResultsTable table;
     loadResults(table, dir.path());
     const QString huge(static_cast<qsizetype>(MaxResultsFileBytes), u'A');
-    fillTable(table, {Scoring(1, huge), Scoring(900, "Old")});
+    fillTable(table, {scoring(1, huge), scoring(900, "Old")});
     EXPECT_THROW(saveResults(table, dir.path(), Russian), FileRefused);
     EXPECT_EQ(dir.read(), file);
 }
@@ -284,7 +284,7 @@ TEST(SaveResults, AnEntryOfTheFileThatCannotBeScoredStopsTheSave)
     const QByteArray file = "mine\r\n1\r\n10\r\n0:01:00\r\nhand-made\r\n15\r\n40\r\nlong\r\n";
     dir.write(file);
     ResultsTable table;
-    fillTable(table, {Scoring(10, "mine"), Scoring(20, "new")});
+    fillTable(table, {scoring(10, "mine"), scoring(20, "new")});
     expectError<ConversionError>([&] { saveResults(table, dir.path(), Russian); }, "'long' is not a valid time");
     EXPECT_EQ(dir.read(), file) << "never dropped";
     EXPECT_EQ(column(table, NameColumn), QStringList({"mine", "new"}));
@@ -296,7 +296,7 @@ TEST(SaveResults, ALinkToAResultsFileIsWrittenThrough)
     const QString target = dir.write("Old\r\n15\r\n40\r\n0:00:50\r\n", QStringLiteral("real.txt"));
     ASSERT_TRUE(QFile::link(target, dir.path()));
     ResultsTable table;
-    fillTable(table, {Scoring(1, "a")});
+    fillTable(table, {scoring(1, "a")});
     saveResults(table, dir.path(), Russian);
     EXPECT_TRUE(QFileInfo(dir.path()).isSymLink());
     EXPECT_EQ(column(table, NameColumn), QStringList({"a", "Old"}));
@@ -307,7 +307,7 @@ TEST(SaveResults, TwoSavesNeverInterleave)
 {
     ScratchDir dir;
     ResultsTable table;
-    fillTable(table, {Scoring(10, "mine")});
+    fillTable(table, {scoring(10, "mine")});
     std::thread save;
     {
         // Another copy holds the lock while it writes its own entry.
@@ -340,12 +340,12 @@ protected:
     FailedSave()
     {
         oldFile = QByteArray("Old\r\n15\r\n40\r\n0:00:50\r\n");
-        fillTable(table, {Scoring(1, "a"), Scoring(2, "b"), Scoring(3, "c"), Scoring(4, "d"), Scoring(5, "e"),
-                          Scoring(6, "f"), Scoring(7, "g"), Scoring(8, "h"), Scoring(9, "i"), Scoring(10, "j"),
-                          Scoring(11, "k")});
+        fillTable(table, {scoring(1, "a"), scoring(2, "b"), scoring(3, "c"), scoring(4, "d"), scoring(5, "e"),
+                          scoring(6, "f"), scoring(7, "g"), scoring(8, "h"), scoring(9, "i"), scoring(10, "j"),
+                          scoring(11, "k")});
     }
 
-    void ExpectNothingLost(const QString& path)
+    void expectNothingLost(const QString& path)
     {
         EXPECT_THROW(saveResults(table, path, Russian), InOutError);
         EXPECT_EQ(table.rowCount(), 11) << "the table is not trimmed";
@@ -359,7 +359,7 @@ protected:
 TEST_F(FailedSave, OntoADirectoryNamedLikeTheFile)
 {
     QDir(dir.path(QString())).mkdir(ResultsFileName);
-    ExpectNothingLost(dir.path());
+    expectNothingLost(dir.path());
     EXPECT_TRUE(QFileInfo(dir.path()).isDir());
 }
 
@@ -376,7 +376,7 @@ TEST_F(FailedSave, PartWayThroughLeavesTheOldFileIntact)
     rlimit tiny = saved;
     tiny.rlim_cur = 16;
     setrlimit(RLIMIT_FSIZE, &tiny);
-    ExpectNothingLost(dir.path());
+    expectNothingLost(dir.path());
     setrlimit(RLIMIT_FSIZE, &saved);
     sigaction(SIGXFSZ, &previous, nullptr);
     EXPECT_EQ(dir.read(), oldFile);
@@ -407,7 +407,7 @@ TEST(SaveResults, KeepsWhatThePlayerSetOnTheFile)
     }
     ResultsTable table;
     loadResults(table, dir.path());
-    fillTable(table, {Scoring(1, "New"), Scoring(900, "Old")});
+    fillTable(table, {scoring(1, "New"), scoring(900, "Old")});
     saveResults(table, dir.path(), Russian);
 
     struct stat after {};
@@ -431,7 +431,7 @@ TEST(SaveResults, AFileWithAnotherNameIsWrittenInPlaceAndBothNamesSeeIt)
     ASSERT_EQ(::link(QFile::encodeName(dir.path()).constData(), other.c_str()), 0);
     ResultsTable table;
     loadResults(table, dir.path());
-    fillTable(table, {Scoring(1, "New"), Scoring(900, "Old")});
+    fillTable(table, {scoring(1, "New"), scoring(900, "Old")});
     saveResults(table, dir.path(), Russian);
     struct stat after {};
     ASSERT_EQ(::stat(other.c_str(), &after), 0);
@@ -462,7 +462,7 @@ TEST(SaveResults, WaitingForAnotherCopysSaveLetsTheWindowDrawThenSaysWhy)
     const QByteArray file = "Old\r\n15\r\n40\r\n0:00:50\r\n";
     dir.write(file);
     ResultsTable table;
-    fillTable(table, {Scoring(1, "New")});
+    fillTable(table, {scoring(1, "New")});
     const FileLock held(QFile::encodeName(dir.path()).toStdString());
     int calls = 0;
     expectError<FileRefused>(
@@ -481,7 +481,7 @@ TEST(SaveResults, TwoNamesLinkedToOneFileShareTheLockBesideIt)
     ASSERT_TRUE(QFile::link(shared, name));
     ResultsTable table;
     loadResults(table, name);
-    fillTable(table, {Scoring(1, "New"), Scoring(900, "Old")});
+    fillTable(table, {scoring(1, "New"), scoring(900, "Old")});
     // The lock lives beside the real file: one that cannot be made there stops the save, one beside the link
     // does not matter.
     ASSERT_TRUE(QDir(dir.path(QString())).mkdir(QStringLiteral("shared.txt.lock")));
@@ -592,7 +592,7 @@ TEST(ResultsFile, WhatIsNotARegularFileIsNeitherReadNorReplaced)
         ResultsTable table;
         expectError<InOutError>([&] { loadResults(table, dir.path()); }, "File access denied");
         EXPECT_TRUE(table.isEmpty());
-        fillTable(table, {Scoring(1, "a")});
+        fillTable(table, {scoring(1, "a")});
         expectError<InOutError>([&] { saveResults(table, dir.path(), Russian); }, "File access denied");
         struct stat after {};
         ASSERT_EQ(::stat(QFile::encodeName(dir.path()).constData(), &after), 0);

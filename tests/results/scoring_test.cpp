@@ -56,16 +56,16 @@ TEST(RowScore, CellsThatAreNotNumbersOrTimesFailWithTheirText)
 TEST(Qualifies, EveryResultEntersATableOfFewerThanTenRows)
 {
     ResultsTable table;
-    fillTable(table, {Scoring(1), Scoring(2), Scoring(3), Scoring(4), Scoring(5), Scoring(6), Scoring(7),
-                      Scoring(8), Scoring(9)});
+    fillTable(table, {scoring(1), scoring(2), scoring(3), scoring(4), scoring(5), scoring(6), scoring(7),
+                      scoring(8), scoring(9)});
     EXPECT_TRUE(qualifies(table, {15, 99999, "99:00:00"}, Russian));
 }
 
 TEST(Qualifies, OnAFullTableOnlyAStrictlyBetterScoreEnters)
 {
     ResultsTable table;
-    fillTable(table, {Scoring(1), Scoring(2), Scoring(3), Scoring(4), Scoring(5), Scoring(6), Scoring(7),
-                      Scoring(8), Scoring(9), {"last", "15", "120", "0:02:30"}});
+    fillTable(table, {scoring(1), scoring(2), scoring(3), scoring(4), scoring(5), scoring(6), scoring(7),
+                      scoring(8), scoring(9), {"last", "15", "120", "0:02:30"}});
     EXPECT_FALSE(qualifies(table, {15, 120, "0:02:30"}, Russian)) << "20.0 against 20.0";
     EXPECT_TRUE(qualifies(table, {10, 199, "0:01:00"}, Russian)) << "19.9 against 20.0";
 }
@@ -73,8 +73,8 @@ TEST(Qualifies, OnAFullTableOnlyAStrictlyBetterScoreEnters)
 TEST(Qualifies, ALastRowWithoutAnEntryRanksBelowEveryResult)
 {
     ResultsTable table;
-    fillTable(table, {Scoring(1), Scoring(2), Scoring(3), Scoring(4), Scoring(5), Scoring(6), Scoring(7),
-                      Scoring(8), Scoring(9), {"", "", "", ""}});
+    fillTable(table, {scoring(1), scoring(2), scoring(3), scoring(4), scoring(5), scoring(6), scoring(7),
+                      scoring(8), scoring(9), {"", "", "", ""}});
     EXPECT_TRUE(qualifies(table, {15, 99999, "99:00:00"}, Russian));
 
     table.setCell(TilesColumn, 9, "15"); // some cells but not all: a damaged row still fails
@@ -84,7 +84,7 @@ TEST(Qualifies, ALastRowWithoutAnEntryRanksBelowEveryResult)
 TEST(Reiting, MovesTheNewestEntryUpToItsRankAndLeavesThePlaces)
 {
     ResultsTable table;
-    fillTable(table, {Scoring(10, "a"), Scoring(20, "b"), Scoring(30, "c"), Scoring(15, "new")});
+    fillTable(table, {scoring(10, "a"), scoring(20, "b"), scoring(30, "c"), scoring(15, "new")});
     Reiting(table, Russian);
     EXPECT_EQ(column(table, NameColumn), QStringList({"a", "new", "b", "c"}));
     EXPECT_EQ(column(table, MovesColumn), QStringList({"10", "15", "20", "30"}));
@@ -94,7 +94,7 @@ TEST(Reiting, MovesTheNewestEntryUpToItsRankAndLeavesThePlaces)
 TEST(Reiting, AnEqualScoreStaysBelowTheOlderEntry)
 {
     ResultsTable table;
-    fillTable(table, {Scoring(10, "a"), Scoring(20, "b"), Scoring(20, "new")});
+    fillTable(table, {scoring(10, "a"), scoring(20, "b"), scoring(20, "new")});
     Reiting(table, Russian);
     EXPECT_EQ(column(table, NameColumn), QStringList({"a", "b", "new"}));
 }
@@ -110,7 +110,7 @@ TEST(Reiting, AOneRowTableIsLeftAlone)
 TEST(Reiting, PassesARowLeftWithoutAnEntry)
 {
     ResultsTable table;
-    fillTable(table, {Scoring(10, "a"), {"", "", "", ""}, Scoring(15, "new")});
+    fillTable(table, {scoring(10, "a"), {"", "", "", ""}, scoring(15, "new")});
     Reiting(table, Russian);
     EXPECT_EQ(column(table, NameColumn), QStringList({"a", "new", ""}));
 }
@@ -118,7 +118,7 @@ TEST(Reiting, PassesARowLeftWithoutAnEntry)
 TEST(Reiting, StopsAtADamagedRowWithTheExchangesMadeSoFar)
 {
     ResultsTable table;
-    fillTable(table, {Scoring(10, "a"), {"bad", "x", "1", "0:01:00"}, Scoring(30, "c"), Scoring(15, "new")});
+    fillTable(table, {scoring(10, "a"), {"bad", "x", "1", "0:01:00"}, scoring(30, "c"), scoring(15, "new")});
     EXPECT_THROW(Reiting(table, Russian), ConversionError);
     EXPECT_EQ(column(table, NameColumn), QStringList({"a", "bad", "new", "c"}));
 }
@@ -131,10 +131,10 @@ TEST(Reiting, TellsWhereTheNewestEntryEndedEvenWhenStopped)
         bool fails;
     };
     const Case cases[] = {
-        {{Scoring(10, "a"), Scoring(20, "b"), Scoring(15, "new")}, 1, false},
+        {{scoring(10, "a"), scoring(20, "b"), scoring(15, "new")}, 1, false},
         // Out of order: the exchange of rows 0 and 1 leaves the newest entry where it was.
-        {{Scoring(30, "a"), Scoring(5, "b"), Scoring(10, "new")}, 2, false},
-        {{Scoring(10, "a"), {"bad", "x", "1", "0:01:00"}, Scoring(30, "c"), Scoring(15, "new")}, 2, true},
+        {{scoring(30, "a"), scoring(5, "b"), scoring(10, "new")}, 2, false},
+        {{scoring(10, "a"), {"bad", "x", "1", "0:01:00"}, scoring(30, "c"), scoring(15, "new")}, 2, true},
     };
     for (const Case& c : cases) {
         ResultsTable table;
@@ -151,8 +151,8 @@ TEST(Reiting, TellsWhereTheNewestEntryEndedEvenWhenStopped)
 
 TEST(MakeRoomForResult, PreparesTheRowTheEntryWillTakeOnlyWhenTheResultRanks)
 {
-    const Entry ten[] = {Scoring(1), Scoring(2), Scoring(3), Scoring(4), Scoring(5),
-                         Scoring(6), Scoring(7), Scoring(8), Scoring(9), Scoring(20)};
+    const Entry ten[] = {scoring(1), scoring(2), scoring(3), scoring(4), scoring(5),
+                         scoring(6), scoring(7), scoring(8), scoring(9), scoring(20)};
     struct Case {
         const char* name;
         std::vector<Entry> table;
@@ -163,7 +163,7 @@ TEST(MakeRoomForResult, PreparesTheRowTheEntryWillTakeOnlyWhenTheResultRanks)
     const Case cases[] = {
         {"an empty table lends its row", {{"", "", "", ""}}, "0:02:30", true, 1},
         {"a nameless entry is still an entry", {{"", "15", "1", "0:00:01"}}, "0:02:30", true, 2},
-        {"a short table takes any result", {Scoring(1), Scoring(2)}, "9:00:00", true, 3},
+        {"a short table takes any result", {scoring(1), scoring(2)}, "9:00:00", true, 3},
         {"a full table takes a better result", {std::begin(ten), std::end(ten)}, "0:02:29", true, 11},
         {"an equal score does not enter", {std::begin(ten), std::end(ten)}, "0:02:30", false, 10},
     };
@@ -182,7 +182,7 @@ TEST(MakeRoomForResult, PreparesTheRowTheEntryWillTakeOnlyWhenTheResultRanks)
 TEST(AddEntry, WritesTheLastRowWithItsPlaceAndACleanName)
 {
     ResultsTable table;
-    fillTable(table, {Scoring(10, "a")});
+    fillTable(table, {scoring(10, "a")});
     table.setRowCount(2);
     addEntry(table, QStringLiteral("Ива\nн\x1a"), {15, 40, "0:00:50"});
     EXPECT_EQ(table.cell(PlaceColumn, 1), "2");

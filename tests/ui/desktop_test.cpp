@@ -16,7 +16,7 @@ protected:
     ~DesktopTest() override { qputenv("HOME", home); }
 
     // Answers the next picture dialog by choosing path, and notes the folder it opened in.
-    void ChooseAndNoteFolder(const QString& path, QString& openedIn)
+    void chooseAndNoteFolder(const QString& path, QString& openedIn)
     {
         script.then([path, &openedIn](QDialog& dialog) {
             auto& files = static_cast<QFileDialog&>(dialog);
@@ -47,10 +47,10 @@ TEST_F(DesktopTest, ThePictureDialogOpensInPicturesThenWhereTheLastPictureCameFr
     const QString picture = elsewhere.filePath(QStringLiteral("not-a-picture.bmp"));
     QString first;
     QString second;
-    ChooseAndNoteFolder(picture, first);
+    chooseAndNoteFolder(picture, first);
     script.thenOk(); // the file does not exist
     form1->N2->trigger();
-    ChooseAndNoteFolder(picture, second);
+    chooseAndNoteFolder(picture, second);
     script.thenOk();
     form1->N2->trigger();
     EXPECT_EQ(first, QDir(pictures).absolutePath());

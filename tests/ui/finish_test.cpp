@@ -18,21 +18,21 @@ using namespace testing;
 class FinishTest : public WindowsTest {
 protected:
     // A game one move from solved: the tile 15 sits right of the empty cell.
-    void PlayToTheLastMove()
+    void playToTheLastMove()
     {
         form1->N5->trigger();
         ResetBoard();
         SwapCells(14, 15);
     }
 
-    void SolveWithTheLastMove()
+    void solveWithTheLastMove()
     {
         clickCell(15);
         ASSERT_TRUE(IsSolved());
     }
 
     // Runs the victory dialog as a player: shown, then whatever the player does in it.
-    void ThenVictory(std::function<void(TForm3&)> play)
+    void thenVictory(std::function<void(TForm3&)> play)
     {
         script.thenOk(); // "Игра ЗАКОНЧЕНА"
         script.then([play](QDialog& dialog) {
@@ -46,29 +46,29 @@ protected:
     }
 
     // Typed as an input method would: QTest can only type ASCII keys.
-    static void TypeName(TForm3& victory, const QString& name) { victory.Edit1->insert(name); }
+    static void typeName(TForm3& victory, const QString& name) { victory.Edit1->insert(name); }
 
     // Types a name and presses "Добавить".
-    static void Add(TForm3& victory, const QString& name)
+    static void add(TForm3& victory, const QString& name)
     {
-        TypeName(victory, name);
+        typeName(victory, name);
         victory.Button1->click();
     }
 
-    QByteArray ResultsFile() const
+    QByteArray resultsFile() const
     {
         QFile file(workDir.filePath(ResultsFileName));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    void WriteResultsFile(const QByteArray& bytes)
+    void writeResultsFile(const QByteArray& bytes)
     {
         QFile file(workDir.filePath(ResultsFileName));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
 
-    static QByteArray TenEntriesScoringUpTo20()
+    static QByteArray tenEntriesScoringUpTo20()
     {
         QByteArray text;
         for (int i = 1; i <= 9; ++i)
@@ -80,22 +80,22 @@ protected:
 TEST_F(FinishTest, TheFirstVictoryShowsTheResultTakesANameAndSavesIt)
 {
     form1->FormActivate();
-    PlayToTheLastMove();
+    playToTheLastMove();
     bool addEnabledAtOpen = true;
-    ThenVictory([&](TForm3& victory) {
+    thenVictory([&](TForm3& victory) {
         addEnabledAtOpen = victory.Button1->isEnabled();
         EXPECT_EQ(victory.Label8->text(), "15");
         EXPECT_EQ(victory.Label9->text(), "1");
         EXPECT_EQ(victory.table().rowCount(), 1) << "the empty table lends its single row";
         EXPECT_EQ(victory.StringGrid1->columnWidth(1), 150);
         EXPECT_EQ(victory.focusWidget(), victory.Edit1);
-        TypeName(victory, QStringLiteral("Аня"));
+        typeName(victory, QStringLiteral("Аня"));
         EXPECT_TRUE(victory.Button1->isEnabled());
         victory.Button1->click();
         EXPECT_FALSE(victory.Button1->isEnabled());
         victory.Button2->click();
     });
-    SolveWithTheLastMove();
+    solveWithTheLastMove();
 
     ASSERT_EQ(script.log.size(), 2u);
     EXPECT_EQ(script.log[0].text, QStringLiteral("Игра ЗАКОНЧЕНА"));
@@ -105,70 +105,70 @@ TEST_F(FinishTest, TheFirstVictoryShowsTheResultTakesANameAndSavesIt)
     EXPECT_FALSE(form1->Timer1->isActive());
     EXPECT_EQ(statusText(0), QStringLiteral("Время:") + form3->Label10->text());
     EXPECT_EQ(statusText(1), QStringLiteral("Количество ходов:1"));
-    EXPECT_EQ(ResultsFile(), "\xc0\xed\xff\r\n15\r\n1\r\n" + encodeCp1251(form3->Label10->text()) + "\r\n");
+    EXPECT_EQ(resultsFile(), "\xc0\xed\xff\r\n15\r\n1\r\n" + encodeCp1251(form3->Label10->text()) + "\r\n");
 }
 
 TEST_F(FinishTest, AtTheSecondVictoryAddIsEnabledWithAnEmptyFieldAndNothingIsOverwritten)
 {
     form1->FormActivate();
-    PlayToTheLastMove();
-    ThenVictory([](TForm3& victory) {
-        Add(victory, QStringLiteral("First"));
+    playToTheLastMove();
+    thenVictory([](TForm3& victory) {
+        add(victory, QStringLiteral("First"));
         victory.Edit1->clear();
-        TypeName(victory, QStringLiteral("typed, never added"));
+        typeName(victory, QStringLiteral("typed, never added"));
         victory.Button2->click();
     });
-    SolveWithTheLastMove();
+    solveWithTheLastMove();
     EXPECT_EQ(column(form3->table(), NameColumn), QStringList({"First"}));
 
-    PlayToTheLastMove();
+    playToTheLastMove();
     bool enabledAtOpen = false;
-    ThenVictory([&](TForm3& victory) {
+    thenVictory([&](TForm3& victory) {
         enabledAtOpen = victory.Button1->isEnabled();
         EXPECT_EQ(victory.Edit1->text(), "");
         EXPECT_EQ(victory.table().rowCount(), 2) << "a row is added for the new entry";
-        Add(victory, QStringLiteral("Second"));
+        add(victory, QStringLiteral("Second"));
         victory.Button2->click();
     });
-    SolveWithTheLastMove();
+    solveWithTheLastMove();
     EXPECT_TRUE(enabledAtOpen);
     EXPECT_EQ(column(form3->table(), NameColumn).size(), 2);
-    EXPECT_TRUE(ResultsFile().contains("First\r\n") && ResultsFile().contains("Second\r\n"));
+    EXPECT_TRUE(resultsFile().contains("First\r\n") && resultsFile().contains("Second\r\n"));
 }
 
 TEST_F(FinishTest, AnEntryWithoutANameTakesNoPlace)
 {
     form1->FormActivate();
-    PlayToTheLastMove();
-    ThenVictory([](TForm3& victory) {
-        TypeName(victory, QStringLiteral("x"));
+    playToTheLastMove();
+    thenVictory([](TForm3& victory) {
+        typeName(victory, QStringLiteral("x"));
         victory.Edit1->clear();
         victory.Button1->click();
         victory.Button2->click();
     });
-    SolveWithTheLastMove();
-    EXPECT_EQ(ResultsFile(), "");
+    solveWithTheLastMove();
+    EXPECT_EQ(resultsFile(), "");
     EXPECT_EQ(form3->table().rowCount(), 1);
     EXPECT_TRUE(form3->table().allRowsBlank()) << "the table shows what the file holds";
 }
 
 TEST_F(FinishTest, ASecondAddRenamesTheEntryJustAddedWhereverItWasRanked)
 {
-    WriteResultsFile(TenEntriesScoringUpTo20());
+    writeResultsFile(tenEntriesScoringUpTo20());
     form1->FormActivate();
-    PlayToTheLastMove();
-    ThenVictory([](TForm3& victory) {
-        Add(victory, QStringLiteral("Fsat"));
+    playToTheLastMove();
+    thenVictory([](TForm3& victory) {
+        add(victory, QStringLiteral("Fsat"));
         victory.Edit1->clear();
-        TypeName(victory, QStringLiteral("Fast"));
+        typeName(victory, QStringLiteral("Fast"));
         EXPECT_TRUE(victory.Button1->isEnabled());
         victory.Button1->click();
         victory.Button2->click();
     });
-    SolveWithTheLastMove();
+    solveWithTheLastMove();
     EXPECT_EQ(column(form3->table(), NameColumn),
               QStringList({"Fast", "P1", "P2", "P3", "P4", "P5", "P6", "P7", "P8", "P9"}));
-    EXPECT_FALSE(ResultsFile().contains("Fsat"));
+    EXPECT_FALSE(resultsFile().contains("Fsat"));
 }
 
 struct LeaveCase {
@@ -188,26 +188,26 @@ TEST_F(FinishTest, LeavingAfterAnAdditionSavesItLeavingWithoutOneSavesNothing)
         SCOPED_TRACE(way.name);
         QFile::remove(workDir.filePath(ResultsFileName));
         form3->table().replaceRows({});
-        PlayToTheLastMove();
+        playToTheLastMove();
         bool closed = false;
-        ThenVictory([&](TForm3& victory) {
-            Add(victory, QStringLiteral("Kept"));
+        thenVictory([&](TForm3& victory) {
+            add(victory, QStringLiteral("Kept"));
             way.leave(victory);
             closed = !victory.isVisible();
         });
-        SolveWithTheLastMove();
+        solveWithTheLastMove();
         EXPECT_TRUE(closed);
-        EXPECT_TRUE(ResultsFile().startsWith("Kept\r\n"));
+        EXPECT_TRUE(resultsFile().startsWith("Kept\r\n"));
 
-        PlayToTheLastMove();
-        ThenVictory([&](TForm3& victory) {
-            TypeName(victory, QStringLiteral("Never added"));
+        playToTheLastMove();
+        thenVictory([&](TForm3& victory) {
+            typeName(victory, QStringLiteral("Never added"));
             way.leave(victory);
             closed = !victory.isVisible();
         });
-        SolveWithTheLastMove();
+        solveWithTheLastMove();
         EXPECT_TRUE(closed);
-        EXPECT_EQ(ResultsFile().count("\r\n"), 4);
+        EXPECT_EQ(resultsFile().count("\r\n"), 4);
     }
 }
 
@@ -217,51 +217,51 @@ TEST_F(FinishTest, AResultThatDoesNotRankEndsAfterTheMessage)
     QByteArray text;
     for (int i = 1; i <= 10; ++i)
         text += "P\r\n15\r\n" + QByteArray::number(i) + "\r\n0:00:00\r\n";
-    WriteResultsFile(text);
+    writeResultsFile(text);
     form1->FormActivate();
     ASSERT_EQ(form3->table().rowCount(), 10);
-    PlayToTheLastMove();
+    playToTheLastMove();
     script.thenOk();
-    SolveWithTheLastMove();
+    solveWithTheLastMove();
     EXPECT_EQ(script.log.size(), 1u);
     EXPECT_EQ(form3->table().rowCount(), 10);
 }
 
 TEST_F(FinishTest, ARankingResultOnAFullTableShowsElevenRowsAndSavesTheBestTen)
 {
-    WriteResultsFile(TenEntriesScoringUpTo20());
+    writeResultsFile(tenEntriesScoringUpTo20());
     form1->FormActivate();
-    PlayToTheLastMove();
-    ThenVictory([](TForm3& victory) {
+    playToTheLastMove();
+    thenVictory([](TForm3& victory) {
         EXPECT_EQ(victory.table().rowCount(), 11);
         EXPECT_EQ(victory.StringGrid1->currentIndex().row(), 10) << "the new row is selected";
-        Add(victory, QStringLiteral("Fast"));
+        add(victory, QStringLiteral("Fast"));
         EXPECT_EQ(victory.table().cell(NameColumn, 0), "Fast");
         victory.Button2->click();
     });
-    SolveWithTheLastMove();
+    solveWithTheLastMove();
     EXPECT_EQ(form3->table().rowCount(), 10);
-    const QByteArray file = ResultsFile();
+    const QByteArray file = resultsFile();
     EXPECT_TRUE(file.startsWith("Fast\r\n15\r\n1\r\n"));
     EXPECT_FALSE(file.contains("Last")) << "the eleventh is cut off";
 }
 
 TEST_F(FinishTest, LeavingWithoutAddingKeepsThePreparedRowOutOfTheFile)
 {
-    WriteResultsFile("A\r\n15\r\n40\r\n0:00:50\r\n");
+    writeResultsFile("A\r\n15\r\n40\r\n0:00:50\r\n");
     form1->FormActivate();
-    PlayToTheLastMove();
-    ThenVictory([](TForm3& victory) { victory.Button2->click(); });
-    SolveWithTheLastMove();
+    playToTheLastMove();
+    thenVictory([](TForm3& victory) { victory.Button2->click(); });
+    solveWithTheLastMove();
     EXPECT_EQ(column(form3->table(), NameColumn), QStringList({"A"}));
-    EXPECT_EQ(ResultsFile(), "A\r\n15\r\n40\r\n0:00:50\r\n");
+    EXPECT_EQ(resultsFile(), "A\r\n15\r\n40\r\n0:00:50\r\n");
 
-    PlayToTheLastMove();
-    ThenVictory([](TForm3& victory) {
-        Add(victory, QStringLiteral("B"));
+    playToTheLastMove();
+    thenVictory([](TForm3& victory) {
+        add(victory, QStringLiteral("B"));
         victory.Button2->click();
     });
-    SolveWithTheLastMove();
+    solveWithTheLastMove();
     EXPECT_EQ(column(form3->table(), NameColumn), QStringList({"B", "A"}));
     EXPECT_EQ(script.log.size(), 4u) << "no error report";
 }
@@ -275,17 +275,17 @@ TEST_F(FinishTest, AFailedSaveIsReportedAndTheDialogStaysOpen)
     for (const LeaveCase& way : ways) {
         SCOPED_TRACE(way.name);
         const bool asks = std::string_view(way.name) != "Выход";
-        PlayToTheLastMove();
+        playToTheLastMove();
         bool stillOpen = false;
-        ThenVictory([&](TForm3& victory) {
-            Add(victory, QStringLiteral("A"));
+        thenVictory([&](TForm3& victory) {
+            add(victory, QStringLiteral("A"));
             way.leave(victory);
             stillOpen = victory.isVisible();
         });
         script.thenOk(); // the error report, inside the dialog
         if (asks)
             script.then([](QDialog&) { return static_cast<int>(QMessageBox::No); });
-        SolveWithTheLastMove();
+        solveWithTheLastMove();
         EXPECT_TRUE(stillOpen);
         const ModalSeen& report = script.log[script.log.size() - (asks ? 2 : 1)];
         EXPECT_EQ(report.text, QStringLiteral("File access denied"));
@@ -320,21 +320,21 @@ TEST_F(FinishTest, AfterAFailedSaveThePlayerCanLeaveWithoutSavingWhateverTheCaus
         SCOPED_TRACE(cause.name);
         QTemporaryDir scratch;
         QDir::setCurrent(scratch.path());
-        WriteResultsFile("Older\r\n15\r\n9999\r\n9:00:00\r\n");
+        writeResultsFile("Older\r\n15\r\n9999\r\n9:00:00\r\n");
         QFile::copy(workDir.filePath(ResultsFileName), ResultsFileName);
         loadResults(results, ResultsFileName);
         cause.make(QDir(scratch.path()));
         const QFileInfo before(ResultsFileName);
-        PlayToTheLastMove();
+        playToTheLastMove();
         bool stillOpen = true;
-        ThenVictory([&](TForm3& victory) {
-            Add(victory, QStringLiteral("Lost"));
+        thenVictory([&](TForm3& victory) {
+            add(victory, QStringLiteral("Lost"));
             QTest::keyClick(&victory, Qt::Key_Escape);
             stillOpen = victory.isVisible();
         });
         script.thenOk();
         script.then([](QDialog&) { return static_cast<int>(QMessageBox::Yes); });
-        SolveWithTheLastMove();
+        solveWithTheLastMove();
         EXPECT_FALSE(stillOpen) << "\"Да\" leaves";
         EXPECT_EQ(column(results, NameColumn), QStringList({"Older"})) << "only this showing's entry is lost";
         const QFileInfo after(ResultsFileName);
@@ -346,25 +346,25 @@ TEST_F(FinishTest, AfterAFailedSaveThePlayerCanLeaveWithoutSavingWhateverTheCaus
 
 TEST_F(FinishTest, ADamagedRowInTheQualificationIsReportedAfterTheMessage)
 {
-    QByteArray text = TenEntriesScoringUpTo20();
+    QByteArray text = tenEntriesScoringUpTo20();
     text.replace("Last\r\n15\r\n", "Last\r\nfifteen\r\n");
-    WriteResultsFile(text);
+    writeResultsFile(text);
     form1->FormActivate();
-    PlayToTheLastMove();
+    playToTheLastMove();
     script.thenOk();
     script.thenOk();
-    SolveWithTheLastMove();
+    solveWithTheLastMove();
     ASSERT_EQ(script.log.size(), 2u);
     EXPECT_EQ(script.log[1].text, QStringLiteral("'fifteen' is not a valid integer value"));
 }
 
 TEST_F(FinishTest, TheResultsFileIsReadOnceOnTheFirstActivation)
 {
-    WriteResultsFile("A\r\n15\r\n40\r\n0:00:50\r\n");
+    writeResultsFile("A\r\n15\r\n40\r\n0:00:50\r\n");
     QEvent activate(QEvent::WindowActivate);
     QCoreApplication::sendEvent(form1.get(), &activate);
     EXPECT_EQ(form3->table().cell(NameColumn, 0), "A");
-    WriteResultsFile("B\r\n15\r\n40\r\n0:00:50\r\n");
+    writeResultsFile("B\r\n15\r\n40\r\n0:00:50\r\n");
     QCoreApplication::sendEvent(form1.get(), &activate);
     EXPECT_EQ(form3->table().cell(NameColumn, 0), "A");
 }
@@ -378,7 +378,7 @@ TEST_F(FinishTest, EveryCaptionOfTheVictoryDialogFits)
 
 TEST_F(FinishTest, AnotherViewOnTheApplicationsTableSeesTheSameRowsAsTheyChange)
 {
-    WriteResultsFile(TenEntriesScoringUpTo20());
+    writeResultsFile(tenEntriesScoringUpTo20());
     form1->Igrok();
     ResultsGrid other(results);
     const auto rows = [](QTableView* grid) {
@@ -391,13 +391,13 @@ TEST_F(FinishTest, AnotherViewOnTheApplicationsTableSeesTheSameRowsAsTheyChange)
     EXPECT_EQ(rows(other.StringGrid1), rows(form3->StringGrid1));
     EXPECT_EQ(other.StringGrid1->model()->index(0, NameColumn).data().toString(), QStringLiteral("P1"));
 
-    PlayToTheLastMove();
-    ThenVictory([&](TForm3& victory) {
-        Add(victory, QStringLiteral("Fast"));
+    playToTheLastMove();
+    thenVictory([&](TForm3& victory) {
+        add(victory, QStringLiteral("Fast"));
         EXPECT_EQ(rows(other.StringGrid1), rows(victory.StringGrid1)) << "the entry shows in both at once";
         victory.Button2->click();
     });
-    SolveWithTheLastMove();
+    solveWithTheLastMove();
     EXPECT_EQ(rows(other.StringGrid1), rows(form3->StringGrid1));
     EXPECT_EQ(other.StringGrid1->model()->index(0, NameColumn).data().toString(), QStringLiteral("Fast"));
 }

@@ -15,7 +15,7 @@ using namespace testing;
 class KeyboardTest : public WindowsTest {
 protected:
     // A game on the 4x4 board with the empty cell at `empty` and two tiles exchanged, so it is not solved.
-    void PlayWithTheEmptyCellAt(int empty)
+    void playWithTheEmptyCellAt(int empty)
     {
         form1->N5->trigger();
         ResetBoard();
@@ -25,7 +25,7 @@ protected:
         MoveCount = 0;
     }
 
-    void Press(Qt::Key key) { QTest::keyClick(form1->PaintBox1, key); }
+    void press(Qt::Key key) { QTest::keyClick(form1->PaintBox1, key); }
 };
 
 struct ArrowCase {
@@ -48,9 +48,9 @@ TEST_F(KeyboardTest, EachArrowSlidesTheTileOnItsSideIntoTheEmptyCell)
         for (int empty = 0; empty < 16; ++empty) {
             SCOPED_TRACE(arrow.name);
             SCOPED_TRACE(empty);
-            PlayWithTheEmptyCellAt(empty);
+            playWithTheEmptyCellAt(empty);
             const std::vector<std::uint8_t> before = Board;
-            Press(arrow.key);
+            press(arrow.key);
             const int from = arrow.from[static_cast<std::size_t>(empty)];
             if (from < 0) {
                 EXPECT_EQ(Board, before);
@@ -68,7 +68,7 @@ TEST_F(KeyboardTest, EachArrowSlidesTheTileOnItsSideIntoTheEmptyCell)
 TEST_F(KeyboardTest, ArrowsDoNothingBeforeANewGame)
 {
     for (const ArrowCase& arrow : Arrows)
-        Press(arrow.key);
+        press(arrow.key);
     expectIdle();
     EXPECT_EQ(MoveCount, 0);
 }
@@ -80,11 +80,11 @@ TEST_F(KeyboardTest, TheSolvingKeyRunsTheFinishOnceAndLaterKeysDoNothing)
     SwapCells(14, 15);
     script.thenOk(); // "Игра ЗАКОНЧЕНА"
     script.thenCancel(); // the victory dialog
-    Press(Qt::Key_Left);
+    press(Qt::Key_Left);
     EXPECT_TRUE(IsSolved());
     EXPECT_EQ(script.log.size(), 2u);
     for (const ArrowCase& arrow : Arrows)
-        Press(arrow.key);
+        press(arrow.key);
     EXPECT_EQ(script.log.size(), 2u);
     EXPECT_EQ(MoveCount, 1);
 }
@@ -167,7 +167,7 @@ TEST_F(KeyboardTest, ReturnPressesAddInTheVictoryDialogWhileItIsEnabled)
         victory.hide();
         return static_cast<int>(QDialog::Rejected);
     });
-    Press(Qt::Key_Left);
+    press(Qt::Key_Left);
 }
 
 TEST_F(KeyboardTest, TheEndOfGameMessageIsCentredOnTheScreen)
@@ -182,7 +182,7 @@ TEST_F(KeyboardTest, TheEndOfGameMessageIsCentredOnTheScreen)
         return static_cast<int>(QMessageBox::Ok);
     });
     script.thenCancel();
-    Press(Qt::Key_Left);
+    press(Qt::Key_Left);
     const QPoint screenCentre = form1->screen()->availableGeometry().center();
     EXPECT_LE((centre - screenCentre).manhattanLength(), 2);
 }
@@ -207,7 +207,7 @@ TEST_F(KeyboardTest, TabLeavesTheResultsGridForTheNextControl)
         victory.hide();
         return static_cast<int>(QDialog::Rejected);
     });
-    Press(Qt::Key_Left);
+    press(Qt::Key_Left);
 }
 
 TEST_F(KeyboardTest, TheEndOfGameMessageTellsTheResultAndIsWideEnoughForItsCaption)
@@ -223,7 +223,7 @@ TEST_F(KeyboardTest, TheEndOfGameMessageTellsTheResultAndIsWideEnoughForItsCapti
         return static_cast<int>(QMessageBox::Ok);
     });
     script.thenCancel();
-    Press(Qt::Key_Left);
+    press(Qt::Key_Left);
 }
 
 TEST_F(KeyboardTest, AScreenReaderReadsTheBoardAsATableOfItsCells)
@@ -247,7 +247,7 @@ TEST_F(KeyboardTest, AScreenReaderReadsTheBoardAsATableOfItsCells)
     EXPECT_EQ(lastAnnouncement(form1->centralWidget()), QStringLiteral("Новая игра, 4 на 4"));
     ResetBoard();
     SwapCells(14, 15);
-    Press(Qt::Key_Right); // tile 14 slides right into the empty cell 14
+    press(Qt::Key_Right); // tile 14 slides right into the empty cell 14
     EXPECT_EQ(board->child(13)->text(QAccessible::Name), QStringLiteral("пусто")) << "cells read the board as it is now";
     EXPECT_EQ(board->child(14)->text(QAccessible::Name), "14");
     // The moved tile's cell is the board's current cell, spoken with where it is.

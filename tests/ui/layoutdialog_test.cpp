@@ -10,9 +10,9 @@ using namespace testing;
 
 class LayoutDialogTest : public WindowsTest {
 protected:
-    static QImage Preview(TForm2& layout) { return layout.PaintBox1->grab().toImage(); }
+    static QImage previewOf(TForm2& layout) { return layout.PaintBox1->grab().toImage(); }
 
-    static void Type(TSpinEdit* field, const QString& text)
+    static void type(TSpinEdit* field, const QString& text)
     {
         field->findChild<QLineEdit*>()->selectAll();
         if (text.isEmpty())
@@ -30,7 +30,7 @@ TEST_F(LayoutDialogTest, FirstShownOver4x4BothFieldsBecome4AndThePreviewShowsThe
         EXPECT_EQ(layout.SpinEdit1->Value(), 4);
         EXPECT_EQ(layout.SpinEdit2->Value(), 4);
         layouts.emplace_back(Cols, Rows);
-        preview = Preview(layout);
+        preview = previewOf(layout);
     });
     EXPECT_EQ(layouts, (std::vector<std::pair<int, int>>{{4, 4}}));
     ASSERT_EQ(preview.size(), QSize(250, 250));
@@ -97,7 +97,7 @@ TEST_F(LayoutDialogTest, TypedValuesNeverTakeTheLayoutOutOfRange)
         for (const auto& c : cases) {
             SCOPED_TRACE(c.typed);
             layout.SpinEdit1->setFocus();
-            Type(layout.SpinEdit1, QString::fromLatin1(c.typed));
+            type(layout.SpinEdit1, QString::fromLatin1(c.typed));
             EXPECT_GE(Cols, 3);
             EXPECT_LE(Cols, 10);
             EXPECT_EQ(Cols, c.whileTyped);
@@ -107,7 +107,7 @@ TEST_F(LayoutDialogTest, TypedValuesNeverTakeTheLayoutOutOfRange)
             EXPECT_EQ(layout.SpinEdit1->text(), QString::fromLatin1(c.afterFocusOut));
             EXPECT_EQ(Cols, c.whileTyped);
         }
-        Type(layout.SpinEdit2, QStringLiteral("42"));
+        type(layout.SpinEdit2, QStringLiteral("42"));
         layout.close(); // with 42 standing in the rows field
     });
     EXPECT_EQ(Cols, 7);

@@ -11,7 +11,7 @@ using namespace testing;
 
 class MainWindowTest : public WindowsTest {
 protected:
-    QString WritePicture(const QString& name, const QByteArray& bytes)
+    QString writePicture(const QString& name, const QByteArray& bytes)
     {
         const QString path = workDir.filePath(name);
         QFile file(path);
@@ -20,11 +20,11 @@ protected:
         return path;
     }
 
-    QString Picture(int w, int h)
+    QString picture(int w, int h)
     {
         QImage image(w, h, QImage::Format_RGB32);
         image.fill(QColor(10, 120, 200));
-        return WritePicture(QStringLiteral("p%1x%2.bmp").arg(w).arg(h), writeBmp(image, 24));
+        return writePicture(QStringLiteral("p%1x%2.bmp").arg(w).arg(h), writeBmp(image, 24));
     }
 };
 
@@ -137,7 +137,7 @@ TEST_F(MainWindowTest, APressOnTheLastPixelIsTheLastCell)
 
 TEST_F(MainWindowTest, APictureSmallerThanTheDefaultShrinksTheWindowAroundIt)
 {
-    script.thenChooseFile(Picture(300, 200));
+    script.thenChooseFile(picture(300, 200));
     form1->N2->trigger();
     EXPECT_FALSE(form1->N8->isChecked());
     EXPECT_EQ(surface(), QSize(300, 200));
@@ -182,7 +182,7 @@ TEST_F(MainWindowTest, AFileThatIsNotABitmapIsReportedAndTheGameRunsOn)
     // mode stays, so the board never goes blank.
     for (const bool pictureBefore : {false, true}) {
         if (pictureBefore) {
-            script.thenChooseFile(WritePicture(QStringLiteral("good.bmp"), good));
+            script.thenChooseFile(writePicture(QStringLiteral("good.bmp"), good));
             form1->N2->trigger();
             ASSERT_FALSE(form1->PictureBitmap.isNull());
         }
@@ -192,7 +192,7 @@ TEST_F(MainWindowTest, AFileThatIsNotABitmapIsReportedAndTheGameRunsOn)
             form1->N5->trigger();
             const auto board = Board;
             const std::size_t shown = script.log.size();
-            script.thenChooseFile(WritePicture(QString::fromLatin1(c.name), c.bytes));
+            script.thenChooseFile(writePicture(QString::fromLatin1(c.name), c.bytes));
             script.thenOk();
             form1->N2->trigger();
             ASSERT_EQ(script.log.size(), shown + 2);
@@ -210,7 +210,7 @@ TEST_F(MainWindowTest, AFileThatIsNotABitmapIsReportedAndTheGameRunsOn)
 
 TEST_F(MainWindowTest, APictureTooSmallToCutIsRefusedAndNothingChanges)
 {
-    script.thenChooseFile(Picture(20, 200));
+    script.thenChooseFile(picture(20, 200));
     script.thenOk();
     form1->N2->trigger();
     EXPECT_TRUE(script.log.back().text.contains(QStringLiteral("слишком мала")));
@@ -220,7 +220,7 @@ TEST_F(MainWindowTest, APictureTooSmallToCutIsRefusedAndNothingChanges)
 
 TEST_F(MainWindowTest, RunsOfLayoutsOnATinyPictureNeverGoBelowThreePixelTiles)
 {
-    script.thenChooseFile(Picture(30, 30));
+    script.thenChooseFile(picture(30, 30));
     form1->N2->trigger();
     for (int round = 0; round < 3; ++round) {
         for (int cols : {9, 10, 7, 10}) {
