@@ -17,7 +17,7 @@ case "${1:-test}" in
   test) packages=("${play[@]}" "${desktop[@]}"
                   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev imagemagick
                   dbus-bin at-spi2-core python3-pyatspi) ;;
-  package) packages=("${play[@]}" "${desktop[@]}" lintian desktop-file-utils appstream gzip) ;;
+  package) packages=("${play[@]}" "${desktop[@]}" lintian desktop-file-utils appstream gzip dpkg-dev) ;;
   *) echo "usage: $0 [play|test|package]" >&2; exit 2 ;;
 esac
 

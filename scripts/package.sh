@@ -7,15 +7,23 @@ bash scripts/install-deps.sh package
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 
-cmake --preset package >/dev/null
+# Debian's hardening: fortified functions, stack protector, read-only relocations bound now (PIE is the
+# compiler's default).
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cmake --preset package \
+  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 cmake --build --preset package
 (cd build-package && cpack -G DEB >/dev/null)
 deb=$(ls build-package/zertanki_*.deb)
 echo "== built $deb"
 
-echo "== lintian"
-lintian --fail-on error "$deb" 2>&1 | grep -v "root privileges" || true
-lintian --fail-on error "$deb" >/dev/null 2>&1
+echo "== lintian --pedantic"
+# Clean but for the tag that only an upload to the archive would answer.
+lintian --pedantic --suppress-tags initial-upload-closes-no-bugs --fail-on error,warning,info,pedantic "$deb" 2>&1 \
+  | grep -v "root privileges" || true
+lintian --pedantic --suppress-tags initial-upload-closes-no-bugs --fail-on error,warning,info,pedantic "$deb" \
+  >/dev/null 2>&1
 
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT

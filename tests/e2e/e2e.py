@@ -12,10 +12,14 @@ import tempfile
 import time
 import unittest
 
-import gi
+try:
+    import gi
 
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+    gi.require_version("Atspi", "2.0")
+    from gi.repository import Atspi
+except (ImportError, ValueError):
+    # Only the suites that read the accessibility bus need it; the package check starts the game without it.
+    Atspi = None
 
 BINARY = os.environ.get("ZERTANKI_BINARY", "")
 SCREEN = (1024, 768)
