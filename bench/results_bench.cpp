@@ -1,11 +1,14 @@
-// Loading a results file of 100,000 entries and one at the size bound, and ranking a new entry in a table of
-// 100,000 rows.
+// Loading a results file of 100,000 entries and one at the size bound, ranking a new entry in a table of
+// 100,000 rows, and saving: merging a file at the bound, ranking and saving a table at the bound, and a file of
+// nothing but empty lines.
 #include "results/resultsfile.h"
 #include "results/scoring.h"
+#include "ui/timeformat.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <malloc.h>
@@ -107,6 +110,89 @@ void BM_Reiting(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Reiting)->Unit(benchmark::kMillisecond);
+
+// The format the game itself reads times with: the locale's, with every other locale's AM/PM texts.
+const TimeFormat& gameFormat()
+{
+    static const TimeFormat format = timeFormatFromLocale(QLocale(QStringLiteral("ru_RU")));
+    return format;
+}
+
+// 16 MiB of empty lines: within the bound, and no entry at all.
+QString writeEmptyLines(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("Txt.txt"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(QByteArray(static_cast<qsizetype>(MaxResultsFileBytes), '\n'));
+    return path;
+}
+
+// "Выход" after another copy filled the file to the bound with entries this run never read: every one of them
+// is ranked in.
+void BM_SaveMergingAFileAtTheBound(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResultsTable table;
+        const QString path = writeBoundFile(dir);
+        table.setCell(NameColumn, 0, QStringLiteral("Я"));
+        table.setCell(TilesColumn, 0, QStringLiteral("15"));
+        table.setCell(MovesColumn, 0, QStringLiteral("50"));
+        table.setCell(TimeColumn, 0, QStringLiteral("0:00:30"));
+        state.ResumeTiming();
+        saveResults(table, path, gameFormat());
+    }
+}
+BENCHMARK(BM_SaveMergingAFileAtTheBound)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// "Добавить", then "Выход", on a table loaded from a file at the bound, in the game's own time format.
+void BM_AddToATableAtTheBound(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    ResultsTable table;
+    loadResults(table, writeBoundFile(dir));
+    for (auto _ : state) {
+        if (makeRoomForResult(table, {15, 5, QStringLiteral("0:00:05")}, gameFormat())) {
+            addEntry(table, QStringLiteral("Новый"), {15, 5, QStringLiteral("0:00:05")});
+            Reiting(table, gameFormat());
+        }
+        state.PauseTiming();
+        dropEntry(table, 0);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AddToATableAtTheBound)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SaveATableAtTheBound(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString path = writeBoundFile(dir);
+        ResultsTable table;
+        loadResults(table, path);
+        state.ResumeTiming();
+        saveResults(table, path, gameFormat());
+    }
+}
+BENCHMARK(BM_SaveATableAtTheBound)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Loading and saving 16 MiB of empty lines, one after the other, as a game does from start to "Выход": its
+// peak memory is what the report reads of this benchmark's process.
+void BM_LoadAndSaveEmptyLines(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        const QString path = writeEmptyLines(dir);
+        ResultsTable table;
+        loadResults(table, path);
+        addEntry(table, QStringLiteral("Я"), {15, 50, QStringLiteral("0:00:30")});
+        saveResults(table, path, gameFormat());
+    }
+}
+BENCHMARK(BM_LoadAndSaveEmptyLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 } // namespace zertanki

@@ -149,7 +149,10 @@ std::chrono::seconds TimeFormat::parse(std::string_view text) const
 {
     const auto fail = [&]() { return ConversionError::notTime(std::string(text)); };
     std::string_view s = trimSpaces(text);
-    const Half half = takeMarker(s, *this);
+    // A text that starts and ends with a digit has no marker at either end: the hundreds of other locales'
+    // markers need not be tried, which is most of the cost of reading a big table.
+    const auto digitAt = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+    const Half half = !s.empty() && digitAt(s.front()) && digitAt(s.back()) ? Half::None : takeMarker(s, *this);
 
     auto hours = takeNumber(s, MaxHourDigits);
     if (!hours || !takeSeparator(s, *this))

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 
 namespace zertanki {
 namespace {
@@ -19,13 +20,15 @@ namespace {
 // lines decode straight from the file's bytes, and a name encodes without a converter per character.
 struct CodePage {
     std::array<QChar, 256> chars{};
-    QHash<char16_t, char> bytes;
+    // Every UTF-16 unit's byte, "?" where the code page has none.
+    std::array<char, 65536> bytes{};
 };
 
 const CodePage& cp1251()
 {
     static const CodePage page = [] {
         CodePage made;
+        made.bytes.fill('?');
         QStringDecoder decoder("windows-1251");
         for (int b = 0; b < 256; ++b) {
             const char byte = static_cast<char>(b);
@@ -35,7 +38,7 @@ const CodePage& cp1251()
             const bool defined = one.size() == 1 && one[0] != QChar(QChar::ReplacementCharacter);
             made.chars[static_cast<std::size_t>(b)] = defined ? one[0] : QChar(QChar::ReplacementCharacter);
             if (defined)
-                made.bytes.insert(one[0].unicode(), byte);
+                made.bytes[one[0].unicode()] = byte;
         }
         return made;
     }();
@@ -56,63 +59,85 @@ FileRefused tooLargeToKeep(const QString& path)
                            .toStdString());
 }
 
-// The entries the file gained since this run last read or wrote it: those of the file beyond the ones this run
-// knows, counted as a multiset of stored entries, so that two equal results of two copies are two entries.
-std::vector<ResultRow> addedByOthers(const std::vector<ResultRow>& onDisk, const std::vector<QByteArray>& known)
+// The named entries the file gained since this run last read or wrote it: those of the file beyond the ones this
+// run knows, counted as a multiset of stored entries, so that two equal results of two copies are two entries.
+std::vector<ResultRow> addedByOthers(const std::vector<ResultRow>& onDisk, const std::vector<std::uint64_t>& known)
 {
-    QHash<QByteArray, int> seen;
-    for (const QByteArray& entry : known)
+    std::unordered_map<std::uint64_t, int> seen;
+    seen.reserve(known.size());
+    for (const std::uint64_t entry : known)
         ++seen[entry];
     std::vector<ResultRow> added;
     for (const ResultRow& row : onDisk) {
-        int& count = seen[storedEntry(row)];
-        if (count > 0)
-            --count;
+        if (row.cell(NameColumn).isEmpty())
+            continue;
+        const auto found = seen.find(storedEntryHash(row));
+        if (found != seen.end() && found->second > 0)
+            --found->second;
         else
             added.push_back(row);
     }
     return added;
 }
 
-// Ranks the other copies' entries into the ranked `rows`, each below every row that scores no more than it, as
-// the ranking of a new entry would place it: every score worked out once, the two lists merged, n log n.
-void rankIn(std::vector<ResultRow>& rows, std::vector<ResultRow> added, const TimeFormat& format)
+// The first `count` named rows of the table ranked with the other copies' entries, each of those placed below
+// every row that scores no more than it, as the ranking of a new entry would place it. Only what can reach the
+// first `count` is scored and sorted: n log n at worst, whatever the size of the file.
+std::vector<ResultRow> bestNamed(const std::vector<ResultRow>& ours, std::vector<ResultRow> added,
+                                 const TimeFormat& format, std::size_t count)
 {
-    if (added.empty())
-        return;
     std::vector<std::pair<double, ResultRow>> theirs;
     theirs.reserve(added.size());
     for (ResultRow& row : added)
         theirs.emplace_back(rowScore(row, format), std::move(row));
-    std::stable_sort(theirs.begin(), theirs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<ResultRow> merged;
-    merged.reserve(rows.size() + theirs.size());
+    const auto better = [](const auto& a, const auto& b) { return a.first < b.first; };
+    std::stable_sort(theirs.begin(), theirs.end(), better);
+    std::vector<ResultRow> best;
     auto next = theirs.begin();
-    for (ResultRow& row : rows) {
+    for (const ResultRow& row : ours) {
+        if (best.size() == count)
+            return best;
+        if (row.cell(NameColumn).isEmpty())
+            continue;
         const double score = rowScore(row, format);
-        for (; next != theirs.end() && next->first < score; ++next)
-            merged.push_back(std::move(next->second));
-        merged.push_back(std::move(row));
+        for (; next != theirs.end() && next->first < score && best.size() < count; ++next)
+            best.push_back(std::move(next->second));
+        if (best.size() < count)
+            best.push_back(row);
     }
-    for (; next != theirs.end(); ++next)
-        merged.push_back(std::move(next->second));
-    rows = std::move(merged);
+    for (; next != theirs.end() && best.size() < count; ++next)
+        best.push_back(std::move(next->second));
+    return best;
+}
+
+} // namespace
+
+namespace {
+
+// Hands each Windows-1251 byte of a text to `take`: "?" for what the code page cannot hold, never the encoder's
+// own substitute, Ctrl-Z, which would end the file at the next read; a character outside the basic plane is one
+// "?".
+template <typename Take>
+void eachCp1251Byte(QStringView text, Take&& take)
+{
+    const auto& bytes = cp1251().bytes;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+            take('?');
+            continue;
+        }
+        take(bytes[text[i].unicode()]);
+    }
 }
 
 } // namespace
 
 QByteArray encodeCp1251(const QString& text)
 {
-    // "?" for what the code page cannot hold, never the encoder's own substitute, Ctrl-Z, which would end the
-    // file at the next read; a character outside the basic plane is one "?".
-    const auto& bytes = cp1251().bytes;
     QByteArray encoded;
     encoded.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        encoded.append(bytes.value(text[i].unicode(), '?'));
-    }
+    eachCp1251Byte(text, [&](char byte) { encoded.append(byte); });
     return encoded;
 }
 
@@ -135,7 +160,6 @@ public:
         : text_(std::make_shared<QString>(bytes + (lines / 4 + 1) * MaxPlaceDigits, Qt::Uninitialized)),
           out_(text_->data()), maxRows_(static_cast<std::size_t>(lines / 4 + 1))
     {
-        rows_.reserve(maxRows_);
     }
 
     // Takes the next bytes; everything after a Ctrl-Z is ignored.
@@ -167,9 +191,11 @@ public:
         if (open_) {
             for (int c = cell_; c < ResultColumnCount; ++c)
                 ends_[static_cast<std::size_t>(c)] = position() - rowStart_;
-            rows_.emplace_back(text_, rowStart_, ends_);
+            closeRow();
         }
         text_->truncate(position());
+        text_->squeeze();
+        rows_.shrink_to_fit();
         return std::move(rows_);
     }
 
@@ -183,8 +209,9 @@ private:
     // room for the places of the rows counted, and no more.
     bool openRow()
     {
-        if (rows_.size() == maxRows_)
+        if (opened_ == maxRows_)
             return false;
+        ++opened_;
         rowStart_ = position();
         const QString place = QString::number(rows_.size() + 1);
         out_ = std::copy(place.begin(), place.end(), out_);
@@ -197,15 +224,26 @@ private:
     void endCell()
     {
         ends_[static_cast<std::size_t>(cell_)] = position() - rowStart_;
-        if (++cell_ == ResultColumnCount) {
-            rows_.emplace_back(text_, rowStart_, ends_);
-            open_ = false;
+        if (++cell_ == ResultColumnCount)
+            closeRow();
+    }
+
+    // Keeps the row unless all four of its lines are empty: such a row holds no entry, is never saved, and a
+    // file of nothing but empty lines would otherwise cost a row each.
+    void closeRow()
+    {
+        open_ = false;
+        if (ends_[PlaceColumn] == ends_[TimeColumn]) {
+            out_ = text_->data() + rowStart_;
+            return;
         }
+        rows_.emplace_back(text_, rowStart_, ends_);
     }
 
     std::shared_ptr<QString> text_;
     QChar* out_;
     std::size_t maxRows_;
+    std::size_t opened_ = 0;
     std::vector<ResultRow> rows_;
     ResultRow::Ends ends_{};
     int rowStart_ = 0;
@@ -225,6 +263,22 @@ QByteArray storedEntry(const ResultRow& row)
     for (int c = NameColumn; c <= TimeColumn; ++c)
         stored += encodeCp1251(row.cell(c).toString()) + "\r\n";
     return stored;
+}
+
+std::uint64_t storedEntryHash(const ResultRow& row)
+{
+    // FNV-1a over the bytes storedEntry would make, without making them.
+    std::uint64_t hash = 14695981039346656037ull;
+    const auto mix = [&](char byte) {
+        hash ^= static_cast<unsigned char>(byte);
+        hash *= 1099511628211ull;
+    };
+    for (int c = NameColumn; c <= TimeColumn; ++c) {
+        eachCp1251Byte(row.cell(c), mix);
+        mix('\r');
+        mix('\n');
+    }
+    return hash;
 }
 
 std::vector<ResultRow> parseResultRows(QByteArrayView bytes)
@@ -278,10 +332,10 @@ void loadResults(ResultsTable& table, const QString& path)
     auto rows = readResultsFile(path);
     if (!rows || rows->empty())
         return;
-    std::vector<QByteArray> entries;
+    std::vector<std::uint64_t> entries;
     entries.reserve(rows->size());
     for (const ResultRow& row : *rows)
-        entries.push_back(storedEntry(row));
+        entries.push_back(storedEntryHash(row));
     table.setFileEntries(std::move(entries));
     table.replaceRows(std::move(*rows));
 }
@@ -292,22 +346,17 @@ void saveResults(ResultsTable& table, const QString& path, const TimeFormat& for
     // Locked, read and written where the file really is: two names linked to one file share one lock.
     const std::string target = realFile(nativePath(path));
     const FileLock lock(target, whileWaiting);
-    std::vector<ResultRow> rows = table.allRows();
+    std::vector<ResultRow> added;
     if (const auto onDisk = readResultsFile(QFile::decodeName(QByteArray::fromStdString(target))))
-        rankIn(rows, addedByOthers(*onDisk, table.fileEntries()), format);
+        added = addedByOthers(*onDisk, table.fileEntries());
+    std::vector<ResultRow> kept = bestNamed(table.allRows(), std::move(added), format, RankedRows);
 
-    std::vector<ResultRow> kept;
-    std::vector<QByteArray> written;
+    std::vector<std::uint64_t> written;
     QByteArray text;
-    for (ResultRow& row : rows) {
-        if (kept.size() == static_cast<std::size_t>(RankedRows))
-            break;
-        if (row.cell(NameColumn).isEmpty())
-            continue;
-        written.push_back(storedEntry(row));
-        text += written.back();
-        row.setCell(PlaceColumn, QString::number(kept.size() + 1));
-        kept.push_back(std::move(row));
+    for (std::size_t r = 0; r < kept.size(); ++r) {
+        written.push_back(storedEntryHash(kept[r]));
+        text += storedEntry(kept[r]);
+        kept[r].setCell(PlaceColumn, QString::number(r + 1));
     }
     // What the next start would refuse is never written: the file stays as it was.
     if (static_cast<std::uint64_t>(text.size()) > MaxResultsFileBytes)

@@ -26,6 +26,8 @@ QString decodeCp1251(QByteArrayView bytes);
 
 // An entry (columns 1 to 4) as the file stores it: four Windows-1251 lines, each ended by CR LF.
 QByteArray storedEntry(const ResultRow& row);
+// A 64-bit hash of an entry's stored form: entries that read back alike once stored hash alike.
+std::uint64_t storedEntryHash(const ResultRow& row);
 
 // The rows a results file's bytes hold, laid out four lines to a row and numbered 1, 2, 3 … in column 0.
 // LF or CR LF ends a line, a lone CR is dropped, Ctrl-Z ends the text, and a last line without a line end

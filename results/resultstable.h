@@ -7,6 +7,7 @@
 #include <QStringView>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -68,10 +69,10 @@ public:
     // Makes the table these rows; with none, one row with every cell empty.
     void replaceRows(std::vector<ResultRow> rows);
 
-    // The entries of the results file as this run last read or wrote it, each in its stored form: what a save
-    // compares the file with to tell the entries other copies of the game added since.
-    const std::vector<QByteArray>& fileEntries() const { return fileEntries_; }
-    void setFileEntries(std::vector<QByteArray> entries) { fileEntries_ = std::move(entries); }
+    // The entries of the results file as this run last read or wrote it, each as a 64-bit hash of its stored
+    // form: what a save compares the file with to tell the entries other copies of the game added since.
+    const std::vector<std::uint64_t>& fileEntries() const { return fileEntries_; }
+    void setFileEntries(std::vector<std::uint64_t> entries) { fileEntries_ = std::move(entries); }
 
     // Empty exactly when the first row has no name.
     bool isEmpty() const;
@@ -82,7 +83,7 @@ public:
 
 private:
     std::vector<ResultRow> rows_;
-    std::vector<QByteArray> fileEntries_;
+    std::vector<std::uint64_t> fileEntries_;
 };
 
 } // namespace zertanki

@@ -5,6 +5,8 @@
 #include "core/errors.h"
 #include "resultsfile.h"
 
+#include <algorithm>
+#include <array>
 #include <limits>
 
 namespace zertanki {
@@ -20,13 +22,32 @@ double Score(int tiles, int moves, std::chrono::seconds time)
     return static_cast<double>(work / tiles);
 }
 
+namespace {
+
+// A cell as UTF-8 for the converters, without an allocation for the short ASCII texts cells nearly always hold:
+// ranking a table at the size bound reads a million of them.
+template <typename Use>
+auto withUtf8(QStringView cell, Use&& use)
+{
+    std::array<char, 32> small{};
+    if (cell.size() <= static_cast<qsizetype>(small.size()) &&
+        std::all_of(cell.begin(), cell.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        std::transform(cell.begin(), cell.end(), small.begin(), [](QChar c) { return static_cast<char>(c.unicode()); });
+        return use(std::string_view(small.data(), static_cast<std::size_t>(cell.size())));
+    }
+    const QByteArray utf8 = cell.toUtf8();
+    return use(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
+} // namespace
+
 double rowScore(const ResultRow& row, const TimeFormat& format)
 {
     if (row.isBlank())
         return std::numeric_limits<double>::infinity();
-    const int tiles = strToInt(row.cell(TilesColumn).toUtf8().toStdString());
-    const int moves = strToInt(row.cell(MovesColumn).toUtf8().toStdString());
-    return Score(tiles, moves, format.parse(row.cell(TimeColumn).toUtf8().toStdString()));
+    const int tiles = withUtf8(row.cell(TilesColumn), strToInt);
+    const int moves = withUtf8(row.cell(MovesColumn), strToInt);
+    return Score(tiles, moves, withUtf8(row.cell(TimeColumn), [&](std::string_view t) { return format.parse(t); }));
 }
 
 double rowScore(const ResultsTable& table, int row, const TimeFormat& format)

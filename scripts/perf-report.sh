@@ -18,9 +18,10 @@ print(os.wait4(p.pid, 0)[2].ru_maxrss / 1024)' build-release/bench/zertanki_benc
 }
 load_peak=$(peak 'BM_LoadResults$')
 bound_peak=$(peak 'BM_LoadResultsAtTheBound')
+empty_peak=$(peak 'BM_LoadAndSaveEmptyLines')
 
 status=0
-python3 - "$bench" "$window" "$load_peak" "$bound_peak" <<'PY' || status=$?
+python3 - "$bench" "$window" "$load_peak" "$bound_peak" "$empty_peak" <<'PY' || status=$?
 import json, sys
 bench = {b["run_name"]: b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("aggregate_name") == "median"}
 window = json.loads(sys.argv[2])
@@ -44,6 +45,10 @@ rows = [
     ("Load a 16 MiB results file", us("BM_LoadResultsAtTheBound") / 1000, "ms", 1000),
     ("Peak memory loading it", float(sys.argv[4]), "MiB", 256),
     ("Reiting on 100,000 rows", us("BM_Reiting") / 1000, "ms", None),
+    ("Save merging a file at the bound", us("BM_SaveMergingAFileAtTheBound/iterations:3") / 1000, "ms", 1000),
+    ("\"Добавить\" on a table at the bound", us("BM_AddToATableAtTheBound/iterations:3") / 1000, "ms", 300),
+    ("\"Выход\" on a table at the bound", us("BM_SaveATableAtTheBound/iterations:3") / 1000, "ms", 300),
+    ("Peak memory, 16 MiB of empty lines", float(sys.argv[5]), "MiB", 256),
     ("Start-up to a visible window", window["visible_ms_median"], "ms", None),
     ("Start-up to a usable window", window["startup_ms_median"], "ms", 200),
     ("Peak memory of zertanki", window["peak_rss_mib"], "MiB", 60),
