@@ -28,6 +28,7 @@ quint16 readU16(const QByteArray& d, int at)
 }
 
 struct Header {
+    qint64 infoSize = 0;
     qint64 width = 0;
     qint64 height = 0; // absolute value: negative heights mean top-down rows
     int bitsPerPixel = 0;
@@ -57,6 +58,7 @@ Header readHeader(const QByteArray& d)
 
     Header h;
     h.pixelOffset = readU32(d, 10);
+    h.infoSize = infoSize;
     const int info = FileHeaderSize;
     if (infoSize == CoreHeaderSize) {
         h.width = readU16(d, info + 4);
@@ -75,6 +77,9 @@ bool knownDepth(int bits)
 {
     return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
+
+// The most a palette and the colour masks after the info header take: 256 entries of four bytes, three masks.
+constexpr qint64 MaxPaletteBytes = 256 * 4 + 12;
 
 enum Compression : quint32 { Uncompressed = 0, Rle8 = 1, Rle4 = 2, BitFields = 3 };
 
@@ -98,7 +103,7 @@ void checkHeader(const Header& h, qint64 fileSize)
         throw FileRefused(QStringLiteral("Картинка слишком велика: не больше %1 мегапикселей.")
                               .arg(MaxPictureBytes / 4 / 1024 / 1024).toStdString());
     const bool runLength = h.compression == Rle8 || h.compression == Rle4;
-    if (!runLength && announcedBytes(h) > fileSize)
+    if (h.pixelOffset >= fileSize || (!runLength && announcedBytes(h) > fileSize))
         throw ReadError::streamRead();
 }
 
@@ -132,15 +137,23 @@ QImage loadBitmapFile(const QString& path)
     case ReadOnlyFile::Kind::Regular: break;
     }
     // The headers decide how much is read: never the rest of a padded file, never more than they announce.
-    const auto read = [&](qint64 count) {
+    const auto read = [&](qint64 offset, qint64 count) {
         QByteArray bytes(count, Qt::Uninitialized);
-        bytes.truncate(static_cast<qsizetype>(file.readInto(0, bytes.data(), static_cast<std::size_t>(count))));
+        bytes.truncate(static_cast<qsizetype>(
+            file.readInto(static_cast<std::uint64_t>(offset), bytes.data(), static_cast<std::size_t>(count))));
         return bytes;
     };
     const qint64 size = static_cast<qint64>(file.size());
-    const Header header = readHeader(read(std::min<qint64>(FileHeaderSize + 124, size)));
+    const Header header = readHeader(read(0, std::min<qint64>(FileHeaderSize + 124, size)));
     checkHeader(header, size);
-    return decodeChecked(read(std::min(announcedBytes(header), size)));
+    // The headers and the palette, then the pixels where the file says they start: whatever lies between is
+    // never read, however far the pixels are. The copy says its pixels follow the palette.
+    const qint64 headers = std::min(header.pixelOffset, FileHeaderSize + header.infoSize + MaxPaletteBytes);
+    QByteArray bytes = read(0, headers);
+    bytes += read(header.pixelOffset, std::min(announcedBytes(header), size) - header.pixelOffset);
+    for (int i = 0; i < 4; ++i)
+        bytes[10 + i] = static_cast<char>((headers >> (8 * i)) & 0xFF);
+    return decodeChecked(bytes);
 }
 
 } // namespace zertanki

@@ -116,6 +116,35 @@ TEST(Bitmap, AHugeFileIsRefusedFromItsHeaderWithoutReadingIt)
     EXPECT_THROW(loadBitmapFile(path), FileRefused);
 }
 
+TEST(Bitmap, PixelsFarIntoTheFileAreReadWhereTheyStartAndNothingBefore)
+{
+    // The header says the pixels start 3 GiB into the file: the gap is skipped, not read.
+    QTemporaryDir dir;
+    const QImage source = gradient(64, 48);
+    const QByteArray small = writeBmp(source, 8);
+    const qint64 far = 3LL << 30;
+    const qint64 pixelsAt = static_cast<qint64>(static_cast<unsigned char>(small[10])) |
+                            static_cast<qint64>(static_cast<unsigned char>(small[11])) << 8;
+    QByteArray head = small.left(pixelsAt);
+    for (int i = 0; i < 4; ++i)
+        head[10 + i] = static_cast<char>((far >> (8 * i)) & 0xFF);
+    const QString path = writeSparse(dir, head, far);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(small.mid(pixelsAt));
+    }
+    const QImage image = loadBitmapFile(path);
+    ASSERT_EQ(image.size(), source.size());
+    EXPECT_EQ(image.pixel(10, 20), loadBitmapFile(writeSparse(dir, small, small.size())).pixel(10, 20));
+
+    // Pixels said to start past the end are refused at once.
+    head = small;
+    for (int i = 0; i < 4; ++i)
+        head[10 + i] = static_cast<char>(((small.size() + 10) >> (8 * i)) & 0xFF);
+    expectError<ReadError>([&] { loadBitmapFile(writeSparse(dir, head, head.size())); }, "Stream read error");
+}
+
 TEST(Bitmap, OnlyWhatTheHeaderAnnouncesIsRead)
 {
     // A small picture padded to 3 GB: read in a moment, without taking the padding into memory.
