@@ -9,7 +9,8 @@ cmake --build --preset release >/dev/null
 bench=$(mktemp)
 build-release/bench/zertanki_bench --benchmark_format=json --benchmark_repetitions=5 \
   --benchmark_report_aggregates_only=true >"$bench" 2>/dev/null
-window=$(/usr/bin/python3 scripts/perf_startup.py build-release/ui/zertanki 10 2>/dev/null)
+window=$(/usr/bin/python3 scripts/perf_startup.py build-release/ui/zertanki 10 10 \
+  build-release/bench/zertanki_bare_window 2>/dev/null)
 peak() {
   python3 -c '
 import os, subprocess, sys
@@ -50,6 +51,8 @@ rows = [
     ("\"Выход\" on a table at the bound", us("BM_SaveATableAtTheBound/iterations:3") / 1000, "ms", 300),
     ("Peak memory, 16 MiB of empty lines", float(sys.argv[5]), "MiB", 256),
     ("Start-up to a visible window", window["visible_ms_median"], "ms", None),
+    ("  a bare window (menu, text)", window["bare_visible_ms_median"], "ms", None),
+    ("  the game over the bare window", window["visible_ms_median"] / window["bare_visible_ms_median"], "×", 1.15),
     ("Start-up to a usable window", window["startup_ms_median"], "ms", 200),
     ("Peak memory of zertanki", window["peak_rss_mib"], "MiB", 60),
     ("CPU of the game, clock running", window["clock_cpu_ms_per_s"], "ms/s", None),

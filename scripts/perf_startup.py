@@ -44,17 +44,34 @@ def start_until_usable(display, desktop, workdir):
     return process, visible, time.monotonic() - started
 
 
+def visible_only(display, desktop, workdir, binary):
+    """Seconds from start to a window on the screen, for a program that is only a window."""
+    started = time.monotonic()
+    process = subprocess.Popen([binary], cwd=workdir, env=desktop.env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    while not display.viewable_windows(process.pid):
+        time.sleep(0.0005)
+    visible = time.monotonic() - started
+    process.kill()
+    process.wait()
+    return visible
+
+
 def main():
     e2e.BINARY = os.path.abspath(sys.argv[1])
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 10
     clock_seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 10
+    bare = os.path.abspath(sys.argv[4]) if len(sys.argv) > 4 else None
     # Start-up is measured as a player without a screen reader meets it.
     desktop = e2e.Desktop(accessible=False)
     workdir = tempfile.mkdtemp(prefix="zertanki-perf-")
     display = xprobe.Display(desktop.display)
-    visibles, startups, peaks, game_cpu, server_cpu = [], [], [], [], []
+    visibles, startups, peaks, game_cpu, server_cpu, bares = [], [], [], [], [], []
     try:
         for run in range(runs):
+            # The game and the bare window alternate, so that both meet the machine in the same state.
+            if bare:
+                bares.append(visible_only(display, desktop, workdir, bare))
             ten_entries(os.path.join(workdir, "Txt.txt"))
             process, visible, usable = start_until_usable(display, desktop, workdir)
             visibles.append(visible)
@@ -79,6 +96,7 @@ def main():
     print(json.dumps({"visible_ms_median": statistics.median(visibles) * 1000,
                       "startup_ms_median": statistics.median(startups) * 1000,
                       "startup_ms_min": min(startups) * 1000,
+                      "bare_visible_ms_median": statistics.median(bares) * 1000 if bares else None,
                       "peak_rss_mib": max(peaks) / 1024,
                       "clock_cpu_ms_per_s": game_cpu[0],
                       "xvfb_cpu_ms_per_s": server_cpu[0]}))

@@ -70,7 +70,6 @@ TForm1::TForm1(ResultsTable& results, std::optional<int> screenHeight, QWidget* 
     installAccessibility();
     exposeAsBoard(PaintBox1, [] { return BoardShown{currentPosition(), mainBoardGeometry()}; });
     createStatusBar();
-    hintWindow = new HintWindow(solverCacheFolder(), this);
     createMenus();
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -84,9 +83,44 @@ TForm1::TForm1(ResultsTable& results, std::optional<int> screenHeight, QWidget* 
     setSurfaceSize(defaultSize());
     N4x41Click();
     PaintBox1->setFocus();
+}
 
-    layoutDialog_ = new TForm2(this);
-    victoryDialog_ = new TForm3(results_, this);
+TForm2& TForm1::layoutDialog()
+{
+    if (!layoutDialog_)
+        layoutDialog_ = new TForm2(this);
+    return *layoutDialog_;
+}
+
+TForm3& TForm1::victoryDialog()
+{
+    if (!victoryDialog_)
+        victoryDialog_ = new TForm3(results_, this);
+    return *victoryDialog_;
+}
+
+HintWindow& TForm1::hintWindow()
+{
+    if (!hintWindow_) {
+        hintWindow_ = new HintWindow(solverCacheFolder(), this);
+        connect(hintWindow_, &QDialog::finished, this, [this] { guarded(this, [&] { updateHint(); }); });
+        connect(hintWindow_, &HintWindow::hintedCellChanged, this, [this](int cell) {
+            PaintBox1->setOutline(cell >= 0 ? std::optional(tileRect(mainBoardGeometry(), cell)) : std::nullopt);
+        });
+    }
+    return *hintWindow_;
+}
+
+bool TForm1::hintOpen() const
+{
+    return hintWindow_ && hintWindow_->isVisible();
+}
+
+HelpWindow& TForm1::helpWindow()
+{
+    if (!helpWindow_)
+        helpWindow_ = new HelpWindow(*MainMenu1, this);
+    return *helpWindow_;
 }
 
 TForm1::~TForm1()
@@ -151,12 +185,6 @@ void TForm1::createMenus()
     helpAction = item(helpMenu, "helpAction", QStringLiteral("Как играть"), &TForm1::helpActionTriggered);
     helpAction->setShortcut(QKeySequence(Qt::Key_F1));
     aboutAction = item(helpMenu, "aboutAction", QStringLiteral("О программе"), &TForm1::aboutActionTriggered);
-    helpWindow = new HelpWindow(*MainMenu1, this);
-
-    connect(hintWindow, &QDialog::finished, this, [this] { guarded(this, [&] { updateHint(); }); });
-    connect(hintWindow, &HintWindow::hintedCellChanged, this, [this](int cell) {
-        PaintBox1->setOutline(cell >= 0 ? std::optional(tileRect(mainBoardGeometry(), cell)) : std::nullopt);
-    });
 
     // F10 opens the menu bar at its first menu, as desktop programs do.
     auto* menuKey = new QAction(this);
@@ -327,7 +355,7 @@ void TForm1::N7Click()
 {
     N7->setChecked(true);
     game_.StopGame();
-    runModal(*layoutDialog_);
+    runModal(layoutDialog());
     // Stopping again changes nothing: the game stopped before the dialog and nothing starts one inside it.
     applyLayout(PaintBox1->size());
 }
@@ -370,19 +398,19 @@ void TForm1::N4Click()
 
 void TForm1::N5Click()
 {
-    hintUsed_ = hintWindow->isVisible();
+    hintUsed_ = hintOpen();
     game_.NewGame();
     announce(centralWidget(), QStringLiteral("Новая игра, %1 на %2").arg(Cols).arg(Rows));
 }
 
 void TForm1::hintActionTriggered()
 {
-    if (hintWindow->isVisible()) {
-        hintWindow->hide();
+    if (hintOpen()) {
+        hintWindow_->hide();
     } else if (Timer1->isActive()) {
         hintUsed_ = true;
-        hintWindow->placeBeside(frameGeometry(), QRect(PaintBox1->mapToGlobal(QPoint(0, 0)), PaintBox1->size()));
-        hintWindow->show();
+        hintWindow().placeBeside(frameGeometry(), QRect(PaintBox1->mapToGlobal(QPoint(0, 0)), PaintBox1->size()));
+        hintWindow().show();
     }
     updateHint();
 }
@@ -396,9 +424,9 @@ void TForm1::bestResultsActionTriggered()
 
 void TForm1::helpActionTriggered()
 {
-    helpWindow->show();
-    helpWindow->raise();
-    helpWindow->activateWindow();
+    helpWindow().show();
+    helpWindow().raise();
+    helpWindow().activateWindow();
 }
 
 void TForm1::aboutActionTriggered()
@@ -414,22 +442,23 @@ void TForm1::peek(bool on)
     peeking_ = on;
     Vid();
     // The hint's outline belongs to the position, not to the goal shown over it.
-    const int hinted = on || !hintWindow->isVisible() ? -1 : hintWindow->hintedCell();
+    const int hinted = on || !hintOpen() ? -1 : hintWindow_->hintedCell();
     PaintBox1->setOutline(hinted >= 0 ? std::optional(tileRect(mainBoardGeometry(), hinted)) : std::nullopt);
 }
 
 void TForm1::updateHint()
 {
     const bool running = Timer1->isActive() && !IsSolved();
-    const bool open = hintWindow->isVisible();
+    const bool open = hintOpen();
     hintAction->setEnabled(running || open);
     hintAction->setChecked(open);
     if (!open) {
-        hintWindow->showPosition(std::nullopt);
+        if (hintWindow_)
+            hintWindow_->showPosition(std::nullopt);
         PaintBox1->setOutline(std::nullopt);
         return;
     }
-    hintWindow->showPosition(running ? std::optional(currentPosition()) : std::nullopt);
+    hintWindow_->showPosition(running ? std::optional(currentPosition()) : std::nullopt);
 }
 
 void TForm1::redrawBoard()
@@ -489,7 +518,7 @@ void TForm1::finishGame()
     if (hintUsed_)
         return;
 
-    TForm3& victory = *victoryDialog_;
+    TForm3& victory = victoryDialog();
     victory.setTimeFormat(game_.timeFormat());
     if (!makeRoomForResult(results_, result, game_.timeFormat()))
         return;

@@ -32,8 +32,11 @@ public:
     explicit TForm1(ResultsTable& results, std::optional<int> screenHeight = std::nullopt, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    TForm2& layoutDialog() const { return *layoutDialog_; }
-    TForm3& victoryDialog() const { return *victoryDialog_; }
+    // The dialogs, each made the first time it is needed, so that start-up draws the board first.
+    TForm2& layoutDialog();
+    TForm3& victoryDialog();
+    HintWindow& hintWindow();
+    HelpWindow& helpWindow();
 
     QFrame* Panel1;
     TPaintBox* PaintBox1;
@@ -53,13 +56,11 @@ public:
     QAction* N7;
     // Opens and closes the hint window.
     QAction* hintAction;
-    HintWindow* hintWindow;
     // Shows the best results read afresh from the results file.
     QAction* bestResultsAction;
     QMenu* helpMenu;
     QAction* helpAction;
     QAction* aboutAction;
-    HelpWindow* helpWindow;
     TOpenPictureDialog OpenPictureDialog1;
     QImage PictureBitmap;
 
@@ -126,8 +127,11 @@ private:
     GamePlay game_;
     BoardPainter painter_;
     ResultsTable& results_;
-    TForm2* layoutDialog_;
-    TForm3* victoryDialog_;
+    TForm2* layoutDialog_ = nullptr;
+    TForm3* victoryDialog_ = nullptr;
+    HintWindow* hintWindow_ = nullptr;
+    HelpWindow* helpWindow_ = nullptr;
+    bool hintOpen() const;
     bool activated_ = false;
     // Whether the hint window was open at any moment of the current game: such a game is not ranked.
     bool hintUsed_ = false;

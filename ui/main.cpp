@@ -64,6 +64,7 @@ int main(int argc, char* argv[])
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         form1.move(screen->availableGeometry().center() - form1.rect().center());
     form1.show();
+    QTimer::singleShot(0, &application, [&application] { zertanki::finishSetUp(application); });
     if (!folderProblem.isEmpty()) {
         QTimer::singleShot(0, &form1, [&] {
             QMessageBox box(QMessageBox::Warning, zertanki::applicationTitle(), folderProblem, QMessageBox::Ok, &form1);

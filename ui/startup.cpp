@@ -24,10 +24,14 @@ static void initResources()
 
 namespace zertanki {
 
-void setUpApplication(QApplication& application)
+void setUpApplication(QApplication&)
 {
     QApplication::setApplicationName(QStringLiteral("zertanki"));
     QGuiApplication::setDesktopFileName(QStringLiteral("ru.zertanki.Zertanki"));
+}
+
+void finishSetUp(QApplication& application)
+{
     initResources();
     QIcon icon = QIcon::fromTheme(QStringLiteral("ru.zertanki.Zertanki"));
     if (icon.isNull()) {

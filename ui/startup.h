@@ -7,9 +7,13 @@ class QApplication;
 
 namespace zertanki {
 
-// Names the application, gives every window the game's icon, and loads Qt's own translations for the
-// player's locale, so the standard dialogs and buttons speak the player's language.
+// Names the application: all the first frame needs.
 void setUpApplication(QApplication& application);
+
+// Gives every window the game's icon and loads Qt's own translations for the player's locale, so the standard
+// dialogs and buttons speak the player's language. Done once the window is on the screen: the icon theme, the
+// image plugins and the translations cost start-up time and the first frame needs none of them.
+void finishSetUp(QApplication& application);
 
 // Where the results are kept when the game is started from the desktop menu, by the XDG rules:
 // $XDG_DATA_HOME/zertanki when XDG_DATA_HOME is an absolute path (a relative one is ignored), otherwise

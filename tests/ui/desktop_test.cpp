@@ -33,6 +33,7 @@ protected:
 TEST_F(DesktopTest, EveryWindowCarriesTheGamesIcon)
 {
     setUpApplication(*qApp);
+    finishSetUp(*qApp);
     for (QWidget* window : std::initializer_list<QWidget*>{form1.get(), form2, form3}) {
         EXPECT_FALSE(window->windowIcon().isNull()) << window->objectName().toStdString();
         EXPECT_FALSE(window->windowIcon().pixmap(48, 48).isNull());

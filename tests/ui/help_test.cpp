@@ -19,7 +19,7 @@ using namespace testing;
 
 class HelpTest : public WindowsTest {
 protected:
-    QString helpText() const { return form1->helpWindow->text->toPlainText(); }
+    QString helpText() const { return form1->helpWindow().text->toPlainText(); }
 
     QString resultsPath() const { return workDir.filePath(ResultsFileName); }
 
@@ -52,8 +52,8 @@ protected:
 TEST_F(HelpTest, TheHelpListsEveryCommandsKeysFromTheMenusThemselves)
 {
     form1->helpAction->trigger();
-    ASSERT_TRUE(form1->helpWindow->isVisible());
-    EXPECT_EQ(form1->helpWindow->windowTitle(), QStringLiteral("Как играть"));
+    ASSERT_TRUE(form1->helpWindow().isVisible());
+    EXPECT_EQ(form1->helpWindow().windowTitle(), QStringLiteral("Как играть"));
     const QString text = helpText();
     for (QAction* action : form1->findChildren<QAction*>()) {
         for (const QKeySequence& key : action->shortcuts()) {
@@ -69,18 +69,19 @@ TEST_F(HelpTest, TheHelpListsEveryCommandsKeysFromTheMenusThemselves)
     // A command added to a menu appears the next time the help is shown, with its keys.
     QAction* added = form1->N3->addAction(QStringLiteral("Новая команда"));
     added->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
-    form1->helpWindow->hide();
+    form1->helpWindow().hide();
     form1->helpAction->trigger();
     EXPECT_TRUE(helpText().contains(QStringLiteral("Ctrl+J")));
     EXPECT_TRUE(helpText().contains(QStringLiteral("Игра → Новая команда")));
 
-    QTest::keyClick(form1->helpWindow, Qt::Key_Escape);
-    EXPECT_FALSE(form1->helpWindow->isVisible());
+    QTest::keyClick(&form1->helpWindow(), Qt::Key_Escape);
+    EXPECT_FALSE(form1->helpWindow().isVisible());
 }
 
 TEST_F(HelpTest, TheAboutBoxShowsTheBuildsVersionAndClosesWithEscape)
 {
-    setUpApplication(*qApp); // the icon
+    setUpApplication(*qApp);
+    finishSetUp(*qApp); // the icon
     script.then([](QDialog& dialog) {
         auto& about = static_cast<AboutBox&>(dialog);
         EXPECT_EQ(about.windowTitle(), QStringLiteral("О программе"));

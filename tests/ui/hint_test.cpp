@@ -14,7 +14,7 @@ using namespace testing;
 
 class HintTest : public WindowsTest {
 protected:
-    HintWindow& hint() const { return *form1->hintWindow; }
+    HintWindow& hint() const { return form1->hintWindow(); }
     QString count() const { return hint().countLabel->text(); }
 
     void chooseLayout(int cols, int rows)
