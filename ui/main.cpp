@@ -63,8 +63,8 @@ int main(int argc, char* argv[])
     form1.adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         form1.move(screen->availableGeometry().center() - form1.rect().center());
+    zertanki::finishSetUpAfterFirstFrame(application, form1);
     form1.show();
-    QTimer::singleShot(0, &application, [&application] { zertanki::finishSetUp(application); });
     if (!folderProblem.isEmpty()) {
         QTimer::singleShot(0, &form1, [&] {
             QMessageBox box(QMessageBox::Warning, zertanki::applicationTitle(), folderProblem, QMessageBox::Ok, &form1);

@@ -3,6 +3,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
 #include <QFile>
 #include <QIcon>
 #include <QLibraryInfo>
@@ -44,6 +48,38 @@ void finishSetUp(QApplication& application)
     if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(translator);
+}
+
+namespace {
+
+// Waits for a window's first expose, which paints and flushes it, then finishes the set-up on the next turn of
+// the event loop.
+class FirstFrame : public QObject {
+public:
+    explicit FirstFrame(QApplication& application) : QObject(&application), application_(application) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, &application_, [this] {
+                finishSetUp(application_);
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    QApplication& application_;
+};
+
+} // namespace
+
+void finishSetUpAfterFirstFrame(QApplication& application, QWidget& window)
+{
+    window.winId(); // the native window exists before the filter is put on it
+    window.windowHandle()->installEventFilter(new FirstFrame(application));
 }
 
 QString desktopDataFolder()

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class QApplication;
+class QWidget;
 
 namespace zertanki {
 
@@ -14,6 +15,8 @@ void setUpApplication(QApplication& application);
 // dialogs and buttons speak the player's language. Done once the window is on the screen: the icon theme, the
 // image plugins and the translations cost start-up time and the first frame needs none of them.
 void finishSetUp(QApplication& application);
+// The same, once the window's first frame is on the screen.
+void finishSetUpAfterFirstFrame(QApplication& application, QWidget& window);
 
 // Where the results are kept when the game is started from the desktop menu, by the XDG rules:
 // $XDG_DATA_HOME/zertanki when XDG_DATA_HOME is an absolute path (a relative one is ignored), otherwise

@@ -342,7 +342,7 @@ class EndToEnd(unittest.TestCase):
         game = self.start()
         _, _, width, height = self.desktop.geometry(game.window)
         self.assertEqual(width, 576 + 2 + 1)
-        screen = self.desktop.screenshot()
+        screen = self.desktop.settled_screenshot()
         self.shot("start-up.png")
         # The bottom-right cell is empty, the top-left tile is white.
         x, y = self.desktop.geometry(game.window)[:2]
