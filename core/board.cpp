@@ -51,7 +51,8 @@ bool FindEmptyNeighbour(std::int16_t pos, std::int16_t& empty)
 
 bool IsSolved()
 {
-    return isSolved(currentPosition());
+    // Asked at every move and press: read in place, not through a copy of the board.
+    return inSolvedOrder(Board);
 }
 
 Position currentPosition()

@@ -306,23 +306,12 @@ std::string realFile(const std::string& path)
 
 void replaceFile(const std::string& path, std::string_view bytes)
 {
-    std::string target = path;
+    // A link is written through to its file; a link to nothing is replaced by the file itself.
+    const std::string target = realFile(path);
     struct stat old {};
-    bool exists = ::lstat(path.c_str(), &old) == 0;
+    const bool exists = ::stat(target.c_str(), &old) == 0;
     if (!exists && errno != ENOENT)
         throwErrno();
-    if (exists && S_ISLNK(old.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-            if (::stat(target.c_str(), &old) != 0)
-                throwErrno();
-        } else if (errno == ENOENT) {
-            exists = false; // a link to nothing is replaced by the file itself
-        } else {
-            throwErrno();
-        }
-    }
     if (exists && !S_ISREG(old.st_mode))
         throw InOutError::accessDenied();
     // A file the player made read-only stays as it is, whoever saves.

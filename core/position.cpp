@@ -72,13 +72,17 @@ std::string positionText(const Position& position)
     return out;
 }
 
+bool inSolvedOrder(const std::vector<std::uint8_t>& cells)
+{
+    int distance = 0;
+    for (std::size_t i = 0; i + 1 < cells.size(); ++i)
+        distance += std::abs(cells[i] - static_cast<int>(i + 1));
+    return distance == 0;
+}
+
 bool isSolved(const Position& position)
 {
-    // The last cell is implied by the others.
-    int distance = 0;
-    for (int i = 0; i < position.cellCount() - 1; ++i)
-        distance += std::abs(position.tileAt(i) - (i + 1));
-    return distance == 0;
+    return inSolvedOrder(position.cells);
 }
 
 bool isSolvable(const Position& position)

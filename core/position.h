@@ -41,7 +41,8 @@ std::optional<Position> parsePosition(std::string_view text);
 // The same short text, with " / " between rows.
 std::string positionText(const Position& position);
 
-// Whether the cells are in solved order.
+// Whether cells are in solved order: 1, 2, ... n-1; the last cell is implied by the others.
+bool inSolvedOrder(const std::vector<std::uint8_t>& cells);
 bool isSolved(const Position& position);
 
 // Whether a position can be brought to solved order by slides: the usual permutation parity argument.

@@ -1,6 +1,7 @@
 // Reading and writing the results file.
 #include "resultsfile.h"
 
+#include "core/checksum.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "scoring.h"
@@ -267,18 +268,15 @@ QByteArray storedEntry(const ResultRow& row)
 
 std::uint64_t storedEntryHash(const ResultRow& row)
 {
-    // FNV-1a over the bytes storedEntry would make, without making them.
-    std::uint64_t hash = 14695981039346656037ull;
-    const auto mix = [&](char byte) {
-        hash ^= static_cast<unsigned char>(byte);
-        hash *= 1099511628211ull;
-    };
+    // Over the bytes storedEntry would make, without making them.
+    Fnv1a hash;
+    const auto mix = [&](char byte) { hash.add(static_cast<unsigned char>(byte)); };
     for (int c = NameColumn; c <= TimeColumn; ++c) {
         eachCp1251Byte(row.cell(c), mix);
-        mix('\r');
-        mix('\n');
+        hash.add('\r');
+        hash.add('\n');
     }
-    return hash;
+    return hash.value();
 }
 
 std::vector<ResultRow> parseResultRows(QByteArrayView bytes)

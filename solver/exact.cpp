@@ -23,7 +23,6 @@ public:
         const int groups = static_cast<int>(solver.tables_.size());
         for (int g = 0; g < groups; ++g) {
             const auto& tiles = solver.tables_[static_cast<std::size_t>(g)].tiles();
-            groupSize_[g] = static_cast<int>(tiles.size());
             for (std::size_t s = 0; s < tiles.size(); ++s) {
                 groupOf_[tiles[s]] = static_cast<std::uint8_t>(g);
                 slotOf_[tiles[s]] = static_cast<std::uint8_t>(s);
@@ -166,7 +165,6 @@ private:
     std::array<std::uint8_t, MaxExactCells> mirrorCell_{};
     std::array<std::array<std::int8_t, 4>, MaxExactCells> neighbours_{};
     std::array<std::int8_t, MaxExactCells> neighbourCount_{};
-    std::array<int, MaxGroups> groupSize_{};
     std::uint8_t cells_[MaxGroups][MaxGroupTiles] = {};
     std::uint8_t mirrorCells_[MaxGroups][MaxGroupTiles] = {};
     std::array<int, MaxGroups> value_{};

@@ -1,6 +1,8 @@
 // Building, writing and reading additive pattern databases.
 #include "patterndb.h"
 
+#include "core/checksum.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -37,17 +39,16 @@ std::string header(int cols, int rows, const std::vector<std::uint8_t>& tiles, s
     return out;
 }
 
-} // namespace
-
+// The checksum a table file carries: FNV-1a over its bytes.
 std::uint64_t checksum(const char* data, std::size_t size)
 {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (std::size_t i = 0; i < size; ++i) {
-        hash ^= static_cast<unsigned char>(data[i]);
-        hash *= 1099511628211ull;
-    }
-    return hash;
+    Fnv1a hash;
+    hash.add(data, size);
+    return hash.value();
 }
+
+} // namespace
+
 
 PlacementIndex::PlacementIndex(int cells, int tiles) : cells_(cells), tiles_(tiles), size_(1)
 {

@@ -83,7 +83,5 @@ private:
     std::vector<std::uint8_t> table_;
 };
 
-// A 64-bit checksum (FNV-1a) of bytes.
-std::uint64_t checksum(const char* data, std::size_t size);
 
 } // namespace zertanki

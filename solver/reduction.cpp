@@ -5,7 +5,6 @@
 #include <array>
 #include <initializer_list>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace zertanki {
@@ -220,56 +219,13 @@ std::pair<int, int> reducedShape(int cols, int rows)
     return {cols, rows};
 }
 
-Moves withoutDetours(const Position& position, const Moves& moves)
-{
-    // A solution that comes back to a position it passed through wasted the moves between: keep the first
-    // arrival and what follows the last. Positions are told apart by a hash of where each tile stands.
-    std::vector<std::uint64_t> keys(static_cast<std::size_t>(position.cellCount() * position.cellCount()));
-    std::uint64_t seed = 0x9E3779B97F4A7C15ull;
-    for (std::uint64_t& key : keys) {
-        seed ^= seed << 13;
-        seed ^= seed >> 7;
-        seed ^= seed << 17;
-        key = seed;
-    }
-    const auto keyOf = [&](int tile, int cell) {
-        return keys[static_cast<std::size_t>(tile * position.cellCount() + cell)];
-    };
-    Position walk = position;
-    std::uint64_t hash = 0;
-    for (int c = 0; c < walk.cellCount(); ++c)
-        hash ^= keyOf(walk.tileAt(c), c);
-    // Where each position was last seen, as a length of the kept solution.
-    std::unordered_map<std::uint64_t, std::size_t> seen{{hash, 0}};
-    Moves kept;
-    std::vector<std::uint64_t> hashes{hash};
-    for (const int cell : moves) {
-        const int tile = walk.tileAt(cell);
-        const int empty = walk.empty;
-        hash ^= keyOf(tile, cell) ^ keyOf(0, empty) ^ keyOf(tile, empty) ^ keyOf(0, cell);
-        slideInPlace(walk, cell);
-        if (const auto found = seen.find(hash); found != seen.end()) {
-            // Back where the kept solution was after found->second moves: drop everything since.
-            for (std::size_t i = found->second + 1; i < hashes.size(); ++i)
-                seen.erase(hashes[i]);
-            kept.resize(found->second);
-            hashes.resize(found->second + 1);
-            continue;
-        }
-        kept.push_back(cell);
-        hashes.push_back(hash);
-        seen.emplace(hash, kept.size());
-    }
-    return kept;
-}
-
 std::optional<Moves> reduceAndSolve(const Position& position, const SmallSolver& small,
                                     StopFlags stop)
 {
     Reducer reducer(position, stop);
     if (!reducer.reduce() || !reducer.finish(small))
         return std::nullopt;
-    return withoutDetours(position, reducer.moves());
+    return reducer.moves();
 }
 
 } // namespace zertanki

@@ -16,9 +16,6 @@ using SmallSolver = std::function<const ExactSolver*(int cols, int rows)>;
 std::optional<Moves> reduceAndSolve(const Position& position, const SmallSolver& small,
                                     StopFlags stop = {});
 
-// The same solution less every stretch that comes back to a position it passed through.
-Moves withoutDetours(const Position& position, const Moves& moves);
-
 // Where a reduction stops: the shape of the part left for the exact solver when it starts from cols x rows.
 std::pair<int, int> reducedShape(int cols, int rows);
 

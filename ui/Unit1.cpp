@@ -104,9 +104,7 @@ HintWindow& TForm1::hintWindow()
     if (!hintWindow_) {
         hintWindow_ = new HintWindow(solverCacheFolder(), this);
         connect(hintWindow_, &QDialog::finished, this, [this] { guarded(this, [&] { updateHint(); }); });
-        connect(hintWindow_, &HintWindow::hintedCellChanged, this, [this](int cell) {
-            PaintBox1->setOutline(cell >= 0 ? std::optional(tileRect(mainBoardGeometry(), cell)) : std::nullopt);
-        });
+        connect(hintWindow_, &HintWindow::hintedCellChanged, this, &TForm1::outlineCell);
     }
     return *hintWindow_;
 }
@@ -252,13 +250,14 @@ void TForm1::Vid()
 
 void TForm1::NewVid(std::int16_t a, std::int16_t b)
 {
+    const Position now = currentPosition();
     {
         QPainter painter(&PaintBox1->canvas());
-        painter_.NewVid(painter, mainBoardGeometry(), currentPosition(), boardStyle(), a, b);
+        painter_.NewVid(painter, mainBoardGeometry(), now, boardStyle(), a, b);
     }
     PaintBox1->present(tileRect(mainBoardGeometry(), a));
     PaintBox1->present(tileRect(mainBoardGeometry(), b));
-    const int filled = currentPosition().tileAt(a) != 0 ? a : b;
+    const int filled = now.tileAt(a) != 0 ? a : b;
     announceMove(PaintBox1, filled == a ? b : a, filled);
 }
 
@@ -442,8 +441,12 @@ void TForm1::peek(bool on)
     peeking_ = on;
     Vid();
     // The hint's outline belongs to the position, not to the goal shown over it.
-    const int hinted = on || !hintOpen() ? -1 : hintWindow_->hintedCell();
-    PaintBox1->setOutline(hinted >= 0 ? std::optional(tileRect(mainBoardGeometry(), hinted)) : std::nullopt);
+    outlineCell(on || !hintOpen() ? -1 : hintWindow_->hintedCell());
+}
+
+void TForm1::outlineCell(int cell)
+{
+    PaintBox1->setOutline(cell >= 0 ? std::optional(tileRect(mainBoardGeometry(), cell)) : std::nullopt);
 }
 
 void TForm1::updateHint()
@@ -455,7 +458,7 @@ void TForm1::updateHint()
     if (!open) {
         if (hintWindow_)
             hintWindow_->showPosition(std::nullopt);
-        PaintBox1->setOutline(std::nullopt);
+        outlineCell(-1);
         return;
     }
     hintWindow_->showPosition(running ? std::optional(currentPosition()) : std::nullopt);

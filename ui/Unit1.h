@@ -122,6 +122,8 @@ private:
     void drawWholeBoard();
     // Brings the hint window and its command up to date with the game: the position while a game runs.
     void updateHint();
+    // Outlines a cell of the board, or none for -1.
+    void outlineCell(int cell);
 
     SteadyClock clock_;
     GamePlay game_;

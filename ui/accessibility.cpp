@@ -12,8 +12,7 @@
 namespace zertanki {
 namespace {
 
-// What is known of each board: where to read it, its current cell (the one a move last filled) and the news
-// its description carries since the last new game or layout.
+// What is known of each board: where to read it, and its current cell (the one a move last filled).
 struct BoardMark {
     BoardSource source;
     int current = -1;

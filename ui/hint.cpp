@@ -2,25 +2,21 @@
 #include "hint.h"
 
 #include "look.h"
+#include "startup.h"
+
+#include <QFile>
 
 #include <QAccessible>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include <cstdlib>
 
 namespace zertanki {
 
 std::string solverCacheFolder()
 {
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    if (cache && cache[0] == '/')
-        return std::string(cache) + "/zertanki";
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/')
-        return std::string(home) + "/.cache/zertanki";
-    return {};
+    return QFile::encodeName(xdgFolder("XDG_CACHE_HOME", QStringLiteral(".cache"))).toStdString();
 }
 
 HintSearch::HintSearch(std::string cacheFolder, QObject* parent)

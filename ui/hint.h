@@ -18,8 +18,7 @@
 
 namespace zertanki {
 
-// The folder the solver keeps its tables in: $XDG_CACHE_HOME/zertanki, or ~/.cache/zertanki; an XDG folder
-// that is not absolute is ignored, as the XDG rules say. Empty when neither can be told.
+// The folder the solver keeps its tables in: $XDG_CACHE_HOME/zertanki, or ~/.cache/zertanki (see xdgFolder).
 std::string solverCacheFolder();
 
 // Runs one search at a time on a thread of its own; a new question abandons the one before, and only the

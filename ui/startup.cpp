@@ -82,15 +82,20 @@ void finishSetUpAfterFirstFrame(QApplication& application, QWidget& window)
     window.windowHandle()->installEventFilter(new FirstFrame(application));
 }
 
-QString desktopDataFolder()
+QString xdgFolder(const char* variable, const QString& underHome)
 {
-    const QString data = qEnvironmentVariable("XDG_DATA_HOME");
-    if (!data.isEmpty() && QDir::isAbsolutePath(data))
-        return QDir::cleanPath(data + QStringLiteral("/zertanki"));
+    const QString base = qEnvironmentVariable(variable);
+    if (!base.isEmpty() && QDir::isAbsolutePath(base))
+        return QDir::cleanPath(base + QStringLiteral("/zertanki"));
     const QString home = qEnvironmentVariable("HOME");
     if (!home.isEmpty() && QDir::isAbsolutePath(home))
-        return QDir::cleanPath(home + QStringLiteral("/.local/share/zertanki"));
+        return QDir::cleanPath(home + u'/' + underHome + QStringLiteral("/zertanki"));
     return {};
+}
+
+QString desktopDataFolder()
+{
+    return xdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share"));
 }
 
 QString enterDataFolder(const QStringList& arguments)

@@ -194,14 +194,6 @@ TEST(Solver, BigBoardsHintsAlwaysEndSolved)
     }
 }
 
-TEST(WithoutDetours, DropsEveryStretchThatComesBack)
-{
-    const Position start = *parsePosition("1 2 3/4 5 6/7 0 8");
-    // Left, back right, up and down again, then the move that solves it.
-    const Moves moves{8, 7, 4, 7, 8};
-    EXPECT_EQ(withoutDetours(start, moves), Moves{8});
-}
-
 struct Damage {
     const char* name;
     void (*apply)(const std::string& path);

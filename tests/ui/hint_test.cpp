@@ -113,10 +113,10 @@ TEST_F(HintTest, LeavingTheHintedWayAsksAgainAndTheOutlineNeverLingers)
     clickCell(other);
     ASSERT_EQ(emptyCell(), other);
     ASSERT_NE(empty, other);
-    // Until the new answer comes, nothing is outlined; then the new first move is.
-    if (count().endsWith(QStringLiteral("считаю…"))) {
-        EXPECT_EQ(form1->PaintBox1->outline(), std::nullopt);
-    }
+    // Until the new answer comes (it is handed over by the event loop), nothing is outlined; then the new first
+    // move is.
+    EXPECT_EQ(count(), QStringLiteral("Ходов до решения: считаю…"));
+    EXPECT_EQ(form1->PaintBox1->outline(), std::nullopt);
     ASSERT_TRUE(answered());
     EXPECT_EQ(form1->PaintBox1->outline(), tileRect(mainBoardGeometry(), hint().hintedCell()));
     form1->hintAction->trigger();
