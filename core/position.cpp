@@ -74,9 +74,10 @@ std::string positionText(const Position& position)
 
 bool inSolvedOrder(const std::vector<std::uint8_t>& cells)
 {
+    const int last = static_cast<int>(cells.size()) - 1;
     int distance = 0;
-    for (std::size_t i = 0; i + 1 < cells.size(); ++i)
-        distance += std::abs(cells[i] - static_cast<int>(i + 1));
+    for (int i = 0; i < last; ++i)
+        distance += std::abs(cells[static_cast<std::size_t>(i)] - (i + 1));
     return distance == 0;
 }
 
