@@ -1,16 +1,87 @@
-// Row and column reduction with breadth-first placement of one or two tiles at a time.
+// Row and column reduction, one or two tiles at a time, each placement chosen by a beam search of whole boards.
 #include "reduction.h"
 
 #include <algorithm>
-#include <array>
-#include <initializer_list>
 #include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
 #include <vector>
 
 namespace zertanki {
 namespace {
 
 constexpr int SmallCells = 12;
+// Placing tiles: a move spent on them is worth one step nearer home for one of the other tiles (measured: a
+// weight of 0.5 or 1.5 gives longer solutions); how many boards the beam keeps at each depth; how many moves
+// past the first way home it still looks for a better one, and past the fewest for the placed tiles at all.
+constexpr double Weight = 1.0;
+constexpr std::size_t BeamWidth = 200;
+constexpr int Slack = 6;
+constexpr int MaxDetour = 10;
+
+constexpr std::uint16_t Unreached = 0xFFFF;
+
+// Where the empty cell and one or two tiles stand, packed in bit fields: field 0 the empty cell, then the tiles.
+class PlacementCode {
+public:
+    PlacementCode(int cells, int tiles) : tiles_(tiles)
+    {
+        while ((1 << bits_) < cells)
+            ++bits_;
+        mask_ = (1u << bits_) - 1;
+    }
+    std::size_t count() const { return std::size_t{1} << (bits_ * (tiles_ + 1)); }
+    int field(std::uint32_t code, int i) const { return static_cast<int>((code >> shift(i)) & mask_); }
+    int empty(std::uint32_t code) const { return field(code, 0); }
+    std::uint32_t with(std::uint32_t code, int i, int cell) const
+    {
+        return (code & ~(mask_ << shift(i))) | (static_cast<std::uint32_t>(cell) << shift(i));
+    }
+    // Whether one of the tiles stands in cell.
+    bool holds(std::uint32_t code, int cell) const
+    {
+        for (int i = 1; i <= tiles_; ++i)
+            if (field(code, i) == cell)
+                return true;
+        return false;
+    }
+    // The empty cell goes to cell; a tile of ours standing there goes where the empty cell was.
+    std::uint32_t moved(std::uint32_t code, int cell) const
+    {
+        const int from = empty(code);
+        for (int i = 1; i <= tiles_; ++i)
+            if (field(code, i) == cell)
+                code = with(code, i, from);
+        return with(code, 0, cell);
+    }
+
+private:
+    int shift(int i) const { return bits_ * (tiles_ - i); }
+
+    int tiles_;
+    int bits_ = 1;
+    std::uint32_t mask_ = 1;
+};
+
+// A board in the beam: where our tiles and the empty cell stand, how far the other tiles are from home in all,
+// the board it came from and the cell the empty cell left, a hash of the whole board, and its rank.
+struct BeamNode {
+    std::uint32_t code;
+    int others;
+    int parent;
+    int from;
+    std::uint64_t hash;
+    double key;
+};
+
+// A tile in a cell, hashed (splitmix64); a board's hash is its cells' hashes xor-ed together.
+std::uint64_t cellHash(int cell, int tile)
+{
+    std::uint64_t x = (static_cast<std::uint64_t>(cell) << 8 | static_cast<std::uint64_t>(tile)) + 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
 
 // The part of the board still unsolved, and the cells that may not be disturbed in it.
 class Reducer {
@@ -130,73 +201,177 @@ private:
         return true;
     }
 
-    // The fewest moves that bring one or two tiles to their homes, searched breadth-first over where those
-    // tiles and the empty cell stand; the other open tiles go where they must.
+    // Brings one or two tiles home. The fewest moves for them alone are known for every placement of them and the
+    // empty cell (a breadth-first search back from their homes); among the ways home, a beam of whole boards looks
+    // for the one that leaves the other tiles nearest their own homes, worth a move more when it helps them: placing
+    // only by the fewest moves made solutions a third longer on 10x10 boards.
     bool place(std::initializer_list<int> tileList, std::initializer_list<int> homeList)
     {
-        using Cells = std::array<int, 2>;
-        const std::size_t k = tileList.size();
-        Cells tiles{};
-        Cells homes{};
-        std::copy(tileList.begin(), tileList.end(), tiles.begin());
-        std::copy(homeList.begin(), homeList.end(), homes.begin());
-        const auto encode = [&](const Cells& at, int empty) {
-            std::size_t code = static_cast<std::size_t>(empty);
-            for (std::size_t i = 0; i < k; ++i)
-                code = code * static_cast<std::size_t>(n_) + static_cast<std::size_t>(at[i]);
-            return code;
-        };
-        std::size_t states = static_cast<std::size_t>(n_);
-        for (std::size_t i = 0; i < k; ++i)
-            states *= static_cast<std::size_t>(n_);
-        constexpr std::uint32_t Unseen = 0xFFFFFFFF;
-        std::vector<std::uint32_t> parent(states, Unseen);
-        std::vector<std::uint32_t> queue;
-        Cells at{};
-        for (std::size_t i = 0; i < k; ++i)
-            at[i] = cellOf(tiles[i]);
-        const std::size_t start = encode(at, position_.empty);
-        parent[start] = static_cast<std::uint32_t>(start);
-        queue.push_back(static_cast<std::uint32_t>(start));
-        std::size_t goal = states;
-        const auto decode = [&](std::size_t code, Cells& cells) {
-            for (std::size_t i = k; i-- > 0;) {
-                cells[i] = static_cast<int>(code % static_cast<std::size_t>(n_));
-                code /= static_cast<std::size_t>(n_);
-            }
-            return static_cast<int>(code);
-        };
-        for (std::size_t head = 0; head < queue.size() && goal == states; ++head) {
-            const std::size_t code = queue[head];
-            const int empty = decode(code, at);
-            if (at == homes) {
-                goal = code;
-                break;
-            }
-            forNeighbours(empty, [&](int cell) {
-                Cells next = at;
-                for (std::size_t i = 0; i < k; ++i)
-                    if (next[i] == cell)
-                        next[i] = empty;
-                const std::size_t to = encode(next, cell);
-                if (parent[to] == Unseen) {
-                    parent[to] = static_cast<std::uint32_t>(code);
-                    queue.push_back(static_cast<std::uint32_t>(to));
-                }
-            });
+        const PlacementCode code(n_, static_cast<int>(tileList.size()));
+        std::uint32_t goal = 0;
+        std::uint32_t start = code.with(0, 0, position_.empty);
+        int field = 1;
+        for (auto tile = tileList.begin(), home = homeList.begin(); tile != tileList.end(); ++tile, ++home, ++field) {
+            goal = code.with(goal, field, *home);
+            start = code.with(start, field, cellOf(*tile));
         }
-        if (goal == states)
+        measureWaysHome(code, goal, start);
+        if (stop_.raised() || dist_[start] == Unreached)
             return false;
-        std::vector<int> empties;
-        for (std::size_t code = goal; code != start; code = parent[code])
-            empties.push_back(decode(code, at));
-        for (auto cell = empties.rbegin(); cell != empties.rend(); ++cell)
-            play(*cell);
+        const std::vector<int> way = searchBeam(code, tileList, start);
+        for (const int cell : way)
+            play(cell);
+        // The beam may stop short of home; the fewest moves take the tiles the rest of the way.
+        std::uint32_t at = code.with(start, 0, position_.empty);
+        field = 1;
+        for (const int tile : tileList)
+            at = code.with(at, field++, cellOf(tile));
+        while (dist_[at] != 0) {
+            int next = -1;
+            forNeighbours(code.empty(at), [&](int cell) {
+                if (next < 0 && dist_[code.moved(at, cell)] + 1 == dist_[at])
+                    next = cell;
+            });
+            at = code.moved(at, next);
+            play(next);
+        }
         return true;
+    }
+
+    // dist_: the fewest moves from each placement to goal (the tiles home, the empty cell anywhere open), as far
+    // as a beam starting at start can wander.
+    void measureWaysHome(const PlacementCode& code, std::uint32_t goal, std::uint32_t start)
+    {
+        dist_.assign(code.count(), Unreached);
+        queue_.clear();
+        for (int cell = 0; cell < n_; ++cell) {
+            if (!open(cell))
+                continue;
+            const std::uint32_t at = code.with(goal, 0, cell);
+            if (code.holds(at, cell))
+                continue;
+            dist_[at] = 0;
+            queue_.push_back(at);
+        }
+        // Each open cell's open neighbours, once, for the inner loop.
+        neighbours_.assign(static_cast<std::size_t>(n_) * 4, -1);
+        for (int cell = 0; cell < n_; ++cell) {
+            int* out = &neighbours_[static_cast<std::size_t>(cell) * 4];
+            if (open(cell))
+                forNeighbours(cell, [&](int next) { *out++ = next; });
+        }
+        int reach = dist_[start] == 0 ? MaxDetour : Unreached;
+        for (std::size_t head = 0; head < queue_.size(); ++head) {
+            const std::uint32_t at = queue_[head];
+            const int next = dist_[at] + 1;
+            if (next > reach)
+                break;
+            const int* around = &neighbours_[static_cast<std::size_t>(code.empty(at)) * 4];
+            for (int j = 0; j < 4 && around[j] >= 0; ++j) {
+                const std::uint32_t to = code.moved(at, around[j]);
+                if (dist_[to] == Unreached) {
+                    dist_[to] = static_cast<std::uint16_t>(next);
+                    queue_.push_back(to);
+                    if (to == start)
+                        reach = next + MaxDetour;
+                }
+            }
+        }
+    }
+
+    // The moves of the best way home the beam finds within MaxDetour moves of the fewest: the fewest plus one for
+    // each step the other tiles are from their homes at its end. Where none is found in time, the way to the
+    // board nearest home.
+    std::vector<int> searchBeam(const PlacementCode& code, std::initializer_list<int> tiles, std::uint32_t start) const
+    {
+        const auto ours = [&](int tile) { return std::find(tiles.begin(), tiles.end(), tile) != tiles.end(); };
+        const auto stepsHome = [&](int tile, int cell) {
+            const int home = tile - 1;
+            return std::abs(home / cols() - cell / cols()) + std::abs(home % cols() - cell % cols());
+        };
+        BeamNode first{start, 0, -1, -1, 0, 0};
+        for (int cell = 0; cell < n_; ++cell) {
+            const int tile = position_.tileAt(cell);
+            if (tile != 0 && !ours(tile) && open(cell))
+                first.others += stepsHome(tile, cell);
+            first.hash ^= cellHash(cell, tile);
+        }
+        const std::size_t n = static_cast<std::size_t>(n_);
+        std::vector<std::vector<BeamNode>> layers{{first}};
+        std::vector<std::uint8_t> boards(position_.cells);
+        std::vector<std::uint8_t> nextBoards;
+        int bestDepth = -1;
+        std::size_t best = 0;
+        double bestScore = 0;
+        for (int depth = 0; depth < dist_[start] + MaxDetour && (bestDepth < 0 || depth < bestDepth + Slack);
+             ++depth) {
+            const std::vector<BeamNode>& layer = layers.back();
+            std::vector<BeamNode> next;
+            for (std::size_t i = 0; i < layer.size(); ++i) {
+                const BeamNode& node = layer[i];
+                const int empty = code.empty(node.code);
+                const std::uint8_t* board = &boards[i * n];
+                forNeighbours(empty, [&](int cell) {
+                    if (cell == node.from)
+                        return;
+                    const int tile = board[cell];
+                    BeamNode child{code.moved(node.code, cell), node.others, static_cast<int>(i), empty, node.hash, 0};
+                    if (!ours(tile))
+                        child.others += stepsHome(tile, empty) - stepsHome(tile, cell);
+                    child.hash ^= cellHash(cell, tile) ^ cellHash(empty, 0) ^ cellHash(cell, 0) ^ cellHash(empty, tile);
+                    child.key = dist_[child.code] + Weight * child.others;
+                    next.push_back(child);
+                });
+            }
+            // One of each board, the best kept.
+            std::sort(next.begin(), next.end(), [](const BeamNode& a, const BeamNode& b) {
+                return a.hash != b.hash ? a.hash < b.hash : a.key < b.key;
+            });
+            next.erase(std::unique(next.begin(), next.end(),
+                                   [](const BeamNode& a, const BeamNode& b) { return a.hash == b.hash; }),
+                       next.end());
+            if (next.size() > BeamWidth) {
+                std::nth_element(next.begin(), next.begin() + static_cast<std::ptrdiff_t>(BeamWidth), next.end(),
+                                 [](const BeamNode& a, const BeamNode& b) { return a.key < b.key; });
+                next.resize(BeamWidth);
+            }
+            nextBoards.resize(next.size() * n);
+            for (std::size_t i = 0; i < next.size(); ++i) {
+                std::uint8_t* board = &nextBoards[i * n];
+                std::copy_n(&boards[static_cast<std::size_t>(next[i].parent) * n], n, board);
+                std::swap(board[next[i].from], board[code.empty(next[i].code)]);
+                const double score = depth + 1 + Weight * next[i].others;
+                if (dist_[next[i].code] == 0 && (bestDepth < 0 || score < bestScore)) {
+                    bestScore = score;
+                    bestDepth = depth + 1;
+                    best = i;
+                }
+            }
+            boards.swap(nextBoards);
+            layers.push_back(std::move(next));
+        }
+        if (bestDepth < 0) {
+            bestDepth = static_cast<int>(layers.size()) - 1;
+            const std::vector<BeamNode>& last = layers.back();
+            best = static_cast<std::size_t>(
+                std::min_element(last.begin(), last.end(),
+                                 [&](const BeamNode& a, const BeamNode& b) { return dist_[a.code] < dist_[b.code]; }) -
+                last.begin());
+        }
+        std::vector<int> way(static_cast<std::size_t>(bestDepth));
+        for (int depth = bestDepth; depth > 0; --depth) {
+            const BeamNode& node = layers[static_cast<std::size_t>(depth)][best];
+            way[static_cast<std::size_t>(depth - 1)] = code.empty(node.code);
+            best = static_cast<std::size_t>(node.parent);
+        }
+        return way;
     }
 
     Position position_;
     StopFlags stop_;
+    std::vector<std::uint16_t> dist_;
+    std::vector<std::uint32_t> queue_;
+    std::vector<int> neighbours_;
     int n_;
     std::vector<bool> locked_;
     int top_ = 0;

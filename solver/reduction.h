@@ -1,6 +1,6 @@
-// Real solutions for boards too big for shortest ones: rows and columns are put in place one at a time, each
-// tile by the fewest moves that bring it home without disturbing what is placed, until a board of at most
-// twelve cells is left, which is solved shortest.
+// Real solutions for boards too big for shortest ones: rows and columns are put in place one or two tiles at a
+// time without disturbing what is placed, each time by the way that also leaves the other tiles nearest their
+// homes, until a board of at most twelve cells is left, which is solved shortest.
 #pragma once
 
 #include "exact.h"
