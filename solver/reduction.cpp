@@ -12,10 +12,13 @@ namespace {
 
 constexpr int SmallCells = 12;
 // Placing tiles: a move spent on them is worth one step nearer home for one of the other tiles (measured: a
-// weight of 0.5 or 1.5 gives longer solutions); how many boards the beam keeps at each depth; how many moves
-// past the first way home it still looks for a better one, and past the fewest for the placed tiles at all.
+// weight of 0.5 or 1.5 gives longer solutions); how many boards the beam keeps at each depth, and how many of
+// those it found home are carried to the next placement (one gave solutions 6 % longer on 10x10 boards, 32 only
+// 1 % shorter); how many moves past the best way home found it still looks for a better one, and past the
+// fewest for the placed tiles at all.
 constexpr double Weight = 1.0;
 constexpr std::size_t BeamWidth = 200;
+constexpr std::size_t Candidates = 16;
 constexpr int Slack = 6;
 constexpr int MaxDetour = 10;
 
@@ -64,7 +67,8 @@ private:
 };
 
 // A board in the beam: where our tiles and the empty cell stand, how far the other tiles are from home in all,
-// the board it came from and the cell the empty cell left, a hash of the whole board, and its rank.
+// the board it came from (at the first depth, the candidate it is) and the cell the empty cell left, a hash of
+// the whole board, its rank, and the moves made to reach it from the start.
 struct BeamNode {
     std::uint32_t code;
     int others;
@@ -72,6 +76,7 @@ struct BeamNode {
     int from;
     std::uint64_t hash;
     double key;
+    int cost;
 };
 
 // A tile in a cell, hashed (splitmix64); a board's hash is its cells' hashes xor-ed together.
@@ -83,12 +88,19 @@ std::uint64_t cellHash(int cell, int tile)
     return x ^ (x >> 31);
 }
 
-// The part of the board still unsolved, and the cells that may not be disturbed in it.
+// A board on the way, and the moves that led to it.
+struct Candidate {
+    Position position;
+    Moves moves;
+};
+
+// The part of the board still unsolved, the cells that may not be disturbed in it, and the best few boards so
+// far with that part placed.
 class Reducer {
 public:
     Reducer(const Position& position, StopFlags stop)
-        : position_(position), stop_(stop), n_(position.cellCount()), locked_(static_cast<std::size_t>(n_)),
-          right_(position.cols - 1), bottom_(position.rows - 1)
+        : candidates_{Candidate{position, {}}}, stop_(stop), n_(position.cellCount()), cols_(position.cols),
+          locked_(static_cast<std::size_t>(n_)), right_(position.cols - 1), bottom_(position.rows - 1)
     {
     }
 
@@ -112,37 +124,41 @@ public:
         return true;
     }
 
-    bool finish(const SmallSolver& small)
+    // The shortest of the candidates once their last part is solved shortest.
+    std::optional<Moves> finish(const SmallSolver& small)
     {
         const int width = right_ - left_ + 1;
         const int height = bottom_ - top_ + 1;
-        std::vector<std::uint8_t> cells(static_cast<std::size_t>(width * height));
-        for (int r = 0; r < height; ++r) {
-            for (int c = 0; c < width; ++c) {
-                const int tile = position_.tileAt((top_ + r) * cols() + left_ + c);
-                int local = 0;
-                if (tile != 0) {
-                    const int home = tile - 1;
-                    local = (home / cols() - top_) * width + (home % cols() - left_) + 1;
-                }
-                cells[static_cast<std::size_t>(r * width + c)] = static_cast<std::uint8_t>(local);
-            }
-        }
         const ExactSolver* solver = small(width, height);
         if (!solver)
-            return false;
-        const std::optional<Moves> rest = solver->solve(*positionFromCells(width, height, cells), stop_);
-        if (!rest)
-            return false;
-        for (const int local : *rest)
-            play((top_ + local / width) * cols() + left_ + local % width);
-        return true;
+            return std::nullopt;
+        std::optional<Moves> best;
+        for (Candidate& candidate : candidates_) {
+            std::vector<std::uint8_t> cells(static_cast<std::size_t>(width * height));
+            for (int r = 0; r < height; ++r) {
+                for (int c = 0; c < width; ++c) {
+                    const int tile = candidate.position.tileAt((top_ + r) * cols() + left_ + c);
+                    int local = 0;
+                    if (tile != 0) {
+                        const int home = tile - 1;
+                        local = (home / cols() - top_) * width + (home % cols() - left_) + 1;
+                    }
+                    cells[static_cast<std::size_t>(r * width + c)] = static_cast<std::uint8_t>(local);
+                }
+            }
+            const std::optional<Moves> rest = solver->solve(*positionFromCells(width, height, cells), stop_);
+            if (!rest)
+                return std::nullopt;
+            for (const int local : *rest)
+                play(candidate, (top_ + local / width) * cols() + left_ + local % width);
+            if (!best || candidate.moves.size() < best->size())
+                best = candidate.moves;
+        }
+        return best;
     }
 
-    const Moves& moves() const { return moves_; }
-
 private:
-    int cols() const { return position_.cols; }
+    int cols() const { return cols_; }
     bool open(int cell) const
     {
         const int r = cell / cols();
@@ -162,14 +178,14 @@ private:
         if (cell + cols() < n_ && open(cell + cols()))
             visit(cell + cols());
     }
-    void play(int cell)
+    static void play(Candidate& candidate, int cell)
     {
-        slideInPlace(position_, cell);
-        moves_.push_back(cell);
+        slideInPlace(candidate.position, cell);
+        candidate.moves.push_back(cell);
     }
-    int cellOf(int tile) const
+    static int cellOf(const Position& position, int tile)
     {
-        return static_cast<int>(std::find(position_.cells.begin(), position_.cells.end(), tile) - position_.cells.begin());
+        return static_cast<int>(std::find(position.cells.begin(), position.cells.end(), tile) - position.cells.begin());
     }
 
     // Puts the tiles whose homes are count cells from first, step apart, two at a time: a pair shares the walks
@@ -201,46 +217,55 @@ private:
         return true;
     }
 
-    // Brings one or two tiles home. The fewest moves for them alone are known for every placement of them and the
-    // empty cell (a breadth-first search back from their homes); among the ways home, a beam of whole boards looks
-    // for the one that leaves the other tiles nearest their own homes, worth a move more when it helps them: placing
-    // only by the fewest moves made solutions a third longer on 10x10 boards.
-    bool place(std::initializer_list<int> tileList, std::initializer_list<int> homeList)
+    std::uint32_t placementOf(const PlacementCode& code, const Position& position, std::initializer_list<int> tiles) const
     {
-        const PlacementCode code(n_, static_cast<int>(tileList.size()));
-        std::uint32_t goal = 0;
-        std::uint32_t start = code.with(0, 0, position_.empty);
+        std::uint32_t at = code.with(0, 0, position.empty);
         int field = 1;
-        for (auto tile = tileList.begin(), home = homeList.begin(); tile != tileList.end(); ++tile, ++home, ++field) {
-            goal = code.with(goal, field, *home);
-            start = code.with(start, field, cellOf(*tile));
-        }
-        measureWaysHome(code, goal, start);
-        if (stop_.raised() || dist_[start] == Unreached)
+        for (const int tile : tiles)
+            at = code.with(at, field++, cellOf(position, tile));
+        return at;
+    }
+
+    // Brings one or two tiles home on each candidate. The fewest moves for them alone are known for every
+    // placement of them and the empty cell (a breadth-first search back from their homes); among the ways home, a
+    // beam of whole boards looks for those that leave the other tiles nearest their own homes, worth a move more
+    // when it helps them: placing only by the fewest moves made solutions a third longer on 10x10 boards.
+    bool place(std::initializer_list<int> tiles, std::initializer_list<int> homes)
+    {
+        const PlacementCode code(n_, static_cast<int>(tiles.size()));
+        std::uint32_t goal = 0;
+        int field = 1;
+        for (const int home : homes)
+            goal = code.with(goal, field++, home);
+        std::vector<std::uint32_t> starts;
+        for (const Candidate& candidate : candidates_)
+            starts.push_back(placementOf(code, candidate.position, tiles));
+        measureWaysHome(code, goal, starts);
+        if (stop_.raised())
             return false;
-        const std::vector<int> way = searchBeam(code, tileList, start);
-        for (const int cell : way)
-            play(cell);
+        for (const std::uint32_t start : starts)
+            if (dist_[start] == Unreached)
+                return false;
+        candidates_ = searchBeam(code, tiles, starts);
         // The beam may stop short of home; the fewest moves take the tiles the rest of the way.
-        std::uint32_t at = code.with(start, 0, position_.empty);
-        field = 1;
-        for (const int tile : tileList)
-            at = code.with(at, field++, cellOf(tile));
-        while (dist_[at] != 0) {
-            int next = -1;
-            forNeighbours(code.empty(at), [&](int cell) {
-                if (next < 0 && dist_[code.moved(at, cell)] + 1 == dist_[at])
-                    next = cell;
-            });
-            at = code.moved(at, next);
-            play(next);
+        for (Candidate& candidate : candidates_) {
+            std::uint32_t at = placementOf(code, candidate.position, tiles);
+            while (dist_[at] != 0) {
+                int next = -1;
+                forNeighbours(code.empty(at), [&](int cell) {
+                    if (next < 0 && dist_[code.moved(at, cell)] + 1 == dist_[at])
+                        next = cell;
+                });
+                at = code.moved(at, next);
+                play(candidate, next);
+            }
         }
         return true;
     }
 
     // dist_: the fewest moves from each placement to goal (the tiles home, the empty cell anywhere open), as far
-    // as a beam starting at start can wander.
-    void measureWaysHome(const PlacementCode& code, std::uint32_t goal, std::uint32_t start)
+    // as a beam from the starts can wander.
+    void measureWaysHome(const PlacementCode& code, std::uint32_t goal, const std::vector<std::uint32_t>& starts)
     {
         dist_.assign(code.count(), Unreached);
         queue_.clear();
@@ -260,7 +285,10 @@ private:
             if (open(cell))
                 forNeighbours(cell, [&](int next) { *out++ = next; });
         }
-        int reach = dist_[start] == 0 ? MaxDetour : Unreached;
+        std::size_t unreached = 0;
+        for (const std::uint32_t start : starts)
+            unreached += dist_[start] == Unreached;
+        int reach = unreached == 0 ? MaxDetour : Unreached;
         for (std::size_t head = 0; head < queue_.size(); ++head) {
             const std::uint32_t at = queue_[head];
             const int next = dist_[at] + 1;
@@ -272,39 +300,69 @@ private:
                 if (dist_[to] == Unreached) {
                     dist_[to] = static_cast<std::uint16_t>(next);
                     queue_.push_back(to);
-                    if (to == start)
-                        reach = next + MaxDetour;
+                    if (std::find(starts.begin(), starts.end(), to) != starts.end()) {
+                        unreached -= static_cast<std::size_t>(std::count(starts.begin(), starts.end(), to));
+                        if (unreached == 0)
+                            reach = next + MaxDetour;
+                    }
                 }
             }
         }
     }
 
-    // The moves of the best way home the beam finds within MaxDetour moves of the fewest: the fewest plus one for
-    // each step the other tiles are from their homes at its end. Where none is found in time, the way to the
+    // The best few candidates the beam finds home, each within MaxDetour moves of the fewest: scored by their
+    // moves plus one for each step the other tiles are from their homes. Where none is found in time, the
     // board nearest home.
-    std::vector<int> searchBeam(const PlacementCode& code, std::initializer_list<int> tiles, std::uint32_t start) const
+    std::vector<Candidate> searchBeam(const PlacementCode& code, std::initializer_list<int> tiles,
+                                      const std::vector<std::uint32_t>& starts) const
     {
         const auto ours = [&](int tile) { return std::find(tiles.begin(), tiles.end(), tile) != tiles.end(); };
         const auto stepsHome = [&](int tile, int cell) {
             const int home = tile - 1;
             return std::abs(home / cols() - cell / cols()) + std::abs(home % cols() - cell % cols());
         };
-        BeamNode first{start, 0, -1, -1, 0, 0};
-        for (int cell = 0; cell < n_; ++cell) {
-            const int tile = position_.tileAt(cell);
-            if (tile != 0 && !ours(tile) && open(cell))
-                first.others += stepsHome(tile, cell);
-            first.hash ^= cellHash(cell, tile);
-        }
         const std::size_t n = static_cast<std::size_t>(n_);
-        std::vector<std::vector<BeamNode>> layers{{first}};
-        std::vector<std::uint8_t> boards(position_.cells);
+        std::vector<std::vector<BeamNode>> layers(1);
+        std::vector<std::uint8_t> boards;
+        int limit = 0;
+        for (std::size_t c = 0; c < candidates_.size(); ++c) {
+            const Position& position = candidates_[c].position;
+            BeamNode first{starts[c], 0, static_cast<int>(c), -1, 0, 0, static_cast<int>(candidates_[c].moves.size())};
+            for (int cell = 0; cell < n_; ++cell) {
+                const int tile = position.tileAt(cell);
+                if (tile != 0 && !ours(tile) && open(cell))
+                    first.others += stepsHome(tile, cell);
+                first.hash ^= cellHash(cell, tile);
+            }
+            layers[0].push_back(first);
+            boards.insert(boards.end(), position.cells.begin(), position.cells.end());
+            limit = std::max(limit, dist_[starts[c]] + MaxDetour);
+        }
         std::vector<std::uint8_t> nextBoards;
+        struct Found {
+            double score;
+            int depth;
+            int cost;
+            std::size_t node;
+            std::uint64_t hash;
+        };
+        std::vector<Found> found;
+        // The depth of the best found so far: the search goes Slack moves past it.
         int bestDepth = -1;
-        std::size_t best = 0;
         double bestScore = 0;
-        for (int depth = 0; depth < dist_[start] + MaxDetour && (bestDepth < 0 || depth < bestDepth + Slack);
-             ++depth) {
+        const auto consider = [&](int depth, std::size_t i, const BeamNode& node) {
+            if (dist_[node.code] != 0)
+                return;
+            const double score = node.cost + Weight * node.others;
+            if (found.empty() || score < bestScore) {
+                bestScore = score;
+                bestDepth = depth;
+            }
+            found.push_back({score, depth, node.cost, i, node.hash});
+        };
+        for (std::size_t i = 0; i < layers[0].size(); ++i)
+            consider(0, i, layers[0][i]);
+        for (int depth = 0; depth < limit && (bestDepth < 0 || depth < bestDepth + Slack); ++depth) {
             const std::vector<BeamNode>& layer = layers.back();
             std::vector<BeamNode> next;
             for (std::size_t i = 0; i < layer.size(); ++i) {
@@ -315,11 +373,12 @@ private:
                     if (cell == node.from)
                         return;
                     const int tile = board[cell];
-                    BeamNode child{code.moved(node.code, cell), node.others, static_cast<int>(i), empty, node.hash, 0};
+                    BeamNode child{code.moved(node.code, cell), node.others, static_cast<int>(i), empty, node.hash, 0,
+                                   node.cost + 1};
                     if (!ours(tile))
                         child.others += stepsHome(tile, empty) - stepsHome(tile, cell);
                     child.hash ^= cellHash(cell, tile) ^ cellHash(empty, 0) ^ cellHash(cell, 0) ^ cellHash(empty, tile);
-                    child.key = dist_[child.code] + Weight * child.others;
+                    child.key = child.cost + dist_[child.code] + Weight * child.others;
                     next.push_back(child);
                 });
             }
@@ -340,45 +399,58 @@ private:
                 std::uint8_t* board = &nextBoards[i * n];
                 std::copy_n(&boards[static_cast<std::size_t>(next[i].parent) * n], n, board);
                 std::swap(board[next[i].from], board[code.empty(next[i].code)]);
-                const double score = depth + 1 + Weight * next[i].others;
-                if (dist_[next[i].code] == 0 && (bestDepth < 0 || score < bestScore)) {
-                    bestScore = score;
-                    bestDepth = depth + 1;
-                    best = i;
-                }
+                consider(depth + 1, i, next[i]);
             }
             boards.swap(nextBoards);
             layers.push_back(std::move(next));
         }
-        if (bestDepth < 0) {
-            bestDepth = static_cast<int>(layers.size()) - 1;
+        if (found.empty()) {
             const std::vector<BeamNode>& last = layers.back();
-            best = static_cast<std::size_t>(
-                std::min_element(last.begin(), last.end(),
-                                 [&](const BeamNode& a, const BeamNode& b) { return dist_[a.code] < dist_[b.code]; }) -
-                last.begin());
+            const auto nearest = std::min_element(last.begin(), last.end(), [&](const BeamNode& a, const BeamNode& b) {
+                return dist_[a.code] < dist_[b.code];
+            });
+            found.push_back({0, static_cast<int>(layers.size()) - 1, nearest->cost,
+                             static_cast<std::size_t>(nearest - last.begin()), 0});
         }
-        std::vector<int> way(static_cast<std::size_t>(bestDepth));
-        for (int depth = bestDepth; depth > 0; --depth) {
-            const BeamNode& node = layers[static_cast<std::size_t>(depth)][best];
-            way[static_cast<std::size_t>(depth - 1)] = code.empty(node.code);
-            best = static_cast<std::size_t>(node.parent);
+        // On equal scores, the fewer moves: they are certain, the steps of the other tiles only an estimate.
+        std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+            return a.score != b.score ? a.score < b.score : a.cost < b.cost;
+        });
+        std::vector<Candidate> kept;
+        std::vector<std::uint64_t> hashes;
+        for (const Found& f : found) {
+            if (kept.size() == Candidates)
+                break;
+            if (std::find(hashes.begin(), hashes.end(), f.hash) != hashes.end())
+                continue;
+            hashes.push_back(f.hash);
+            std::vector<int> way(static_cast<std::size_t>(f.depth));
+            std::size_t at = f.node;
+            for (int depth = f.depth; depth > 0; --depth) {
+                const BeamNode& node = layers[static_cast<std::size_t>(depth)][at];
+                way[static_cast<std::size_t>(depth - 1)] = code.empty(node.code);
+                at = static_cast<std::size_t>(node.parent);
+            }
+            Candidate candidate = candidates_[static_cast<std::size_t>(layers[0][at].parent)];
+            for (const int cell : way)
+                play(candidate, cell);
+            kept.push_back(std::move(candidate));
         }
-        return way;
+        return kept;
     }
 
-    Position position_;
+    std::vector<Candidate> candidates_;
     StopFlags stop_;
     std::vector<std::uint16_t> dist_;
     std::vector<std::uint32_t> queue_;
     std::vector<int> neighbours_;
     int n_;
+    int cols_;
     std::vector<bool> locked_;
     int top_ = 0;
     int left_ = 0;
     int right_;
     int bottom_;
-    Moves moves_;
 };
 
 } // namespace
@@ -398,9 +470,9 @@ std::optional<Moves> reduceAndSolve(const Position& position, const SmallSolver&
                                     StopFlags stop)
 {
     Reducer reducer(position, stop);
-    if (!reducer.reduce() || !reducer.finish(small))
+    if (!reducer.reduce())
         return std::nullopt;
-    return reducer.moves();
+    return reducer.finish(small);
 }
 
 } // namespace zertanki

@@ -1,6 +1,6 @@
 // Real solutions for boards too big for shortest ones: rows and columns are put in place one or two tiles at a
-// time without disturbing what is placed, each time by the way that also leaves the other tiles nearest their
-// homes, until a board of at most twelve cells is left, which is solved shortest.
+// time without disturbing what is placed, each time by ways that also leave the other tiles near their homes,
+// following the best few boards so far, until a part of at most twelve cells is left, which is solved shortest.
 #pragma once
 
 #include "exact.h"
