@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace zertanki {
@@ -134,19 +135,7 @@ public:
             return std::nullopt;
         std::optional<Moves> best;
         for (Candidate& candidate : candidates_) {
-            std::vector<std::uint8_t> cells(static_cast<std::size_t>(width * height));
-            for (int r = 0; r < height; ++r) {
-                for (int c = 0; c < width; ++c) {
-                    const int tile = candidate.position.tileAt((top_ + r) * cols() + left_ + c);
-                    int local = 0;
-                    if (tile != 0) {
-                        const int home = tile - 1;
-                        local = (home / cols() - top_) * width + (home % cols() - left_) + 1;
-                    }
-                    cells[static_cast<std::size_t>(r * width + c)] = static_cast<std::uint8_t>(local);
-                }
-            }
-            const std::optional<Moves> rest = solver->solve(*positionFromCells(width, height, cells), stop_);
+            const std::optional<Moves> rest = solver->solve(lastPart(candidate.position), stop_);
             if (!rest)
                 return std::nullopt;
             for (const int local : *rest)
@@ -177,6 +166,25 @@ private:
             visit(cell + 1);
         if (cell + cols() < n_ && open(cell + cols()))
             visit(cell + cols());
+    }
+    // The part still unsolved as a board of its own, its tiles numbered by their homes in it.
+    Position lastPart(const Position& position) const
+    {
+        const int width = right_ - left_ + 1;
+        const int height = bottom_ - top_ + 1;
+        std::vector<std::uint8_t> cells(static_cast<std::size_t>(width * height));
+        for (int r = 0; r < height; ++r) {
+            for (int c = 0; c < width; ++c) {
+                const int tile = position.tileAt((top_ + r) * cols() + left_ + c);
+                int local = 0;
+                if (tile != 0) {
+                    const int home = tile - 1;
+                    local = (home / cols() - top_) * width + (home % cols() - left_) + 1;
+                }
+                cells[static_cast<std::size_t>(r * width + c)] = static_cast<std::uint8_t>(local);
+            }
+        }
+        return *positionFromCells(width, height, std::move(cells));
     }
     static void play(Candidate& candidate, int cell)
     {

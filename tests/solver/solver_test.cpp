@@ -11,6 +11,7 @@
 #include <queue>
 #include <random>
 #include <sstream>
+#include <tuple>
 #include <unordered_map>
 
 #include <sys/stat.h>
@@ -190,6 +191,24 @@ TEST(Solver, BigBoardsHintsAlwaysEndSolved)
             ASSERT_TRUE(answer);
             EXPECT_FALSE(answer->exact);
             EXPECT_TRUE(solves(position, answer->moves)) << cols << "x" << rows;
+        }
+    }
+}
+
+// A player a few dozen moves from done must not be told over a hundred: placing tiles by their fewest moves
+// alone, blind to the other tiles already near their homes, scattered those and answered up to nine times the
+// moves that scrambled the board.
+TEST(Solver, ABigBoardAFewMovesFromSolvedGetsABoundNearThoseMoves)
+{
+    std::mt19937 random(23);
+    for (const auto& [cols, rows, steps] : {std::tuple{10, 10, 40}, std::tuple{7, 6, 40}, std::tuple{4, 10, 30}}) {
+        for (int round = 0; round < 8; ++round) {
+            const Position position = randomWalk(cols, rows, steps, random);
+            const std::optional<Answer> answer = sharedSolver().solve(position);
+            ASSERT_TRUE(answer);
+            EXPECT_TRUE(solves(position, answer->moves));
+            EXPECT_LE(answer->length(), 2 * steps)
+                << cols << "x" << rows << ": " << positionText(position);
         }
     }
 }
