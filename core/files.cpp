@@ -122,7 +122,7 @@ public:
         }
         return true;
     }
-    void SyncAndClose()
+    void syncAndClose()
     {
         if (::fdatasync(fd_) != 0)
             throwErrno();
@@ -132,7 +132,7 @@ public:
         if (::close(fd) != 0)
             throwErrno();
     }
-    void RenameTo(const std::string& target)
+    void renameTo(const std::string& target)
     {
         if (::rename(path_.c_str(), target.c_str()) != 0)
             throwErrno();
@@ -337,8 +337,8 @@ void replaceFile(const std::string& path, std::string_view bytes)
         return;
     }
     file.write(bytes);
-    file.SyncAndClose();
-    file.RenameTo(target);
+    file.syncAndClose();
+    file.renameTo(target);
     syncFolder(folderOf(target));
 }
 

@@ -111,10 +111,6 @@ std::vector<ResultRow> bestNamed(const std::vector<ResultRow>& ours, std::vector
     return best;
 }
 
-} // namespace
-
-namespace {
-
 // Hands each Windows-1251 byte of a text to `take`: "?" for what the code page cannot hold, never the encoder's
 // own substitute, Ctrl-Z, which would end the file at the next read; a character outside the basic plane is one
 // "?".
@@ -164,7 +160,7 @@ public:
     }
 
     // Takes the next bytes; everything after a Ctrl-Z is ignored.
-    void Feed(QByteArrayView bytes)
+    void feed(QByteArrayView bytes)
     {
         const auto& chars = cp1251().chars;
         for (const char c : bytes) {
@@ -186,7 +182,7 @@ public:
         }
     }
 
-    std::vector<ResultRow> Finish()
+    std::vector<ResultRow> finish()
     {
         // A last line without a line end still counts; a short last entry leaves its last cells empty.
         if (open_) {
@@ -282,8 +278,8 @@ std::uint64_t storedEntryHash(const ResultRow& row)
 std::vector<ResultRow> parseResultRows(QByteArrayView bytes)
 {
     RowBuilder builder(bytes.size(), bytes.count('\n') + 1);
-    builder.Feed(bytes);
-    return builder.Finish();
+    builder.feed(bytes);
+    return builder.finish();
 }
 
 std::optional<std::vector<ResultRow>> readResultsFile(const QString& path)
@@ -317,8 +313,8 @@ std::optional<std::vector<ResultRow>> readResultsFile(const QString& path)
     qsizetype lines = 1;
     each([&](QByteArrayView chunk) { lines += chunk.count('\n'); });
     RowBuilder builder(static_cast<qsizetype>(size), lines);
-    each([&](QByteArrayView chunk) { builder.Feed(chunk); });
-    return builder.Finish();
+    each([&](QByteArrayView chunk) { builder.feed(chunk); });
+    return builder.finish();
 }
 
 void loadResults(ResultsTable& table, const QString& path)

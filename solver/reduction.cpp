@@ -107,17 +107,15 @@ public:
 
     bool reduce()
     {
-        while ((bottom_ - top_ + 1) * (right_ - left_ + 1) > SmallCells) {
-            const int height = bottom_ - top_ + 1;
-            const int width = right_ - left_ + 1;
+        while (width() * height() > SmallCells) {
             if (stop_.raised())
                 return false;
-            if (height >= width) {
-                if (!placeLine(top_ * cols() + left_, 1, width))
+            if (height() >= width()) {
+                if (!placeLine(top_ * cols() + left_, 1, width()))
                     return false;
                 ++top_;
             } else {
-                if (!placeLine(top_ * cols() + left_, cols(), height))
+                if (!placeLine(top_ * cols() + left_, cols(), height()))
                     return false;
                 ++left_;
             }
@@ -128,9 +126,7 @@ public:
     // The shortest of the candidates once their last part is solved shortest.
     std::optional<Moves> finish(const SmallSolver& small)
     {
-        const int width = right_ - left_ + 1;
-        const int height = bottom_ - top_ + 1;
-        const ExactSolver* solver = small(width, height);
+        const ExactSolver* solver = small(width(), height());
         if (!solver)
             return std::nullopt;
         std::optional<Moves> best;
@@ -139,7 +135,7 @@ public:
             if (!rest)
                 return std::nullopt;
             for (const int local : *rest)
-                play(candidate, (top_ + local / width) * cols() + left_ + local % width);
+                play(candidate, (top_ + local / width()) * cols() + left_ + local % width());
             if (!best || candidate.moves.size() < best->size())
                 best = candidate.moves;
         }
@@ -148,43 +144,52 @@ public:
 
 private:
     int cols() const { return cols_; }
+    int width() const { return right_ - left_ + 1; }
+    int height() const { return bottom_ - top_ + 1; }
     bool open(int cell) const
     {
         const int r = cell / cols();
         const int c = cell % cols();
         return r >= top_ && r <= bottom_ && c >= left_ && c <= right_ && !locked_[static_cast<std::size_t>(cell)];
     }
+    // Each open cell's open neighbours, listed once for each placement: the searches' inner loops read them.
+    void listNeighbours()
+    {
+        neighbours_.assign(static_cast<std::size_t>(n_) * 4, -1);
+        for (int cell = 0; cell < n_; ++cell) {
+            if (!open(cell))
+                continue;
+            int* out = &neighbours_[static_cast<std::size_t>(cell) * 4];
+            const int c = cell % cols();
+            for (const int next : {cell >= cols() ? cell - cols() : -1, c > 0 ? cell - 1 : -1,
+                                   c + 1 < cols() ? cell + 1 : -1, cell + cols() < n_ ? cell + cols() : -1})
+                if (next >= 0 && open(next))
+                    *out++ = next;
+        }
+    }
     template <typename Visit>
     void forNeighbours(int cell, Visit visit) const
     {
-        const int c = cell % cols();
-        if (cell >= cols() && open(cell - cols()))
-            visit(cell - cols());
-        if (c > 0 && open(cell - 1))
-            visit(cell - 1);
-        if (c + 1 < cols() && open(cell + 1))
-            visit(cell + 1);
-        if (cell + cols() < n_ && open(cell + cols()))
-            visit(cell + cols());
+        const int* around = &neighbours_[static_cast<std::size_t>(cell) * 4];
+        for (int j = 0; j < 4 && around[j] >= 0; ++j)
+            visit(around[j]);
     }
     // The part still unsolved as a board of its own, its tiles numbered by their homes in it.
     Position lastPart(const Position& position) const
     {
-        const int width = right_ - left_ + 1;
-        const int height = bottom_ - top_ + 1;
-        std::vector<std::uint8_t> cells(static_cast<std::size_t>(width * height));
-        for (int r = 0; r < height; ++r) {
-            for (int c = 0; c < width; ++c) {
+        std::vector<std::uint8_t> cells(static_cast<std::size_t>(width() * height()));
+        for (int r = 0; r < height(); ++r) {
+            for (int c = 0; c < width(); ++c) {
                 const int tile = position.tileAt((top_ + r) * cols() + left_ + c);
                 int local = 0;
                 if (tile != 0) {
                     const int home = tile - 1;
-                    local = (home / cols() - top_) * width + (home % cols() - left_) + 1;
+                    local = (home / cols() - top_) * width() + (home % cols() - left_) + 1;
                 }
-                cells[static_cast<std::size_t>(r * width + c)] = static_cast<std::uint8_t>(local);
+                cells[static_cast<std::size_t>(r * width() + c)] = static_cast<std::uint8_t>(local);
             }
         }
-        return *positionFromCells(width, height, std::move(cells));
+        return *positionFromCells(width(), height(), std::move(cells));
     }
     static void play(Candidate& candidate, int cell)
     {
@@ -248,6 +253,7 @@ private:
         std::vector<std::uint32_t> starts;
         for (const Candidate& candidate : candidates_)
             starts.push_back(placementOf(code, candidate.position, tiles));
+        listNeighbours();
         measureWaysHome(code, goal, starts);
         if (stop_.raised())
             return false;
@@ -286,35 +292,26 @@ private:
             dist_[at] = 0;
             queue_.push_back(at);
         }
-        // Each open cell's open neighbours, once, for the inner loop.
-        neighbours_.assign(static_cast<std::size_t>(n_) * 4, -1);
-        for (int cell = 0; cell < n_; ++cell) {
-            int* out = &neighbours_[static_cast<std::size_t>(cell) * 4];
-            if (open(cell))
-                forNeighbours(cell, [&](int next) { *out++ = next; });
-        }
-        std::size_t unreached = 0;
-        for (const std::uint32_t start : starts)
-            unreached += dist_[start] == Unreached;
-        int reach = unreached == 0 ? MaxDetour : Unreached;
+        // Checked as each distance begins: once every start is reached, MaxDetour more distances are enough.
+        int reach = Unreached;
+        int level = -1;
         for (std::size_t head = 0; head < queue_.size(); ++head) {
             const std::uint32_t at = queue_[head];
-            const int next = dist_[at] + 1;
-            if (next > reach)
-                break;
-            const int* around = &neighbours_[static_cast<std::size_t>(code.empty(at)) * 4];
-            for (int j = 0; j < 4 && around[j] >= 0; ++j) {
-                const std::uint32_t to = code.moved(at, around[j]);
-                if (dist_[to] == Unreached) {
-                    dist_[to] = static_cast<std::uint16_t>(next);
-                    queue_.push_back(to);
-                    if (std::find(starts.begin(), starts.end(), to) != starts.end()) {
-                        unreached -= static_cast<std::size_t>(std::count(starts.begin(), starts.end(), to));
-                        if (unreached == 0)
-                            reach = next + MaxDetour;
-                    }
-                }
+            if (dist_[at] != level) {
+                level = dist_[at];
+                if (reach == Unreached &&
+                    std::none_of(starts.begin(), starts.end(), [&](std::uint32_t start) { return dist_[start] == Unreached; }))
+                    reach = level + MaxDetour;
+                if (level >= reach)
+                    break;
             }
+            forNeighbours(code.empty(at), [&](int cell) {
+                const std::uint32_t to = code.moved(at, cell);
+                if (dist_[to] == Unreached) {
+                    dist_[to] = static_cast<std::uint16_t>(level + 1);
+                    queue_.push_back(to);
+                }
+            });
         }
     }
 
@@ -324,12 +321,6 @@ private:
     std::vector<Candidate> searchBeam(const PlacementCode& code, std::initializer_list<int> tiles,
                                       const std::vector<std::uint32_t>& starts) const
     {
-        const auto ours = [&](int tile) { return std::find(tiles.begin(), tiles.end(), tile) != tiles.end(); };
-        const auto stepsHome = [&](int tile, int cell) {
-            const int home = tile - 1;
-            return std::abs(home / cols() - cell / cols()) + std::abs(home % cols() - cell % cols());
-        };
-        const std::size_t n = static_cast<std::size_t>(n_);
         std::vector<std::vector<BeamNode>> layers(1);
         std::vector<std::uint8_t> boards;
         int limit = 0;
@@ -338,7 +329,7 @@ private:
             BeamNode first{starts[c], 0, static_cast<int>(c), -1, 0, 0, static_cast<int>(candidates_[c].moves.size())};
             for (int cell = 0; cell < n_; ++cell) {
                 const int tile = position.tileAt(cell);
-                if (tile != 0 && !ours(tile) && open(cell))
+                if (tile != 0 && !isAmong(tiles, tile) && open(cell))
                     first.others += stepsHome(tile, cell);
                 first.hash ^= cellHash(cell, tile);
             }
@@ -346,71 +337,30 @@ private:
             boards.insert(boards.end(), position.cells.begin(), position.cells.end());
             limit = std::max(limit, dist_[starts[c]] + MaxDetour);
         }
-        std::vector<std::uint8_t> nextBoards;
-        struct Found {
-            double score;
-            int depth;
-            int cost;
-            std::size_t node;
-            std::uint64_t hash;
-        };
         std::vector<Found> found;
         // The depth of the best found so far: the search goes Slack moves past it.
         int bestDepth = -1;
         double bestScore = 0;
-        const auto consider = [&](int depth, std::size_t i, const BeamNode& node) {
-            if (dist_[node.code] != 0)
-                return;
-            const double score = node.cost + Weight * node.others;
-            if (found.empty() || score < bestScore) {
-                bestScore = score;
-                bestDepth = depth;
-            }
-            found.push_back({score, depth, node.cost, i, node.hash});
-        };
-        for (std::size_t i = 0; i < layers[0].size(); ++i)
-            consider(0, i, layers[0][i]);
-        for (int depth = 0; depth < limit && (bestDepth < 0 || depth < bestDepth + Slack); ++depth) {
-            const std::vector<BeamNode>& layer = layers.back();
-            std::vector<BeamNode> next;
+        const auto consider = [&](int depth) {
+            const std::vector<BeamNode>& layer = layers[static_cast<std::size_t>(depth)];
             for (std::size_t i = 0; i < layer.size(); ++i) {
-                const BeamNode& node = layer[i];
-                const int empty = code.empty(node.code);
-                const std::uint8_t* board = &boards[i * n];
-                forNeighbours(empty, [&](int cell) {
-                    if (cell == node.from)
-                        return;
-                    const int tile = board[cell];
-                    BeamNode child{code.moved(node.code, cell), node.others, static_cast<int>(i), empty, node.hash, 0,
-                                   node.cost + 1};
-                    if (!ours(tile))
-                        child.others += stepsHome(tile, empty) - stepsHome(tile, cell);
-                    child.hash ^= cellHash(cell, tile) ^ cellHash(empty, 0) ^ cellHash(cell, 0) ^ cellHash(empty, tile);
-                    child.key = child.cost + dist_[child.code] + Weight * child.others;
-                    next.push_back(child);
-                });
+                if (dist_[layer[i].code] != 0)
+                    continue;
+                const double score = layer[i].cost + Weight * layer[i].others;
+                if (found.empty() || score < bestScore) {
+                    bestScore = score;
+                    bestDepth = depth;
+                }
+                found.push_back({score, depth, layer[i].cost, i, layer[i].hash});
             }
-            // One of each board, the best kept.
-            std::sort(next.begin(), next.end(), [](const BeamNode& a, const BeamNode& b) {
-                return a.hash != b.hash ? a.hash < b.hash : a.key < b.key;
-            });
-            next.erase(std::unique(next.begin(), next.end(),
-                                   [](const BeamNode& a, const BeamNode& b) { return a.hash == b.hash; }),
-                       next.end());
-            if (next.size() > BeamWidth) {
-                std::nth_element(next.begin(), next.begin() + static_cast<std::ptrdiff_t>(BeamWidth), next.end(),
-                                 [](const BeamNode& a, const BeamNode& b) { return a.key < b.key; });
-                next.resize(BeamWidth);
-            }
-            nextBoards.resize(next.size() * n);
-            for (std::size_t i = 0; i < next.size(); ++i) {
-                std::uint8_t* board = &nextBoards[i * n];
-                std::copy_n(&boards[static_cast<std::size_t>(next[i].parent) * n], n, board);
-                std::swap(board[next[i].from], board[code.empty(next[i].code)]);
-                consider(depth + 1, i, next[i]);
-            }
-            boards.swap(nextBoards);
+        };
+        consider(0);
+        for (int depth = 0; depth < limit && (bestDepth < 0 || depth < bestDepth + Slack); ++depth) {
+            std::vector<BeamNode> next = expand(code, tiles, layers.back(), boards);
+            if (next.empty())
+                break;
             layers.push_back(std::move(next));
+            consider(depth + 1);
         }
         if (found.empty()) {
             const std::vector<BeamNode>& last = layers.back();
@@ -432,19 +382,90 @@ private:
             if (std::find(hashes.begin(), hashes.end(), f.hash) != hashes.end())
                 continue;
             hashes.push_back(f.hash);
-            std::vector<int> way(static_cast<std::size_t>(f.depth));
-            std::size_t at = f.node;
-            for (int depth = f.depth; depth > 0; --depth) {
-                const BeamNode& node = layers[static_cast<std::size_t>(depth)][at];
-                way[static_cast<std::size_t>(depth - 1)] = code.empty(node.code);
-                at = static_cast<std::size_t>(node.parent);
-            }
-            Candidate candidate = candidates_[static_cast<std::size_t>(layers[0][at].parent)];
-            for (const int cell : way)
-                play(candidate, cell);
-            kept.push_back(std::move(candidate));
+            kept.push_back(follow(code, layers, f));
         }
         return kept;
+    }
+
+    // A board the beam found: its score, where it is in the beam, its moves and its hash.
+    struct Found {
+        double score;
+        int depth;
+        int cost;
+        std::size_t node;
+        std::uint64_t hash;
+    };
+
+    // The next depth of the beam: every move from its boards but the one undoing the last, one of each board, the
+    // best BeamWidth kept; boards is made theirs. Boards farther from home than the distances measured are not
+    // kept: nothing after them could be followed home.
+    std::vector<BeamNode> expand(const PlacementCode& code, std::initializer_list<int> tiles,
+                                 const std::vector<BeamNode>& layer, std::vector<std::uint8_t>& boards) const
+    {
+        const std::size_t n = static_cast<std::size_t>(n_);
+        std::vector<BeamNode> next;
+        for (std::size_t i = 0; i < layer.size(); ++i) {
+            const BeamNode& node = layer[i];
+            const int empty = code.empty(node.code);
+            const std::uint8_t* board = &boards[i * n];
+            forNeighbours(empty, [&](int cell) {
+                const std::uint32_t to = code.moved(node.code, cell);
+                if (cell == node.from || dist_[to] == Unreached)
+                    return;
+                const int tile = board[cell];
+                BeamNode child{to, node.others, static_cast<int>(i), empty, node.hash, 0, node.cost + 1};
+                if (!isAmong(tiles, tile))
+                    child.others += stepsHome(tile, empty) - stepsHome(tile, cell);
+                child.hash ^= cellHash(cell, tile) ^ cellHash(empty, 0) ^ cellHash(cell, 0) ^ cellHash(empty, tile);
+                child.key = child.cost + dist_[to] + Weight * child.others;
+                next.push_back(child);
+            });
+        }
+        std::sort(next.begin(), next.end(), [](const BeamNode& a, const BeamNode& b) {
+            return a.hash != b.hash ? a.hash < b.hash : a.key < b.key;
+        });
+        next.erase(std::unique(next.begin(), next.end(),
+                               [](const BeamNode& a, const BeamNode& b) { return a.hash == b.hash; }),
+                   next.end());
+        if (next.size() > BeamWidth) {
+            std::nth_element(next.begin(), next.begin() + static_cast<std::ptrdiff_t>(BeamWidth), next.end(),
+                             [](const BeamNode& a, const BeamNode& b) { return a.key < b.key; });
+            next.resize(BeamWidth);
+        }
+        std::vector<std::uint8_t> nextBoards(next.size() * n);
+        for (std::size_t i = 0; i < next.size(); ++i) {
+            std::uint8_t* board = &nextBoards[i * n];
+            std::copy_n(&boards[static_cast<std::size_t>(next[i].parent) * n], n, board);
+            std::swap(board[next[i].from], board[code.empty(next[i].code)]);
+        }
+        boards.swap(nextBoards);
+        return next;
+    }
+
+    // The candidate a found board came from, with the moves that led the beam to it.
+    Candidate follow(const PlacementCode& code, const std::vector<std::vector<BeamNode>>& layers, const Found& found) const
+    {
+        std::vector<int> way(static_cast<std::size_t>(found.depth));
+        std::size_t at = found.node;
+        for (int depth = found.depth; depth > 0; --depth) {
+            const BeamNode& node = layers[static_cast<std::size_t>(depth)][at];
+            way[static_cast<std::size_t>(depth - 1)] = code.empty(node.code);
+            at = static_cast<std::size_t>(node.parent);
+        }
+        Candidate candidate = candidates_[static_cast<std::size_t>(layers[0][at].parent)];
+        for (const int cell : way)
+            play(candidate, cell);
+        return candidate;
+    }
+
+    static bool isAmong(std::initializer_list<int> tiles, int tile)
+    {
+        return std::find(tiles.begin(), tiles.end(), tile) != tiles.end();
+    }
+    int stepsHome(int tile, int cell) const
+    {
+        const int home = tile - 1;
+        return std::abs(home / cols() - cell / cols()) + std::abs(home % cols() - cell % cols());
     }
 
     std::vector<Candidate> candidates_;

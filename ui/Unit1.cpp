@@ -491,8 +491,7 @@ void TForm1::setClockInterval(int milliseconds)
     if (milliseconds == 0) {
         Timer1->stop();
         peeking_ = false;
-    }
-    else if (!Timer1->isActive() || Timer1->interval() != milliseconds)
+    } else if (!Timer1->isActive() || Timer1->interval() != milliseconds)
         Timer1->start(milliseconds);
     updateHint();
 }

@@ -10,19 +10,21 @@ namespace zertanki {
 BestResultsWindow::BestResultsWindow(QWidget* parent) : QDialog(parent)
 {
     setUpDialog(*this, "BestResultsWindow", QStringLiteral("Лучшие результаты"), QColor(155, 205, 255));
+    constexpr int Margin = 8;
+    const int below = Margin + ResultsGrid::PanelSize.height();
     grid = new ResultsGrid(table_, this);
-    grid->move(8, 8);
+    grid->move(Margin, Margin);
     // Nothing to choose in a view that only shows.
     grid->StringGrid1->setSelectionMode(QAbstractItemView::NoSelection);
-    emptyLabel = makeLabel(this, "emptyLabel", QStringLiteral("Результатов пока нет."), {16, 8 + 281 + 10},
+    emptyLabel = makeLabel(this, "emptyLabel", QStringLiteral("Результатов пока нет."), {2 * Margin, below + 10},
                            uiFont(QStringLiteral("MS Sans Serif"), 13, true));
     closeButton = new QPushButton(QStringLiteral("Закрыть"), this);
     closeButton->setObjectName(QStringLiteral("closeButton"));
-    closeButton->setGeometry(8 + ResultsGrid::PanelSize.width() - 75, 8 + 281 + 8, 75, 25);
+    closeButton->setGeometry(Margin + ResultsGrid::PanelSize.width() - 75, below + Margin, 75, 25);
     closeButton->setDefault(true);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
     const QRect content = childrenRect();
-    setFixedSize(content.right() + 9, content.bottom() + 9);
+    setFixedSize(content.right() + 1 + Margin, content.bottom() + 1 + Margin);
 }
 
 void BestResultsWindow::load(const QString& path, const TimeFormat& format)

@@ -69,7 +69,8 @@ TEST(IsSolvable, FollowsTheParityOfTheBoardsWidth)
                           Case{"1 2 3 / 4 5 6 / 8 7 0", false}, Case{"1 2 3 / 4 0 6 / 7 5 8", true},
                           Case{"1 2 3 4 / 5 6 7 8 / 9 10 11 12 / 13 15 14 0", false},
                           Case{"1 2 3 4 / 5 6 7 8 / 9 10 11 0 / 13 14 15 12", true},
-                          // Two tiles swapped and the empty cell a row up: solvable on an even width.
+                          // The empty cell a row up on an even width: an even count of inversions is then
+                          // the one that cannot be solved, an odd count the one that can.
                           Case{"1 2 3 4 / 5 6 7 8 / 9 10 11 0 / 13 14 12 15", false},
                           Case{"1 2 3 4 / 5 6 7 8 / 9 10 12 0 / 13 14 11 15", true}})
         EXPECT_EQ(isSolvable(at(c.board)), c.solvable) << c.board;

@@ -394,6 +394,15 @@ TEST_F(FailedSave, AReadOnlyFileIsNeverReplacedWhoeverSaves)
     EXPECT_EQ(after.st_mode & 07777, 0444u);
 }
 
+// Loads the file at path, ranks a new best result above "Old" and saves.
+void saveANewBestOverOld(const QString& path)
+{
+    ResultsTable table;
+    loadResults(table, path);
+    fillTable(table, {scoring(1, "New"), scoring(900, "Old")});
+    saveResults(table, path, Russian);
+}
+
 // What the player set on the file survives a save: its owner, mode, extended attributes and other names.
 TEST(SaveResults, KeepsWhatThePlayerSetOnTheFile)
 {
@@ -405,10 +414,7 @@ TEST(SaveResults, KeepsWhatThePlayerSetOnTheFile)
     if (root) {
         ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
     }
-    ResultsTable table;
-    loadResults(table, dir.path());
-    fillTable(table, {scoring(1, "New"), scoring(900, "Old")});
-    saveResults(table, dir.path(), Russian);
+    saveANewBestOverOld(dir.path());
 
     struct stat after {};
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
@@ -429,10 +435,7 @@ TEST(SaveResults, AFileWithAnotherNameIsWrittenInPlaceAndBothNamesSeeIt)
     dir.write("Old\r\n15\r\n40\r\n0:00:50\r\n");
     const std::string other = QFile::encodeName(dir.path(QStringLiteral("copy.txt"))).toStdString();
     ASSERT_EQ(::link(QFile::encodeName(dir.path()).constData(), other.c_str()), 0);
-    ResultsTable table;
-    loadResults(table, dir.path());
-    fillTable(table, {scoring(1, "New"), scoring(900, "Old")});
-    saveResults(table, dir.path(), Russian);
+    saveANewBestOverOld(dir.path());
     struct stat after {};
     ASSERT_EQ(::stat(other.c_str(), &after), 0);
     EXPECT_EQ(after.st_nlink, 2u);
