@@ -33,19 +33,11 @@ void ResetBoard()
 bool FindEmptyNeighbour(std::int16_t pos, std::int16_t& empty)
 {
     empty = -1;
-    const int n = cellCount();
-    if (pos < 0 || pos > n - 1)
+    if (pos < 0 || pos >= cellCount())
         return false;
-    const auto isEmpty = [](int i) { return Board[static_cast<std::size_t>(i)] == 0; };
-    const int p = pos;
-    if (p - 1 >= 0 && (p - 1) % Cols != Cols - 1 && isEmpty(p - 1))
-        empty = static_cast<std::int16_t>(p - 1);
-    if (p + 1 < n && (p + 1) % Cols != 0 && isEmpty(p + 1))
-        empty = static_cast<std::int16_t>(p + 1);
-    if (p - Cols >= 0 && isEmpty(p - Cols))
-        empty = static_cast<std::int16_t>(p - Cols);
-    if (p + Cols < n && isEmpty(p + Cols))
-        empty = static_cast<std::int16_t>(p + Cols);
+    const auto hole = static_cast<int>(std::find(Board.begin(), Board.end(), 0) - Board.begin());
+    if (hole < cellCount() && besideEachOther(Cols, pos, hole))
+        empty = static_cast<std::int16_t>(hole);
     return empty != -1;
 }
 

@@ -20,6 +20,7 @@ void GamePlay::NewGame()
     Shuffle();
     view_.redrawBoard();
     StartTime = clock_.now();
+    session_.begin(currentPosition(), tiles_, StartTime);
     view_.setClockInterval(ClockPeriodMs);
     MoveCount = 0;
     showMoves();
@@ -27,6 +28,7 @@ void GamePlay::NewGame()
 
 void GamePlay::StopGame()
 {
+    session_.stop();
     stopClock();
     view_.showTimeText(TimeLabel);
     MoveCount = 0;
@@ -45,12 +47,16 @@ void GamePlay::TryMove(std::int16_t pos)
     std::int16_t empty = -1;
     if (!FindEmptyNeighbour(pos, empty))
         return;
+    const Slide direction = slideOf(Position{Cols, Rows, {}, empty}, pos);
     SwapCells(pos, empty);
+    session_.record(direction, clock_.now());
     view_.redrawCells(pos, empty);
     ++MoveCount;
     showMoves();
-    if (IsSolved())
+    if (IsSolved()) {
+        session_.finish(clock_.now());
         view_.finishGame();
+    }
 }
 
 void GamePlay::stopClock()
@@ -60,7 +66,12 @@ void GamePlay::stopClock()
 
 std::string GamePlay::elapsedText() const
 {
-    return format_.format(clock_.now() - StartTime);
+    return format_.format(elapsed());
+}
+
+std::chrono::milliseconds GamePlay::elapsed() const
+{
+    return clock_.now() - StartTime;
 }
 
 void GamePlay::showMoves()

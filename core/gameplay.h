@@ -1,6 +1,7 @@
 // The running game: new game, stop, clock ticks and moves, talking to its window through GameView.
 #pragma once
 
+#include "session.h"
 #include "timetext.h"
 
 #include <chrono>
@@ -29,7 +30,7 @@ public:
     virtual void showMoveText(const std::string& text) = 0;
     // Runs the periodic tick with this period, or stops it for 0.
     virtual void setClockInterval(int milliseconds) = 0;
-    // The move just made solved the board.
+    // The move just made solved the board; the game's value is the session's finished().
     virtual void finishGame() = 0;
 };
 
@@ -51,6 +52,13 @@ public:
 
     void setTimeFormat(const TimeFormat& format) { format_ = format; }
     const TimeFormat& timeFormat() const { return format_; }
+    // What the next game's tiles show; kept with the game for its history.
+    void setTiles(Tiles tiles) { tiles_ = tiles; }
+
+    // The record of the game: the one answer to whether a game runs, whether it may rank and where it started.
+    const GameSession& session() const { return session_; }
+    // The hint was shown: the running game may no longer rank.
+    void markHinted() { session_.markHinted(); }
 
     // Shuffles a fresh board and starts the count and the clock.
     void NewGame();
@@ -64,6 +72,8 @@ public:
 
     // Elapsed time of the current game as text.
     std::string elapsedText() const;
+    // Elapsed time of the current game.
+    std::chrono::milliseconds elapsed() const;
 
 private:
     void showMoves();
@@ -71,6 +81,8 @@ private:
     GameView& view_;
     const MonotonicClock& clock_;
     TimeFormat format_;
+    Tiles tiles_ = Tiles::Numbers;
+    GameSession session_;
 };
 
 } // namespace zertanki

@@ -66,7 +66,7 @@ std::string positionText(const Position& position)
     std::string out;
     for (int i = 0; i < position.cellCount(); ++i) {
         if (i > 0)
-            out += i % position.cols == 0 ? " / " : " ";
+            out += i % position.cols == 0 ? "/" : " ";
         out += std::to_string(position.tileAt(i));
     }
     return out;
@@ -101,13 +101,23 @@ bool isSolvable(const Position& position)
     return (inversions + rowsBelowGoal) % 2 == 0;
 }
 
+bool besideEachOther(int cols, int a, int b)
+{
+    return std::abs(a % cols - b % cols) + std::abs(a / cols - b / cols) == 1;
+}
+
 bool canSlide(const Position& position, int cell)
 {
-    if (cell < 0 || cell >= position.cellCount() || cell == position.empty)
+    if (cell < 0 || cell >= position.cellCount() || position.empty < 0)
         return false;
-    const int dx = std::abs(position.column(cell) - position.column(position.empty));
-    const int dy = std::abs(position.row(cell) - position.row(position.empty));
-    return dx + dy == 1;
+    return besideEachOther(position.cols, cell, position.empty);
+}
+
+Slide slideOf(const Position& position, int cell)
+{
+    if (position.row(cell) == position.row(position.empty))
+        return position.empty < cell ? Slide::Left : Slide::Right;
+    return position.empty < cell ? Slide::Up : Slide::Down;
 }
 
 int tileToSlide(const Position& position, Slide direction)

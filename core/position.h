@@ -38,7 +38,7 @@ std::optional<Position> positionFromCells(int cols, int rows, std::vector<std::u
 // A position from a short text, rows separated by '/' and cells by spaces ("1 2 3/4 5 6/7 8 0"), or none when
 // the rows differ in length or the cells are not a permutation.
 std::optional<Position> parsePosition(std::string_view text);
-// The same short text, with " / " between rows.
+// The players' notation of a position: tiles split by one space, rows by '/' ("1 2 3/4 5 6/7 8 0").
 std::string positionText(const Position& position);
 
 // Whether cells are in solved order: 1, 2, ... n-1; the last cell is implied by the others.
@@ -48,8 +48,14 @@ bool isSolved(const Position& position);
 // Whether a position can be brought to solved order by slides: the usual permutation parity argument.
 bool isSolvable(const Position& position);
 
+// Whether cells a and b of a board cols wide are orthogonally next to each other. Precondition: both valid.
+bool besideEachOther(int cols, int a, int b);
+
 // Whether the tile in cell is orthogonally next to the empty cell, so that it can slide into it.
 bool canSlide(const Position& position, int cell);
+
+// The direction the tile in cell moves when it slides into the empty cell. Precondition: canSlide.
+Slide slideOf(const Position& position, int cell);
 
 // The cell whose tile slides into the empty cell in that direction (Left takes the tile right of the empty
 // cell, Up the tile below it), or -1 when the empty cell has no tile on that side.

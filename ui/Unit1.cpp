@@ -11,6 +11,8 @@
 #include "bestresults.h"
 #include "help.h"
 #include "hint.h"
+#include "history.h"
+#include "statistics.h"
 #include "render/geometry.h"
 #include "timeformat.h"
 #include "results/resultsfile.h"
@@ -71,6 +73,9 @@ TForm1::TForm1(ResultsTable& results, std::optional<int> screenHeight, QWidget* 
     exposeAsBoard(PaintBox1, [] { return BoardShown{currentPosition(), mainBoardGeometry()}; });
     createStatusBar();
     createMenus();
+    history_ = new GameHistory(HistoryFileName, solverCacheFolder(), this);
+    // A game the history could not keep is said so; the finish, the ranking and the results file go on.
+    connect(history_, &GameHistory::failed, this, [this](const QString& message) { reportError(this, message); });
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     connectGuarded(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
@@ -177,6 +182,8 @@ void TForm1::createMenus()
     bestResultsAction =
         item(N3, "bestResultsAction", QStringLiteral("Лучшие результаты"), &TForm1::bestResultsActionTriggered);
     bestResultsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    statisticsAction = item(N3, "statisticsAction", QStringLiteral("Статистика"), &TForm1::statisticsActionTriggered);
+    statisticsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
 
     helpMenu = MainMenu1->addMenu(QStringLiteral("Справка"));
     helpMenu->setObjectName(QStringLiteral("helpMenu"));
@@ -291,7 +298,7 @@ void TForm1::PaintBox1Paint()
 void TForm1::PaintBox1MouseDown(QPoint at)
 {
     // A peek is not a move, and no move is made blind under it.
-    if (IsSolved() || peeking_)
+    if (!game_.session().running() || peeking_)
         return;
     game_.TryMove(static_cast<std::int16_t>(cellAt(mainBoardGeometry(), at)));
 }
@@ -307,7 +314,7 @@ bool TForm1::PaintBox1KeyDown(int key)
     const auto slide = slides.constFind(key);
     if (slide == slides.cend())
         return false;
-    if (IsSolved() || peeking_)
+    if (!game_.session().running() || peeking_)
         return true;
     if (const auto tile = static_cast<std::int16_t>(tileToSlide(currentPosition(), slide.value())); tile >= 0)
         game_.TryMove(tile);
@@ -397,8 +404,12 @@ void TForm1::N4Click()
 
 void TForm1::N5Click()
 {
-    hintUsed_ = hintOpen();
+    game_.setTiles(numberMode() ? Tiles::Numbers : Tiles::Picture);
     game_.NewGame();
+    // A hint window left open when the game starts shows this game's answers: it is a game with the hint.
+    if (hintOpen())
+        game_.markHinted();
+    history_->gameStarted(*game_.session().start());
     announce(centralWidget(), QStringLiteral("Новая игра, %1 на %2").arg(Cols).arg(Rows));
 }
 
@@ -406,8 +417,8 @@ void TForm1::hintActionTriggered()
 {
     if (hintOpen()) {
         hintWindow_->hide();
-    } else if (Timer1->isActive()) {
-        hintUsed_ = true;
+    } else if (game_.session().running()) {
+        game_.markHinted();
         hintWindow().placeBeside(frameGeometry(), QRect(PaintBox1->mapToGlobal(QPoint(0, 0)), PaintBox1->size()));
         hintWindow().show();
     }
@@ -419,6 +430,16 @@ void TForm1::bestResultsActionTriggered()
     BestResultsWindow view(this);
     view.load(ResultsFileName, game_.timeFormat());
     runModal(view);
+}
+
+void TForm1::statisticsActionTriggered()
+{
+    if (!statisticsWindow_)
+        statisticsWindow_ = new StatisticsWindow(this);
+    statisticsWindow_->load(HistoryFileName, Cols, Rows);
+    statisticsWindow_->show();
+    statisticsWindow_->raise();
+    statisticsWindow_->activateWindow();
 }
 
 void TForm1::helpActionTriggered()
@@ -436,7 +457,7 @@ void TForm1::aboutActionTriggered()
 
 void TForm1::peek(bool on)
 {
-    if (on == peeking_ || (on && (!Timer1->isActive() || IsSolved())))
+    if (on == peeking_ || (on && !game_.session().running()))
         return;
     peeking_ = on;
     Vid();
@@ -451,7 +472,7 @@ void TForm1::outlineCell(int cell)
 
 void TForm1::updateHint()
 {
-    const bool running = Timer1->isActive() && !IsSolved();
+    const bool running = game_.session().running();
     const bool open = hintOpen();
     hintAction->setEnabled(running || open);
     hintAction->setChecked(open);
@@ -499,6 +520,9 @@ void TForm1::setClockInterval(int milliseconds)
 void TForm1::finishGame()
 {
     game_.stopClock();
+    // The game as it finished: nothing run while the boxes below are up can change whether it ranks.
+    const FinishedGame finished = *game_.session().finished();
+    history_->gameFinished(finished);
     const GameResult result{cellCount() - 1, static_cast<int>(MoveCount), QString::fromStdString(game_.elapsedText())};
     StatusBar1->setPanelText(0, QString::fromUtf8(TimeLabel) + result.time);
 
@@ -517,7 +541,7 @@ void TForm1::finishGame()
         over.move(screen->availableGeometry().center() - over.rect().center());
     runModal(over);
     // A game played with the hint ends as any other, but is not ranked.
-    if (hintUsed_)
+    if (!finished.ranked())
         return;
 
     TForm3& victory = victoryDialog();

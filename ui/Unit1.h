@@ -23,6 +23,8 @@ class TForm2;
 class TForm3;
 class HintWindow;
 class HelpWindow;
+class GameHistory;
+class StatisticsWindow;
 
 class TForm1 : public QMainWindow, public GameView {
     Q_OBJECT
@@ -58,6 +60,8 @@ public:
     QAction* hintAction;
     // Shows the best results read afresh from the results file.
     QAction* bestResultsAction;
+    // Shows the player's figures, chart and games read afresh from the history.
+    QAction* statisticsAction;
     QMenu* helpMenu;
     QAction* helpAction;
     QAction* aboutAction;
@@ -65,6 +69,7 @@ public:
     QImage PictureBitmap;
 
     GamePlay& game() { return game_; }
+    GameHistory& history() { return *history_; }
     bool numberMode() const { return N8->isChecked(); }
 
     void Vid();
@@ -89,6 +94,7 @@ public:
     void N5Click();
     void hintActionTriggered();
     void bestResultsActionTriggered();
+    void statisticsActionTriggered();
     void helpActionTriggered();
     void aboutActionTriggered();
     // Space held on the board during a game shows the solved board; let go, the position again.
@@ -133,10 +139,10 @@ private:
     TForm3* victoryDialog_ = nullptr;
     HintWindow* hintWindow_ = nullptr;
     HelpWindow* helpWindow_ = nullptr;
+    StatisticsWindow* statisticsWindow_ = nullptr;
+    GameHistory* history_ = nullptr;
     bool hintOpen() const;
     bool activated_ = false;
-    // Whether the hint window was open at any moment of the current game: such a game is not ranked.
-    bool hintUsed_ = false;
     bool peeking_ = false;
 };
 

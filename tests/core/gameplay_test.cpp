@@ -90,7 +90,7 @@ TEST_F(GamePlayTest, AGameLongerThanADayShowsItsFullHours)
 
 TEST_F(GamePlayTest, PressesThatAreNotMovesChangeNothing)
 {
-    BoardFixture::load("1 2 3 / 4 0 6 / 7 5 8");
+    BoardFixture::load("1 2 3/4 0 6/7 5 8");
     const std::string before = BoardFixture::text();
     for (int p : {0, 2, 4, 6, 8, -1, 9}) {
         const auto pos = static_cast<std::int16_t>(p);
@@ -107,15 +107,15 @@ TEST_F(GamePlayTest, ASolvedBoardAcceptsNoMove)
     setBoardLayout(3, 3);
     ResetBoard();
     game.TryMove(7);
-    EXPECT_EQ(BoardFixture::text(), "1 2 3 / 4 5 6 / 7 8 0");
+    EXPECT_EQ(BoardFixture::text(), "1 2 3/4 5 6/7 8 0");
     EXPECT_EQ(MoveCount, 0u);
 }
 
 TEST_F(GamePlayTest, AMoveSwapsRedrawsTheTwoCellsAndCounts)
 {
-    BoardFixture::load("1 2 3 / 4 0 6 / 7 5 8");
+    BoardFixture::load("1 2 3/4 0 6/7 5 8");
     game.TryMove(1);
-    EXPECT_EQ(BoardFixture::text(), "1 0 3 / 4 2 6 / 7 5 8");
+    EXPECT_EQ(BoardFixture::text(), "1 0 3/4 2 6/7 5 8");
     ASSERT_EQ(view.cellRedraws.size(), 1u);
     EXPECT_EQ(view.cellRedraws[0], std::make_pair(1, 4));
     EXPECT_EQ(MoveCount, 1u);
@@ -125,7 +125,7 @@ TEST_F(GamePlayTest, AMoveSwapsRedrawsTheTwoCellsAndCounts)
 
 TEST_F(GamePlayTest, TheSolvingMoveRunsTheFinishOnce)
 {
-    BoardFixture::load("1 2 3 / 4 5 6 / 7 0 8");
+    BoardFixture::load("1 2 3/4 5 6/7 0 8");
     game.TryMove(8);
     EXPECT_TRUE(IsSolved());
     EXPECT_EQ(view.finishes, 1);
@@ -150,7 +150,7 @@ TEST_F(GamePlayTest, ANewGameDuringAGameRestartsCountAndClock)
 
 TEST_F(GamePlayTest, StopClockLeavesTextsCountAndStartAlone)
 {
-    BoardFixture::load("1 2 3 / 4 5 6 / 7 0 8");
+    BoardFixture::load("1 2 3/4 5 6/7 0 8");
     view.clockInterval = 50;
     game.TryMove(8);
     game.stopClock();

@@ -15,33 +15,33 @@ Position at(const char* text)
 
 TEST(ParsePosition, ReadsRowsAndFindsTheEmptyCell)
 {
-    const Position position = at("1 2 3 4 / 5 0 6 7 / 8 9 10 11");
+    const Position position = at("1 2 3 4/5 0 6 7/8 9 10 11");
     EXPECT_EQ(position.cols, 4);
     EXPECT_EQ(position.rows, 3);
     EXPECT_EQ(position.empty, 5);
-    EXPECT_EQ(positionText(position), "1 2 3 4 / 5 0 6 7 / 8 9 10 11");
+    EXPECT_EQ(positionText(position), "1 2 3 4/5 0 6 7/8 9 10 11");
     EXPECT_EQ(at("1 2 3/4 5 6/7 8 0"), solvedPosition(3, 3));
 }
 
 TEST(ParsePosition, RefusesWhatIsNotABoard)
 {
-    for (const char* text : {"1 2 3 / 4 5 / 6 7 0", "1 2 3 / 4 5 6 / 7 8 8", "1 2 3 / 4 5 6 / 7 8 9", "1 x 3 / 4 5 6 / 7 8 0",
-                             "1 2 3 / 4 5 6 / 7 8 0 /", "1 2 3 / 4 5 6 / 7 8 -1"})
+    for (const char* text : {"1 2 3/4 5/6 7 0", "1 2 3/4 5 6/7 8 8", "1 2 3/4 5 6/7 8 9", "1 x 3 / 4 5 6 / 7 8 0",
+                             "1 2 3/4 5 6/7 8 0 /", "1 2 3 / 4 5 6 / 7 8 -1"})
         EXPECT_FALSE(parsePosition(text)) << text;
 }
 
 TEST(Slide, AMoveMakesANewPositionAndLeavesTheOldOne)
 {
-    const Position before = at("1 2 3 / 4 0 5 / 6 7 8");
+    const Position before = at("1 2 3/4 0 5/6 7 8");
     const Position after = slid(before, tileToSlide(before, Slide::Left));
-    EXPECT_EQ(positionText(after), "1 2 3 / 4 5 0 / 6 7 8");
+    EXPECT_EQ(positionText(after), "1 2 3/4 5 0/6 7 8");
     EXPECT_EQ(after.empty, 5);
-    EXPECT_EQ(positionText(before), "1 2 3 / 4 0 5 / 6 7 8");
+    EXPECT_EQ(positionText(before), "1 2 3/4 0 5/6 7 8");
 }
 
 TEST(Slide, TilesSlideOnlyIntoTheEmptyCellFromBesideIt)
 {
-    const Position wide = at("1 2 3 4 / 0 5 6 7 / 8 9 10 11");
+    const Position wide = at("1 2 3 4/0 5 6 7/8 9 10 11");
     // The last cell of the row above is not beside the first cell of this row.
     EXPECT_FALSE(canSlide(wide, 3));
     EXPECT_TRUE(canSlide(wide, 0));
@@ -65,14 +65,14 @@ TEST(IsSolvable, FollowsTheParityOfTheBoardsWidth)
         const char* board;
         bool solvable;
     };
-    for (const Case& c : {Case{"1 2 3 / 4 5 6 / 7 8 0", true}, Case{"2 1 3 / 4 5 6 / 7 8 0", false},
-                          Case{"1 2 3 / 4 5 6 / 8 7 0", false}, Case{"1 2 3 / 4 0 6 / 7 5 8", true},
-                          Case{"1 2 3 4 / 5 6 7 8 / 9 10 11 12 / 13 15 14 0", false},
-                          Case{"1 2 3 4 / 5 6 7 8 / 9 10 11 0 / 13 14 15 12", true},
+    for (const Case& c : {Case{"1 2 3/4 5 6/7 8 0", true}, Case{"2 1 3/4 5 6/7 8 0", false},
+                          Case{"1 2 3/4 5 6/8 7 0", false}, Case{"1 2 3/4 0 6/7 5 8", true},
+                          Case{"1 2 3 4/5 6 7 8/9 10 11 12/13 15 14 0", false},
+                          Case{"1 2 3 4/5 6 7 8/9 10 11 0/13 14 15 12", true},
                           // The empty cell a row up on an even width: an even count of inversions is then
                           // the one that cannot be solved, an odd count the one that can.
-                          Case{"1 2 3 4 / 5 6 7 8 / 9 10 11 0 / 13 14 12 15", false},
-                          Case{"1 2 3 4 / 5 6 7 8 / 9 10 12 0 / 13 14 11 15", true}})
+                          Case{"1 2 3 4/5 6 7 8/9 10 11 0/13 14 12 15", false},
+                          Case{"1 2 3 4/5 6 7 8/9 10 12 0/13 14 11 15", true}})
         EXPECT_EQ(isSolvable(at(c.board)), c.solvable) << c.board;
 }
 

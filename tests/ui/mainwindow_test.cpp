@@ -127,6 +127,7 @@ TEST_F(MainWindowTest, ChoosingTheCheckedLayoutStillResetsAndStops)
 
 TEST_F(MainWindowTest, APressOnTheLastPixelIsTheLastCell)
 {
+    form1->N5->trigger();
     ResetBoard();
     SwapCells(14, 15); // the empty cell one left of the corner
     script.thenOk();   // "Игра ЗАКОНЧЕНА"

@@ -47,7 +47,7 @@ public:
             }
             log.push_back(seen);
             if (answers.empty()) {
-                ADD_FAILURE() << "unexpected modal window: " << seen.title.toStdString() << " / "
+                ADD_FAILURE() << "unexpected modal window: " << seen.title.toStdString() << "/"
                               << seen.text.toStdString();
                 return QDialog::Rejected;
             }

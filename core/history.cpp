@@ -1,0 +1,342 @@
+// The history file: its line format, the checked append and the bounded read.
+#include "history.h"
+
+#include "files.h"
+#include "notation.h"
+
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zertanki {
+namespace {
+
+// How long an append waits for another copy's append; it runs off the window's thread.
+constexpr auto AppendPatience = std::chrono::seconds(10);
+
+std::string causeOf(int code)
+{
+    switch (code) {
+    case ENOENT:
+    case ENOTDIR: return "папки нет";
+    case EACCES:
+    case EPERM: return "нет прав на запись";
+    case EROFS: return "диск только для чтения";
+    case ENOSPC:
+    case EDQUOT: return "на диске нет места";
+    case EFBIG: return "файл больше, чем позволено";
+    case EISDIR: return "это папка";
+    case ENXIO: return "это не обычный файл";
+    case ELOOP: return "слишком много ссылок";
+    case EIO: return "ошибка ввода-вывода";
+    default: return std::string("ошибка ") + std::to_string(code) + " (" + std::strerror(code) + ")";
+    }
+}
+
+[[noreturn]] void refuse(const std::string& path, const std::string& cause)
+{
+    throw HistoryError("История игр " + path + ": " + cause + ".");
+}
+
+template <typename Number>
+bool readNumber(std::string_view text, Number& out)
+{
+    if (text.empty())
+        return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return error == std::errc() && end == text.data() + text.size() && out >= 0;
+}
+
+bool plausibleDate(std::string_view date)
+{
+    // "2026-12-15T21:04:05+03:00", or the same with Z: digits where digits belong.
+    if (date.size() < 20 || date.size() > 25 || date[4] != '-' || date[7] != '-' || date[10] != 'T')
+        return false;
+    for (const std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u, 11u, 12u, 14u, 15u, 17u, 18u})
+        if (date[i] < '0' || date[i] > '9')
+            return false;
+    return true;
+}
+
+bool movesWritten(std::string_view solution)
+{
+    for (const char c : solution)
+        if (!std::strchr("UDLR0123456789", c) || c == '\0')
+            return false;
+    return solution.empty() || std::strchr("UDLR", solution.front());
+}
+
+// Splits lines as they arrive, keeping at most one line's worth of bytes.
+class LineSplitter {
+public:
+    explicit LineSplitter(HistoryRead& out) : out_(out) {}
+
+    void feed(std::string_view bytes)
+    {
+        while (!bytes.empty()) {
+            const std::size_t end = bytes.find('\n');
+            const std::string_view piece = bytes.substr(0, end);
+            if (!tooLong_ && line_.size() + piece.size() > MaxHistoryLine) {
+                tooLong_ = true;
+                line_.clear();
+            }
+            if (!tooLong_)
+                line_.append(piece);
+            if (end == std::string_view::npos)
+                return;
+            take();
+            bytes.remove_prefix(end + 1);
+        }
+    }
+
+    void finish()
+    {
+        if (!line_.empty() || tooLong_)
+            take();
+    }
+
+private:
+    void take()
+    {
+        if (tooLong_) {
+            ++out_.skipped;
+        } else if (line_.empty() || (first_ && line_ == HistoryHeader)) {
+            // Blank lines and the header are not games, nor damage.
+        } else if (auto entry = parseHistoryLine(line_)) {
+            out_.games.push_back(std::move(*entry));
+        } else {
+            ++out_.skipped;
+        }
+        first_ = false;
+        tooLong_ = false;
+        line_.clear();
+    }
+
+    HistoryRead& out_;
+    std::string line_;
+    bool tooLong_ = false;
+    bool first_ = true;
+};
+
+} // namespace
+
+std::string isoLocalTime(std::time_t when)
+{
+    std::tm local{};
+    ::localtime_r(&when, &local);
+    char text[40];
+    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
+    std::string out(text, length);
+    // strftime writes the offset as +0300; ISO 8601's extended form, which the rest of the date uses, is +03:00.
+    if (out.size() >= 5)
+        out.insert(out.size() - 2, ":");
+    return out;
+}
+
+HistoryEntry historyEntry(const FinishedGame& game, std::string date, std::optional<int> optimal)
+{
+    HistoryEntry entry;
+    entry.date = std::move(date);
+    entry.cols = game.cols;
+    entry.rows = game.rows;
+    entry.tiles = game.tiles;
+    entry.timeMs = game.time.count();
+    entry.moves = game.moves;
+    entry.ranking = game.ranking;
+    entry.optimal = optimal;
+    entry.start = positionText(game.start);
+    entry.solution = movesText(game.solution);
+    return entry;
+}
+
+std::string historyLine(const HistoryEntry& entry)
+{
+    std::string line;
+    line.reserve(entry.date.size() + entry.start.size() + entry.solution.size() + 64);
+    line += entry.date;
+    line += '\t';
+    line += std::to_string(entry.cols) + "x" + std::to_string(entry.rows);
+    line += '\t';
+    line += tilesName(entry.tiles);
+    line += '\t';
+    line += std::to_string(entry.timeMs);
+    line += '\t';
+    line += std::to_string(entry.moves);
+    line += '\t';
+    line += rankingName(entry.ranking);
+    line += '\t';
+    if (entry.optimal)
+        line += std::to_string(*entry.optimal);
+    line += '\t';
+    line += entry.start;
+    line += '\t';
+    line += entry.solution;
+    return line;
+}
+
+std::optional<HistoryEntry> parseHistoryLine(std::string_view line)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    std::string_view fields[9];
+    std::size_t count = 0;
+    for (;;) {
+        const std::size_t tab = line.find('\t');
+        if (count == 9)
+            return std::nullopt;
+        fields[count++] = line.substr(0, tab);
+        if (tab == std::string_view::npos)
+            break;
+        line.remove_prefix(tab + 1);
+    }
+    if (count != 9)
+        return std::nullopt;
+
+    HistoryEntry entry;
+    if (!plausibleDate(fields[0]))
+        return std::nullopt;
+    entry.date = fields[0];
+    const std::string_view board = fields[1];
+    const std::size_t x = board.find('x');
+    if (x == std::string_view::npos || !readNumber(board.substr(0, x), entry.cols) ||
+        !readNumber(board.substr(x + 1), entry.rows) || entry.cols < 3 || entry.cols > 10 || entry.rows < 3 ||
+        entry.rows > 10)
+        return std::nullopt;
+    const auto tiles = tilesFromName(fields[2]);
+    const auto ranking = rankingFromName(fields[5]);
+    if (!tiles || !ranking || !readNumber(fields[3], entry.timeMs) || !readNumber(fields[4], entry.moves))
+        return std::nullopt;
+    entry.tiles = *tiles;
+    entry.ranking = *ranking;
+    if (!fields[6].empty()) {
+        int optimal = 0;
+        if (!readNumber(fields[6], optimal) || optimal > entry.moves)
+            return std::nullopt;
+        entry.optimal = optimal;
+    }
+    const auto start = parsePosition(fields[7]);
+    if (!start || start->cols != entry.cols || start->rows != entry.rows || !movesWritten(fields[8]))
+        return std::nullopt;
+    entry.start = fields[7];
+    entry.solution = fields[8];
+    return entry;
+}
+
+void appendHistory(const std::string& path, const HistoryEntry& entry)
+{
+    // The type is looked at first: opening a FIFO or a device for writing may wait or act.
+    struct stat before {};
+    const bool existed = ::stat(path.c_str(), &before) == 0;
+    if (existed && !S_ISREG(before.st_mode))
+        refuse(path, S_ISDIR(before.st_mode) ? "это папка" : "это не обычный файл");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        refuse(path, causeOf(errno));
+    const auto fail = [&](int code) {
+        ::close(fd);
+        refuse(path, causeOf(code));
+    };
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        fail(errno);
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        refuse(path, "это не обычный файл");
+    }
+    // Another copy appending at the same moment waits its turn; the kernel drops the lock of one that dies.
+    const auto deadline = std::chrono::steady_clock::now() + AppendPatience;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            fail(errno);
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::close(fd);
+            refuse(path, "другая копия игры не отпускает файл");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (::fstat(fd, &status) != 0)
+        fail(errno);
+    std::string bytes;
+    if (status.st_size == 0) {
+        bytes = std::string(HistoryHeader) + "\n";
+    } else {
+        // A line cut short by a crash stays as it is; this game starts on a line of its own.
+        char last = '\n';
+        if (::pread(fd, &last, 1, status.st_size - 1) != 1)
+            fail(errno ? errno : EIO);
+        if (last != '\n')
+            bytes = "\n";
+    }
+    bytes += historyLine(entry);
+    bytes += '\n';
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno);
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    if (::fdatasync(fd) != 0)
+        fail(errno);
+    if (::close(fd) != 0)
+        refuse(path, causeOf(errno));
+    if (!existed) {
+        // A new file counts once its name is on the disk too.
+        const std::size_t slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
+}
+
+HistoryRead parseHistory(std::string_view bytes)
+{
+    HistoryRead out;
+    LineSplitter lines(out);
+    lines.feed(bytes);
+    lines.finish();
+    return out;
+}
+
+HistoryRead readHistory(const std::string& path)
+{
+    HistoryRead out;
+    try {
+        const ReadOnlyFile file(path);
+        switch (file.kind()) {
+        case ReadOnlyFile::Kind::Missing: return out;
+        case ReadOnlyFile::Kind::Directory: refuse(path, "это папка");
+        case ReadOnlyFile::Kind::NotRegular: refuse(path, "это не обычный файл");
+        case ReadOnlyFile::Kind::Regular: break;
+        }
+        if (file.size() > MaxHistoryBytes)
+            refuse(path, "файл больше 256 МБ, это не история игр");
+        LineSplitter lines(out);
+        std::string chunk(1u << 20, '\0');
+        for (std::uint64_t offset = 0; offset < file.size();) {
+            const std::size_t got = file.readInto(offset, chunk.data(), chunk.size());
+            if (got == 0)
+                break;
+            lines.feed(std::string_view(chunk.data(), got));
+            offset += got;
+        }
+        lines.finish();
+    } catch (const InOutError& error) {
+        refuse(path, std::string("не читается (") + error.what() + ")");
+    }
+    return out;
+}
+
+} // namespace zertanki

@@ -1,0 +1,74 @@
+// The history of every finished game, games.tsv: one tab-separated line a game, appended under a lock and
+// never rewritten, read back skipping whatever it cannot parse.
+#pragma once
+
+#include "errors.h"
+#include "session.h"
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zertanki {
+
+inline constexpr const char* HistoryFileName = "games.tsv";
+inline constexpr const char* HistoryHeader = "date\tboard\ttiles\ttime_ms\tmoves\tranked\toptimal\tstart\tsolution";
+// A history larger than this is not a history the game wrote; it is reported and not read.
+inline constexpr std::uint64_t MaxHistoryBytes = 256ull << 20;
+// Longer lines are skipped: a 10x10 game of a hundred thousand moves still fits.
+inline constexpr std::size_t MaxHistoryLine = 1u << 20;
+
+// A failure with the history, said in Russian with its cause.
+class HistoryError : public PlatformError {
+public:
+    using PlatformError::PlatformError;
+};
+
+// One game as the history keeps it.
+struct HistoryEntry {
+    std::string date;
+    int cols = 0;
+    int rows = 0;
+    Tiles tiles = Tiles::Numbers;
+    std::int64_t timeMs = 0;
+    int moves = 0;
+    Ranking ranking = Ranking::Ranked;
+    std::optional<int> optimal;
+    // In the players' notation, as stored: the start is checked to be a position of the board when read, the
+    // solution to be written in move letters; whether it replays is checked when it is replayed.
+    std::string start;
+    std::string solution;
+
+    bool operator==(const HistoryEntry&) const = default;
+};
+
+// Local date and time with its offset, to the second: "2026-12-15T21:04:05+03:00".
+std::string isoLocalTime(std::time_t when);
+
+// The entry of a finished game, dated and with the fewest moves when known.
+HistoryEntry historyEntry(const FinishedGame& game, std::string date, std::optional<int> optimal);
+// Its line, without the line end.
+std::string historyLine(const HistoryEntry& entry);
+// A line read back, or none when it is not one the game writes (the header included).
+std::optional<HistoryEntry> parseHistoryLine(std::string_view line);
+
+// Appends one line to the history at path: under an exclusive lock on the file, with O_APPEND, on a line of its
+// own even when the file was cut short, the header first in a new file, then synced. Only a regular file is
+// written to; a missing file is made. Throws HistoryError naming the cause.
+void appendHistory(const std::string& path, const HistoryEntry& entry);
+
+struct HistoryRead {
+    std::vector<HistoryEntry> games;
+    // Lines that were not games the game writes: damaged, foreign, cut short or too long.
+    std::size_t skipped = 0;
+};
+// Every game in the history at path, in the order the lines stand; a missing file is an empty history. Throws
+// HistoryError for anything but a regular file, for a file over MaxHistoryBytes, and when it cannot be read.
+HistoryRead readHistory(const std::string& path);
+// The same from the bytes of a history.
+HistoryRead parseHistory(std::string_view bytes);
+
+} // namespace zertanki

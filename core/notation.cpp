@@ -1,0 +1,91 @@
+// The players' move notation, written and read.
+#include "notation.h"
+
+#include <cctype>
+
+namespace zertanki {
+
+char moveLetter(Slide direction)
+{
+    switch (direction) {
+    case Slide::Up: return 'U';
+    case Slide::Down: return 'D';
+    case Slide::Left: return 'L';
+    case Slide::Right: return 'R';
+    }
+    return '?';
+}
+
+std::string movesText(const std::vector<Slide>& moves)
+{
+    std::string out;
+    out.reserve(moves.size());
+    for (std::size_t i = 0; i < moves.size();) {
+        std::size_t run = 1;
+        while (i + run < moves.size() && moves[i + run] == moves[i])
+            ++run;
+        out += moveLetter(moves[i]);
+        if (run > 1)
+            out += std::to_string(run);
+        i += run;
+    }
+    return out;
+}
+
+ParsedMoves parseMoves(std::string_view text, std::size_t maxMoves)
+{
+    constexpr std::size_t MaxCount = 1'000'000;
+    std::vector<Slide> moves;
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            ++i;
+            continue;
+        }
+        Slide direction{};
+        switch (std::toupper(static_cast<unsigned char>(c))) {
+        case 'U': direction = Slide::Up; break;
+        case 'D': direction = Slide::Down; break;
+        case 'L': direction = Slide::Left; break;
+        case 'R': direction = Slide::Right; break;
+        default: {
+            const std::string shown = static_cast<unsigned char>(c) < 0x80 ? std::string(1, c) : std::string("не ASCII");
+            return {std::nullopt, "«" + shown + "» (знак " + std::to_string(i + 1) +
+                                      ") не ход: ходы пишутся буквами U, D, L, R"};
+        }
+        }
+        ++i;
+        std::size_t count = 0;
+        bool counted = false;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+            counted = true;
+            count = count * 10 + static_cast<std::size_t>(text[i] - '0');
+            if (count > MaxCount)
+                return {std::nullopt, "слишком большое число повторов у хода " + std::string(1, moveLetter(direction))};
+            ++i;
+        }
+        if (!counted)
+            count = 1;
+        if (count == 0)
+            return {std::nullopt, "число повторов хода не может быть 0"};
+        if (moves.size() + count > maxMoves)
+            return {std::nullopt, "больше " + std::to_string(maxMoves) + " ходов"};
+        moves.insert(moves.end(), count, direction);
+    }
+    return {std::move(moves), {}};
+}
+
+std::optional<Position> played(Position start, const std::vector<Slide>& moves)
+{
+    if (start.empty < 0)
+        return std::nullopt;
+    for (const Slide direction : moves) {
+        const int cell = tileToSlide(start, direction);
+        if (cell < 0)
+            return std::nullopt;
+        slideInPlace(start, cell);
+    }
+    return start;
+}
+
+} // namespace zertanki

@@ -1,0 +1,102 @@
+// The game session: one record of a game, from its start to its finish.
+#include "session.h"
+
+#include "notation.h"
+
+namespace zertanki {
+
+const char* rankingName(Ranking ranking)
+{
+    switch (ranking) {
+    case Ranking::Ranked: return "yes";
+    case Ranking::Hint: return "hint";
+    case Ranking::Given: return "given";
+    }
+    return "";
+}
+
+std::optional<Ranking> rankingFromName(std::string_view name)
+{
+    for (const Ranking ranking : {Ranking::Ranked, Ranking::Hint, Ranking::Given})
+        if (name == rankingName(ranking))
+            return ranking;
+    return std::nullopt;
+}
+
+const char* tilesName(Tiles tiles)
+{
+    return tiles == Tiles::Numbers ? "numbers" : "picture";
+}
+
+std::optional<Tiles> tilesFromName(std::string_view name)
+{
+    for (const Tiles tiles : {Tiles::Numbers, Tiles::Picture})
+        if (name == tilesName(tiles))
+            return tiles;
+    return std::nullopt;
+}
+
+void GameSession::begin(const Position& start, Tiles tiles, std::chrono::milliseconds now, Ranking ranking)
+{
+    phase_ = Phase::Running;
+    ranking_ = ranking;
+    tiles_ = tiles;
+    start_ = start;
+    startedAt_ = now;
+    moves_.clear();
+}
+
+void GameSession::record(Slide direction, std::chrono::milliseconds now)
+{
+    if (running())
+        moves_.push_back({direction, elapsed(now)});
+}
+
+void GameSession::markHinted()
+{
+    if (running() && ranking_ == Ranking::Ranked)
+        ranking_ = Ranking::Hint;
+}
+
+const FinishedGame& GameSession::finish(std::chrono::milliseconds now)
+{
+    FinishedGame game;
+    if (start_) {
+        game.cols = start_->cols;
+        game.rows = start_->rows;
+        game.start = *start_;
+    }
+    game.tiles = tiles_;
+    game.time = elapsed(now);
+    game.moves = static_cast<int>(moves_.size());
+    game.ranking = ranking_;
+    game.solution.reserve(moves_.size());
+    for (const TimedMove& move : moves_)
+        game.solution.push_back(move.direction);
+    phase_ = Phase::Finished;
+    finished_ = std::move(game);
+    return *finished_;
+}
+
+void GameSession::stop()
+{
+    phase_ = Phase::Idle;
+}
+
+std::chrono::milliseconds GameSession::elapsed(std::chrono::milliseconds now) const
+{
+    return now - startedAt_;
+}
+
+std::optional<Position> GameSession::current() const
+{
+    if (!start_)
+        return std::nullopt;
+    std::vector<Slide> directions;
+    directions.reserve(moves_.size());
+    for (const TimedMove& move : moves_)
+        directions.push_back(move.direction);
+    return played(*start_, directions);
+}
+
+} // namespace zertanki

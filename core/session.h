@@ -1,0 +1,90 @@
+// The game as one value: where it started, every move with its time, its phase and what helped the player, so
+// that the ranking, the history and the replay all read one record.
+#pragma once
+
+#include "position.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zertanki {
+
+enum class Phase { Idle, Running, Finished };
+
+// Whether a game may rank, or why not: the hint was shown, or the start was given rather than shuffled.
+enum class Ranking { Ranked, Hint, Given };
+// As the history writes it: "yes", "hint", "given".
+const char* rankingName(Ranking ranking);
+std::optional<Ranking> rankingFromName(std::string_view name);
+
+enum class Tiles { Numbers, Picture };
+const char* tilesName(Tiles tiles);
+std::optional<Tiles> tilesFromName(std::string_view name);
+
+struct TimedMove {
+    Slide direction;
+    // Since the start of the game, on the game's monotonic clock.
+    std::chrono::milliseconds at;
+
+    bool operator==(const TimedMove&) const = default;
+};
+
+// A game played to the solved board.
+struct FinishedGame {
+    int cols = 0;
+    int rows = 0;
+    Tiles tiles = Tiles::Numbers;
+    std::chrono::milliseconds time{0};
+    int moves = 0;
+    Ranking ranking = Ranking::Ranked;
+    Position start;
+    std::vector<Slide> solution;
+
+    bool ranked() const { return ranking == Ranking::Ranked; }
+    bool operator==(const FinishedGame&) const = default;
+};
+
+class GameSession {
+public:
+    Phase phase() const { return phase_; }
+    bool running() const { return phase_ == Phase::Running; }
+    // Whether the game, as it stands, may enter the results table.
+    bool mayRank() const { return ranking_ == Ranking::Ranked; }
+    Ranking ranking() const { return ranking_; }
+    // The start of the current game, or of the last one when none runs; none before the first.
+    const std::optional<Position>& start() const { return start_; }
+    const std::vector<TimedMove>& moves() const { return moves_; }
+    Tiles tiles() const { return tiles_; }
+    // The last game played to the end, kept until the next one ends.
+    const std::optional<FinishedGame>& finished() const { return finished_; }
+
+    // A game starts from `start`, at `now`; a given start (pasted, played again) never ranks.
+    void begin(const Position& start, Tiles tiles, std::chrono::milliseconds now, Ranking ranking = Ranking::Ranked);
+    // The tile moved in `direction`, at `now`. Only while running.
+    void record(Slide direction, std::chrono::milliseconds now);
+    // The hint was shown during the game: it may no longer rank. A given start stays marked as given.
+    void markHinted();
+    // The game reached the solved board at `now`; its value is kept as finished(). Only while running.
+    const FinishedGame& finish(std::chrono::milliseconds now);
+    // Any game is abandoned; the start stays known.
+    void stop();
+
+    // Time played at `now`, from the start.
+    std::chrono::milliseconds elapsed(std::chrono::milliseconds now) const;
+    // The position the recorded moves lead to from the start, or none before the first game.
+    std::optional<Position> current() const;
+
+private:
+    Phase phase_ = Phase::Idle;
+    Ranking ranking_ = Ranking::Ranked;
+    Tiles tiles_ = Tiles::Numbers;
+    std::optional<Position> start_;
+    std::chrono::milliseconds startedAt_{0};
+    std::vector<TimedMove> moves_;
+    std::optional<FinishedGame> finished_;
+};
+
+} // namespace zertanki

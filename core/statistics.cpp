@@ -1,0 +1,137 @@
+// The figures of the statistics window, computed from the history alone.
+#include "statistics.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <numeric>
+
+namespace zertanki {
+
+std::vector<const HistoryEntry*> countedGames(const std::vector<HistoryEntry>& games, int cols, int rows)
+{
+    std::vector<const HistoryEntry*> counted;
+    for (const HistoryEntry& game : games)
+        if (game.cols == cols && game.rows == rows && game.ranking == Ranking::Ranked)
+            counted.push_back(&game);
+    return counted;
+}
+
+double trimmedAverage(const double* times, AverageKind kind)
+{
+    std::vector<double> sorted(times, times + kind.count);
+    std::sort(sorted.begin(), sorted.end());
+    const auto kept = sorted.begin() + kind.dropped;
+    const auto keptEnd = sorted.end() - kind.dropped;
+    return std::accumulate(kept, keptEnd, 0.0) / static_cast<double>(keptEnd - kept);
+}
+
+std::vector<std::optional<double>> runningAverages(const std::vector<double>& times, AverageKind kind)
+{
+    std::vector<std::optional<double>> out(times.size());
+    const auto n = static_cast<std::size_t>(kind.count);
+    if (times.size() < n)
+        return out;
+    if (kind.dropped == 1) {
+        // One best and one worst dropped: a running sum and a running minimum and maximum over the window
+        // keep a hundred thousand games linear.
+        std::deque<std::size_t> low;
+        std::deque<std::size_t> high;
+        double sum = 0;
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            sum += times[i];
+            while (!low.empty() && times[low.back()] >= times[i])
+                low.pop_back();
+            while (!high.empty() && times[high.back()] <= times[i])
+                high.pop_back();
+            low.push_back(i);
+            high.push_back(i);
+            if (i + 1 < n)
+                continue;
+            const std::size_t first = i + 1 - n;
+            while (low.front() < first)
+                low.pop_front();
+            while (high.front() < first)
+                high.pop_front();
+            out[i] = (sum - times[low.front()] - times[high.front()]) / static_cast<double>(n - 2);
+            sum -= times[first];
+        }
+        return out;
+    }
+    for (std::size_t i = n - 1; i < times.size(); ++i)
+        out[i] = trimmedAverage(times.data() + (i + 1 - n), kind);
+    return out;
+}
+
+BoardFigures boardFigures(const std::vector<HistoryEntry>& games, int cols, int rows)
+{
+    BoardFigures figures;
+    for (const HistoryEntry& game : games)
+        figures.played += game.cols == cols && game.rows == rows;
+    const auto counted = countedGames(games, cols, rows);
+    figures.counted = static_cast<int>(counted.size());
+    if (counted.empty())
+        return figures;
+
+    std::vector<double> times;
+    times.reserve(counted.size());
+    double moves = 0;
+    double ratios = 0;
+    int withOptimal = 0;
+    for (const HistoryEntry* game : counted) {
+        times.push_back(static_cast<double>(game->timeMs));
+        moves += game->moves;
+        figures.fewestMoves = std::min(figures.fewestMoves.value_or(game->moves), game->moves);
+        if (game->optimal && *game->optimal > 0) {
+            ratios += static_cast<double>(game->moves) / *game->optimal;
+            ++withOptimal;
+        }
+    }
+    const double total = std::accumulate(times.begin(), times.end(), 0.0);
+    figures.bestTime = *std::min_element(times.begin(), times.end());
+    figures.meanTime = total / static_cast<double>(times.size());
+    if (total > 0)
+        figures.movesPerSecond = moves / (total / 1000.0);
+    if (withOptimal > 0)
+        figures.ratioToOptimal = ratios / withOptimal;
+
+    const auto latestAndBest = [&](AverageKind kind, std::optional<double>& latest, std::optional<double>* best) {
+        const auto averages = runningAverages(times, kind);
+        if (averages.empty() || !averages.back())
+            return;
+        latest = averages.back();
+        if (best)
+            for (const auto& average : averages)
+                if (average)
+                    *best = std::min(best->value_or(*average), *average);
+    };
+    latestAndBest(AverageOf5, figures.averageOf5, &figures.bestAverageOf5);
+    latestAndBest(AverageOf12, figures.averageOf12, &figures.bestAverageOf12);
+    latestAndBest(AverageOf100, figures.averageOf100, nullptr);
+    return figures;
+}
+
+std::string figureTime(double milliseconds)
+{
+    const auto hundredths = static_cast<long long>(std::llround(std::max(0.0, milliseconds) / 10.0));
+    const long long seconds = hundredths / 100;
+    char text[48];
+    if (seconds >= 3600)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60,
+                      hundredths % 100);
+    else
+        std::snprintf(text, sizeof text, "%lld:%02lld.%02lld", seconds / 60, seconds % 60, hundredths % 100);
+    return text;
+}
+
+std::string twoDecimals(double value)
+{
+    // Not printf: under a locale with a decimal comma it would write "1,37"; players' timers write a point.
+    char text[48];
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
+    return std::string(text, written.ptr);
+}
+
+} // namespace zertanki

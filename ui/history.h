@@ -1,0 +1,76 @@
+// The game's side of the history file: the fewest moves of each game's start searched while it is played, and
+// every finished game appended on a thread of its own so that the finish never waits for the disk.
+#pragma once
+
+#include "core/history.h"
+#include "hint.h"
+
+#include <QObject>
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace zertanki {
+
+// Appends lines in the order they are given, off the calling thread; what fails is said by failed(), on the
+// thread that owns this object. Destroying it waits for the lines still queued.
+class HistoryWriter : public QObject {
+    Q_OBJECT
+public:
+    explicit HistoryWriter(std::string path, QObject* parent = nullptr);
+    ~HistoryWriter() override;
+
+    void append(HistoryEntry entry);
+    // Waits until every line given so far is written or has failed.
+    void flush();
+
+signals:
+    void failed(const QString& message);
+
+private:
+    void work();
+
+    std::string path_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::deque<HistoryEntry> queue_;
+    bool busy_ = false;
+    bool quitting_ = false;
+    std::thread worker_;
+};
+
+// Boards of at most this many cells get the fewest moves of their start in the history.
+inline constexpr int MaxOptimalCells = 16;
+
+class GameHistory : public QObject {
+    Q_OBJECT
+public:
+    GameHistory(std::string path, std::string cacheFolder, QObject* parent = nullptr);
+
+    // A game started from `start`: its fewest moves are searched from now on, on small boards.
+    void gameStarted(const Position& start);
+    // A game finished: its line is appended, with the fewest moves when they are known by now.
+    void gameFinished(const FinishedGame& game);
+    // The fewest moves from the start of the last game started, once known.
+    std::optional<int> optimal() const { return optimal_; }
+    HistoryWriter& writer() { return writer_; }
+
+signals:
+    void failed(const QString& message);
+    void optimalKnown(int moves);
+
+private:
+    std::string cacheFolder_;
+    std::unique_ptr<HintSearch> search_;
+    std::optional<Position> start_;
+    unsigned question_ = 0;
+    std::optional<int> optimal_;
+    HistoryWriter writer_;
+};
+
+} // namespace zertanki
