@@ -236,7 +236,7 @@ void appendHistory(const std::string& path, const HistoryEntry& entry)
     const bool existed = ::stat(path.c_str(), &before) == 0;
     if (existed && !S_ISREG(before.st_mode))
         refuse(path, S_ISDIR(before.st_mode) ? "это папка" : "это не обычный файл");
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0)
         refuse(path, causeOf(errno));
     const auto fail = [&](int code) {

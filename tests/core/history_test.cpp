@@ -1,0 +1,233 @@
+// The history file: its lines, the append that never loses a line, and the bounded read that skips damage.
+#include "core/history.h"
+#include "core/notation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace zertanki {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const Line3x3 = "2026-12-15T21:04:05+03:00\t3x3\tnumbers\t2345\t2\tyes\t2\t1 2 3/4 5 6/0 7 8\tL2";
+
+HistoryEntry entry3x3(std::int64_t timeMs = 2345)
+{
+    HistoryEntry entry = *parseHistoryLine(Line3x3);
+    entry.timeMs = timeMs;
+    return entry;
+}
+
+class HistoryFile : public ::testing::Test {
+protected:
+    HistoryFile()
+    {
+        char pattern[] = "/tmp/zertanki-history-XXXXXX";
+        folder = ::mkdtemp(pattern);
+        path = folder + "/games.tsv";
+    }
+    ~HistoryFile() override { fs::remove_all(folder); }
+
+    std::string contents() const
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+    void write(const std::string& bytes) const { std::ofstream(path, std::ios::binary) << bytes; }
+
+    std::string folder;
+    std::string path;
+};
+
+TEST(HistoryLine, AFinishedGameIsWrittenInTheDocumentedColumns)
+{
+    const FinishedGame game{3, 3, Tiles::Numbers, std::chrono::milliseconds(2345), 2, Ranking::Ranked,
+                            *parsePosition("1 2 3/4 5 6/0 7 8"), {Slide::Left, Slide::Left}};
+    const HistoryEntry entry = historyEntry(game, "2026-12-15T21:04:05+03:00", 2);
+    EXPECT_EQ(historyLine(entry), Line3x3);
+    EXPECT_EQ(parseHistoryLine(historyLine(entry)), entry);
+
+    HistoryEntry hinted = entry;
+    hinted.ranking = Ranking::Hint;
+    hinted.optimal.reset();
+    hinted.tiles = Tiles::Picture;
+    EXPECT_EQ(historyLine(hinted),
+              "2026-12-15T21:04:05+03:00\t3x3\tpicture\t2345\t2\thint\t\t1 2 3/4 5 6/0 7 8\tL2");
+    EXPECT_EQ(parseHistoryLine(historyLine(hinted)), hinted);
+}
+
+TEST(HistoryLine, LinesTheGameDoesNotWriteAreRefused)
+{
+    for (const char* line : {
+             "",
+             "date\tboard\ttiles\ttime_ms\tmoves\tranked\toptimal\tstart\tsolution",
+             "2026-12-15T21:04:05+03:00\t3x3\tnumbers\t2345\t2\tyes\t2\t1 2 3/4 5 6/0 7 8",          // a column short
+             "2026-12-15T21:04:05+03:00\t3x3\tnumbers\t2345\t2\tyes\t2\t1 2 3/4 5 6/0 7 8\tL2\tx",    // one more
+             "yesterday\t3x3\tnumbers\t2345\t2\tyes\t2\t1 2 3/4 5 6/0 7 8\tL2",
+             "2026-12-15T21:04:05+03:00\t3x33\tnumbers\t2345\t2\tyes\t2\t1 2 3/4 5 6/0 7 8\tL2",
+             "2026-12-15T21:04:05+03:00\t2x3\tnumbers\t2345\t2\tyes\t2\t1 2/3 4/5 0\tL2",
+             "2026-12-15T21:04:05+03:00\t3x3\tcolours\t2345\t2\tyes\t2\t1 2 3/4 5 6/0 7 8\tL2",
+             "2026-12-15T21:04:05+03:00\t3x3\tnumbers\t-5\t2\tyes\t2\t1 2 3/4 5 6/0 7 8\tL2",
+             "2026-12-15T21:04:05+03:00\t3x3\tnumbers\t2345\t2x\tyes\t2\t1 2 3/4 5 6/0 7 8\tL2",
+             "2026-12-15T21:04:05+03:00\t3x3\tnumbers\t2345\t2\tmaybe\t2\t1 2 3/4 5 6/0 7 8\tL2",
+             "2026-12-15T21:04:05+03:00\t3x3\tnumbers\t2345\t2\tyes\t9\t1 2 3/4 5 6/0 7 8\tL2", // fewer than optimal
+             "2026-12-15T21:04:05+03:00\t4x4\tnumbers\t2345\t2\tyes\t2\t1 2 3/4 5 6/0 7 8\tL2", // another board
+             "2026-12-15T21:04:05+03:00\t3x3\tnumbers\t2345\t2\tyes\t2\t1 2 3/4 5 6/0 7 7\tL2",
+             "2026-12-15T21:04:05+03:00\t3x3\tnumbers\t2345\t2\tyes\t2\t1 2 3/4 5 6/0 7 8\tL2X",
+             "2026-12-15T21:04:05+03:00\t3x3\tnumbers\t99999999999999999999\t2\tyes\t2\t1 2 3/4 5 6/0 7 8\tL2",
+         })
+        EXPECT_FALSE(parseHistoryLine(line)) << line;
+}
+
+TEST(HistoryLine, DatesAreLocalWithTheirOffset)
+{
+    const char* const old = std::getenv("TZ");
+    const std::string saved = old ? old : "";
+    ::setenv("TZ", "<+03>-3", 1);
+    ::tzset();
+    EXPECT_EQ(isoLocalTime(1'781'546'645), "2026-06-15T21:04:05+03:00");
+    ::setenv("TZ", "<-0530>5:30", 1);
+    ::tzset();
+    EXPECT_EQ(isoLocalTime(0), "1969-12-31T18:30:00-05:30");
+    if (old)
+        ::setenv("TZ", saved.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+}
+
+TEST_F(HistoryFile, ANewFileStartsWithTheHeaderAndEachGameIsOneLine)
+{
+    EXPECT_TRUE(readHistory(path).games.empty()) << "no file is an empty history";
+    appendHistory(path, entry3x3(1000));
+    appendHistory(path, entry3x3(2000));
+    const std::string line1 = historyLine(entry3x3(1000));
+    const std::string line2 = historyLine(entry3x3(2000));
+    EXPECT_EQ(contents(), std::string(HistoryHeader) + "\n" + line1 + "\n" + line2 + "\n");
+    const HistoryRead read = readHistory(path);
+    EXPECT_EQ(read.games, (std::vector{entry3x3(1000), entry3x3(2000)}));
+    EXPECT_EQ(read.skipped, 0u);
+}
+
+TEST_F(HistoryFile, DamagedForeignCutAndOverlongLinesAreSkippedAndKept)
+{
+    const std::string good = historyLine(entry3x3());
+    const std::string damaged = std::string(HistoryHeader) + "\n" + good + "\n" + "a foreign line\n" +
+                                good.substr(0, 30) + "\n" + "\n" + std::string(MaxHistoryLine + 10, 'x') + "\n" +
+                                good + "\r\n" + good.substr(0, good.size() - 3);
+    write(damaged);
+    HistoryRead read = readHistory(path);
+    EXPECT_EQ(read.games.size(), 2u);
+    EXPECT_EQ(read.skipped, 4u) << "the foreign, the cut, the overlong and the unfinished last line";
+
+    // The next game starts on a line of its own; nothing before it is rewritten.
+    appendHistory(path, entry3x3(777));
+    EXPECT_EQ(contents(), damaged + "\n" + historyLine(entry3x3(777)) + "\n");
+    read = readHistory(path);
+    EXPECT_EQ(read.games.size(), 3u);
+    EXPECT_EQ(read.games.back().timeMs, 777);
+}
+
+TEST_F(HistoryFile, AFileOverTheBoundIsRefusedUnread)
+{
+    write("");
+    fs::resize_file(path, MaxHistoryBytes + 1);
+    try {
+        readHistory(path);
+        ADD_FAILURE() << "an oversized history was read";
+    } catch (const HistoryError& error) {
+        EXPECT_NE(std::string(error.what()).find("больше 256 МБ"), std::string::npos) << error.what();
+    }
+}
+
+TEST_F(HistoryFile, AFifoIsNeitherWaitedOnNorWritten)
+{
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    for (const auto& call : {std::function<void()>([&] { readHistory(path); }),
+                             std::function<void()>([&] { appendHistory(path, entry3x3()); })}) {
+        try {
+            call();
+            ADD_FAILURE() << "a FIFO was used as the history";
+        } catch (const HistoryError& error) {
+            EXPECT_NE(std::string(error.what()).find("это не обычный файл"), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST_F(HistoryFile, AFailedAppendNamesItsCause)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes anywhere";
+    ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);
+    try {
+        appendHistory(path, entry3x3());
+        ADD_FAILURE() << "appended to a folder that takes no file";
+    } catch (const HistoryError& error) {
+        EXPECT_EQ(std::string(error.what()), "История игр " + path + ": нет прав на запись.");
+    }
+    ::chmod(folder.c_str(), 0700);
+}
+
+TEST_F(HistoryFile, TwoWritersAtOnceBothKeepEveryLineWhole)
+{
+    constexpr int PerWriter = 150;
+    const auto writer = [this](std::int64_t base) {
+        for (int i = 0; i < PerWriter; ++i)
+            appendHistory(path, entry3x3(base + i));
+    };
+    std::thread first(writer, 100'000);
+    std::thread second(writer, 200'000);
+    first.join();
+    second.join();
+    const HistoryRead read = readHistory(path);
+    EXPECT_EQ(read.games.size(), 2u * PerWriter);
+    EXPECT_EQ(read.skipped, 0u);
+    EXPECT_EQ(contents().rfind(HistoryHeader, 0), 0u);
+    EXPECT_EQ(contents().find(HistoryHeader, 1), std::string::npos) << "one header";
+}
+
+TEST_F(HistoryFile, AWriterKilledInTheMiddleCostsNoEarlierLine)
+{
+    appendHistory(path, entry3x3(1));
+    // A long line, written by a child killed while it appends: what reached the file stays as it is.
+    HistoryEntry big = entry3x3(2);
+    big.solution = "UD" + std::string(0, 'x');
+    for (int i = 0; i < 20000; ++i)
+        big.solution += "LR";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (;;)
+            appendHistory(path, big);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+
+    appendHistory(path, entry3x3(3));
+    const HistoryRead read = readHistory(path);
+    ASSERT_GE(read.games.size(), 2u);
+    EXPECT_EQ(read.games.front().timeMs, 1);
+    EXPECT_EQ(read.games.back().timeMs, 3);
+    EXPECT_LE(read.skipped, 1u) << "at most the line cut by the kill";
+    for (std::size_t i = 1; i + 1 < read.games.size(); ++i)
+        EXPECT_EQ(read.games[i], big);
+}
+
+} // namespace
+} // namespace zertanki

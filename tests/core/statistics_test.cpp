@@ -1,0 +1,105 @@
+// A player's figures from the history: averages with drops, best windows, what counts and the texts.
+#include "core/statistics.h"
+
+#include <gtest/gtest.h>
+
+namespace zertanki {
+namespace {
+
+HistoryEntry game(int cols, int rows, std::int64_t ms, int moves, Ranking ranking = Ranking::Ranked,
+                  std::optional<int> optimal = std::nullopt)
+{
+    HistoryEntry entry;
+    entry.date = "2026-12-15T21:04:05+03:00";
+    entry.cols = cols;
+    entry.rows = rows;
+    entry.timeMs = ms;
+    entry.moves = moves;
+    entry.ranking = ranking;
+    entry.optimal = optimal;
+    return entry;
+}
+
+TEST(Statistics, AveragesDropTheBestAndTheWorstAndTheBestWindowIsFound)
+{
+    // Seconds: 10 20 30 40 50 | 60 5 100
+    std::vector<HistoryEntry> games;
+    for (const int seconds : {10, 20, 30, 40, 50, 60, 5, 100})
+        games.push_back(game(4, 4, seconds * 1000, seconds));
+    const BoardFigures figures = boardFigures(games, 4, 4);
+    EXPECT_EQ(figures.played, 8);
+    EXPECT_EQ(figures.bestTime, 5000.0);
+    EXPECT_EQ(figures.fewestMoves, 5);
+    EXPECT_EQ(figures.meanTime, 315'000.0 / 8);
+    // Latest five 40 50 60 5 100: without 5 and 100, (40+50+60)/3.
+    EXPECT_EQ(figures.averageOf5, 50'000.0);
+    // Windows: 10..50 -> 30, 20..60 -> 40, 30,40,50,60,5 -> 40, 40,50,60,5,100 -> 50.
+    EXPECT_EQ(figures.bestAverageOf5, 30'000.0);
+    EXPECT_FALSE(figures.averageOf12) << "fewer than twelve games";
+    EXPECT_FALSE(figures.bestAverageOf12);
+    EXPECT_FALSE(figures.averageOf100);
+    EXPECT_EQ(figures.movesPerSecond, 1.0);
+}
+
+TEST(Statistics, OnlyRankedGamesOfTheChosenBoardCountButEveryGameIsPlayed)
+{
+    const std::vector<HistoryEntry> games{
+        game(4, 4, 30'000, 60, Ranking::Ranked, 40), game(4, 4, 1'000, 10, Ranking::Hint, 10),
+        game(4, 4, 2'000, 20, Ranking::Given, 20),   game(3, 5, 500, 5),
+        game(5, 3, 700, 7),                          game(4, 4, 10'000, 30, Ranking::Ranked)};
+    const BoardFigures figures = boardFigures(games, 4, 4);
+    EXPECT_EQ(figures.played, 4);
+    EXPECT_EQ(figures.counted, 2);
+    EXPECT_EQ(figures.bestTime, 10'000.0);
+    EXPECT_EQ(figures.fewestMoves, 30);
+    EXPECT_EQ(figures.movesPerSecond, 90.0 / 40.0);
+    EXPECT_EQ(figures.ratioToOptimal, 1.5) << "only games whose fewest moves are known";
+    EXPECT_EQ(boardFigures(games, 3, 5).played, 1) << "3x5 and 5x3 are two boards";
+    EXPECT_EQ(boardFigures(games, 6, 6).played, 0);
+    EXPECT_FALSE(boardFigures(games, 6, 6).bestTime);
+}
+
+TEST(Statistics, AverageOfAHundredDropsFiveOfEach)
+{
+    std::vector<HistoryEntry> games;
+    for (int i = 1; i <= 101; ++i)
+        games.push_back(game(3, 3, i * 1000, 10));
+    // The latest hundred are 2..101 s; dropping 2..6 and 97..101 leaves 7..96, whose mean is 51.5 s.
+    EXPECT_EQ(boardFigures(games, 3, 3).averageOf100, 51'500.0);
+}
+
+TEST(Statistics, RunningAveragesMatchTheTrimmedMeanOfEachWindow)
+{
+    std::vector<double> times;
+    for (int i = 0; i < 300; ++i)
+        times.push_back(static_cast<double>((i * 7919) % 1013));
+    for (const AverageKind kind : {AverageOf5, AverageOf12, AverageOf100}) {
+        const auto running = runningAverages(times, kind);
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            if (i + 1 < static_cast<std::size_t>(kind.count)) {
+                EXPECT_FALSE(running[i]);
+                continue;
+            }
+            ASSERT_TRUE(running[i]);
+            EXPECT_NEAR(*running[i], trimmedAverage(times.data() + i + 1 - kind.count, kind), 1e-9);
+        }
+    }
+}
+
+TEST(Statistics, TimesAndNumbersAreWrittenAsPlayersWriteThem)
+{
+    struct Case {
+        double ms;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, "0:00.00"}, Case{41'270, "0:41.27"}, Case{723'500, "12:03.50"},
+                          Case{41'274.9, "0:41.27"}, Case{41'275, "0:41.28"}, Case{59'999, "1:00.00"},
+                          Case{3'723'500, "1:02:03.50"}, Case{36'000'000, "10:00:00.00"}})
+        EXPECT_EQ(figureTime(c.ms), c.text) << c.ms;
+    EXPECT_EQ(twoDecimals(1.0 / 3.0), "0.33");
+    EXPECT_EQ(twoDecimals(2.675), "2.67") << "the double just below 2.675";
+    EXPECT_EQ(twoDecimals(12), "12.00");
+}
+
+} // namespace
+} // namespace zertanki
