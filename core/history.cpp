@@ -67,10 +67,11 @@ bool plausibleDate(std::string_view date)
 
 bool movesWritten(std::string_view solution)
 {
+    const auto letter = [](char c) { return c == 'U' || c == 'D' || c == 'L' || c == 'R'; };
     for (const char c : solution)
-        if (!std::strchr("UDLR0123456789", c) || c == '\0')
+        if (!letter(c) && (c < '0' || c > '9'))
             return false;
-    return solution.empty() || std::strchr("UDLR", solution.front());
+    return solution.empty() || letter(solution.front());
 }
 
 // Splits lines as they arrive, keeping at most one line's worth of bytes.
@@ -83,6 +84,12 @@ public:
         while (!bytes.empty()) {
             const std::size_t end = bytes.find('\n');
             const std::string_view piece = bytes.substr(0, end);
+            if (end != std::string_view::npos && line_.empty() && !tooLong_ && piece.size() <= MaxHistoryLine) {
+                // A whole line within the bytes read: parsed where it lies, without a copy.
+                take(piece);
+                bytes.remove_prefix(end + 1);
+                continue;
+            }
             if (!tooLong_ && line_.size() + piece.size() > MaxHistoryLine) {
                 tooLong_ = true;
                 line_.clear();
@@ -91,7 +98,7 @@ public:
                 line_.append(piece);
             if (end == std::string_view::npos)
                 return;
-            take();
+            take(line_);
             bytes.remove_prefix(end + 1);
         }
     }
@@ -99,17 +106,17 @@ public:
     void finish()
     {
         if (!line_.empty() || tooLong_)
-            take();
+            take(line_);
     }
 
 private:
-    void take()
+    void take(std::string_view line)
     {
         if (tooLong_) {
             ++out_.skipped;
-        } else if (line_.empty() || (first_ && line_ == HistoryHeader)) {
+        } else if (line.empty() || (first_ && line == HistoryHeader)) {
             // Blank lines and the header are not games, nor damage.
-        } else if (auto entry = parseHistoryLine(line_)) {
+        } else if (auto entry = parseHistoryLine(line)) {
             out_.games.push_back(std::move(*entry));
         } else {
             ++out_.skipped;
@@ -133,11 +140,10 @@ std::string isoLocalTime(std::time_t when)
     ::localtime_r(&when, &local);
     char text[40];
     const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
-    std::string out(text, length);
     // strftime writes the offset as +0300; ISO 8601's extended form, which the rest of the date uses, is +03:00.
-    if (out.size() >= 5)
-        out.insert(out.size() - 2, ":");
-    return out;
+    if (length < 5)
+        return std::string(text, length);
+    return std::string(text, length - 2) + ':' + std::string(text + length - 2, 2);
 }
 
 HistoryEntry historyEntry(const FinishedGame& game, std::string date, std::optional<int> optimal)
@@ -272,7 +278,7 @@ void appendHistory(const std::string& path, const HistoryEntry& entry)
         if (::pread(fd, &last, 1, status.st_size - 1) != 1)
             fail(errno ? errno : EIO);
         if (last != '\n')
-            bytes = "\n";
+            bytes.push_back('\n');
     }
     bytes += historyLine(entry);
     bytes += '\n';

@@ -5,6 +5,33 @@
 
 namespace zertanki {
 
+PositionRead readPosition(std::string_view text)
+{
+    const PositionScan scan = scanPosition(text);
+    if (!scan.cause.empty())
+        return {std::nullopt, scan.cause};
+    const std::string size = std::to_string(scan.cols) + "x" + std::to_string(scan.rows);
+    if (scan.cols < 3 || scan.cols > 10 || scan.rows < 3 || scan.rows > 10)
+        return {std::nullopt, "размер " + size + " (столбцы x строки), а поле бывает от 3 до 10 столбцов и от 3 до 10 строк"};
+    const int cells = scan.cols * scan.rows;
+    std::vector<int> seen(static_cast<std::size_t>(cells), 0);
+    for (const int tile : scan.cells) {
+        if (tile >= cells)
+            return {std::nullopt, "число " + std::to_string(tile) + " больше " + std::to_string(cells - 1) +
+                                      ", наибольшего на поле " + size};
+        if (++seen[static_cast<std::size_t>(tile)] == 2)
+            return {std::nullopt, "число " + std::to_string(tile) + " встречается дважды"};
+    }
+    for (int tile = 0; tile < cells; ++tile)
+        if (seen[static_cast<std::size_t>(tile)] == 0)
+            return {std::nullopt, "нет числа " + std::to_string(tile)};
+    std::vector<std::uint8_t> bytes(scan.cells.begin(), scan.cells.end());
+    auto position = positionFromCells(scan.cols, scan.rows, std::move(bytes));
+    if (!isSolvable(*position))
+        return {std::nullopt, "эту позицию решить нельзя: она в одной перестановке двух плиток от решаемой"};
+    return {std::move(position), {}};
+}
+
 char moveLetter(Slide direction)
 {
     switch (direction) {

@@ -1,4 +1,5 @@
-// Moves in the players' notation: a letter for the direction each tile moves (U, D, L, R), a count after a
+// Positions and moves in the players' notation: a position's rows split by '/', its tiles by spaces, 0 the
+// empty cell ("8 2 0/4 6 1/3 7 5"); moves: a letter for the direction each tile moves (U, D, L, R), a count after a
 // letter repeating it ("R2U2LDLD").
 #pragma once
 
@@ -10,6 +11,14 @@
 #include <vector>
 
 namespace zertanki {
+
+// A position of the game read from the notation, or the cause in Russian why it is not one: it must be a
+// rectangle of 3 to 10 columns and rows holding each number from 0 to cells-1 once, and be solvable.
+struct PositionRead {
+    std::optional<Position> position;
+    std::string cause;
+};
+PositionRead readPosition(std::string_view text);
 
 // The letter of a direction: 'U', 'D', 'L' or 'R'.
 char moveLetter(Slide direction);

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <sstream>
 
 namespace zertanki {
 
@@ -31,34 +30,79 @@ std::optional<Position> positionFromCells(int cols, int rows, std::vector<std::u
     return Position{static_cast<std::uint8_t>(cols), static_cast<std::uint8_t>(rows), std::move(cells), empty};
 }
 
-std::optional<Position> parsePosition(std::string_view text)
+PositionScan scanPosition(std::string_view text)
 {
-    std::vector<std::uint8_t> cells;
-    int cols = 0;
-    int rows = 1;
+    PositionScan scan;
     int inRow = 0;
-    std::istringstream in{std::string(text)};
-    for (char c = 0; in >> std::ws, in.get(c);) {
-        if (c == '/') {
-            if (cols != 0 && inRow != cols)
-                return std::nullopt;
-            cols = inRow;
-            inRow = 0;
-            ++rows;
+    int firstRowLength = 0;
+    // A '/' promises a row: one that never comes is refused, blank lines are not.
+    bool rowPromised = false;
+    const auto endRow = [&]() -> bool {
+        if (inRow == 0)
+            return true; // an empty line, or blanks around a separator
+        ++scan.rows;
+        if (scan.rows == 1) {
+            firstRowLength = inRow;
+        } else if (inRow != firstRowLength) {
+            scan.cause = "в строке " + std::to_string(scan.rows) + " " + std::to_string(inRow) + " чисел, а в первой " +
+                         std::to_string(firstRowLength);
+            return false;
+        }
+        inRow = 0;
+        return true;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            long value = 0;
+            for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+                value = std::min(value * 10 + (text[i] - '0'), 1'000'000L);
+            scan.cells.push_back(static_cast<int>(value));
+            ++inRow;
+            rowPromised = false;
             continue;
         }
-        in.unget();
-        int tile = 0;
-        if (!(in >> tile) || tile < 0 || tile > 255)
+        if (c == '/' || c == '\n') {
+            if (c == '/' && inRow == 0) {
+                scan.cause = "пустая строка перед «/» (строка " + std::to_string(scan.rows + 1) + ")";
+                return scan;
+            }
+            if (!endRow())
+                return scan;
+            rowPromised = rowPromised || c == '/';
+        } else if (c != ' ' && c != '\t' && c != ',' && c != '\r') {
+            const auto byte = static_cast<unsigned char>(c);
+            scan.cause = byte < 0x80 && byte >= 0x20 ? "знак «" + std::string(1, c) + "» — не число и не разделитель"
+                                                      : "в тексте есть знак, который не число и не разделитель";
+            return scan;
+        }
+        ++i;
+    }
+    if (rowPromised) {
+        scan.cause = "после последней «/» нет строки";
+        return scan;
+    }
+    if (!endRow())
+        return scan;
+    scan.cols = firstRowLength;
+    if (scan.rows == 0)
+        scan.cause = "в тексте нет ни одного числа";
+    return scan;
+}
+
+std::optional<Position> parsePosition(std::string_view text)
+{
+    const PositionScan scan = scanPosition(text);
+    if (!scan.cause.empty())
+        return std::nullopt;
+    std::vector<std::uint8_t> cells;
+    cells.reserve(scan.cells.size());
+    for (const int tile : scan.cells) {
+        if (tile > 255)
             return std::nullopt;
         cells.push_back(static_cast<std::uint8_t>(tile));
-        ++inRow;
     }
-    if (cols == 0)
-        cols = inRow;
-    if (inRow != cols)
-        return std::nullopt;
-    return positionFromCells(cols, rows, std::move(cells));
+    return positionFromCells(scan.cols, scan.rows, std::move(cells));
 }
 
 std::string positionText(const Position& position)

@@ -35,8 +35,20 @@ Position solvedPosition(int cols, int rows);
 // A position from its cells, or none unless they hold every number 0..n-1 once and the counts are 1 to 255.
 std::optional<Position> positionFromCells(int cols, int rows, std::vector<std::uint8_t> cells);
 
-// A position from a short text, rows separated by '/' and cells by spaces ("1 2 3/4 5 6/7 8 0"), or none when
-// the rows differ in length or the cells are not a permutation.
+// The numbers of a position's text, row by row, as players write them: rows separated by '/' or by line ends,
+// tiles by spaces, tabs or commas; blanks around and empty lines ignored. On a text that is not such a
+// rectangle of numbers, `cause` says why in Russian and the rest is unspecified.
+struct PositionScan {
+    int cols = 0;
+    int rows = 0;
+    std::vector<int> cells;
+    std::string cause;
+};
+PositionScan scanPosition(std::string_view text);
+
+// A position from a short text ("1 2 3/4 5 6/7 8 0", as scanPosition reads it), or none when the rows differ in
+// length or the cells are not a permutation. Any size, solvable or not: the notation's own checks are
+// readPosition's.
 std::optional<Position> parsePosition(std::string_view text);
 // The players' notation of a position: tiles split by one space, rows by '/' ("1 2 3/4 5 6/7 8 0").
 std::string positionText(const Position& position);

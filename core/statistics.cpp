@@ -97,19 +97,20 @@ BoardFigures boardFigures(const std::vector<HistoryEntry>& games, int cols, int 
     if (withOptimal > 0)
         figures.ratioToOptimal = ratios / withOptimal;
 
-    const auto latestAndBest = [&](AverageKind kind, std::optional<double>& latest, std::optional<double>* best) {
+    const auto latestAndBest = [&](AverageKind kind, std::optional<double>& latest, std::optional<double>& best) {
         const auto averages = runningAverages(times, kind);
         if (averages.empty() || !averages.back())
             return;
         latest = averages.back();
-        if (best)
-            for (const auto& average : averages)
-                if (average)
-                    *best = std::min(best->value_or(*average), *average);
+        for (const auto& average : averages)
+            if (average)
+                best = std::min(best.value_or(*average), *average);
     };
-    latestAndBest(AverageOf5, figures.averageOf5, &figures.bestAverageOf5);
-    latestAndBest(AverageOf12, figures.averageOf12, &figures.bestAverageOf12);
-    latestAndBest(AverageOf100, figures.averageOf100, nullptr);
+    latestAndBest(AverageOf5, figures.averageOf5, figures.bestAverageOf5);
+    latestAndBest(AverageOf12, figures.averageOf12, figures.bestAverageOf12);
+    // Only the latest average of a hundred is shown: one window, not one per game.
+    if (times.size() >= static_cast<std::size_t>(AverageOf100.count))
+        figures.averageOf100 = trimmedAverage(times.data() + times.size() - AverageOf100.count, AverageOf100);
     return figures;
 }
 

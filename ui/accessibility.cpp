@@ -179,7 +179,7 @@ public:
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name)
-            return QStringLiteral("Игровое поле");
+            return widget()->accessibleName().isEmpty() ? QStringLiteral("Игровое поле") : widget()->accessibleName();
         if (t == QAccessible::Description)
             return QStringLiteral("%1 × %2").arg(columnCount()).arg(rowCount());
         return QAccessibleWidget::text(t);

@@ -51,12 +51,13 @@ ReplayWindow::ReplayWindow(const std::string& start, const std::string& solution
     const int cell = std::max(MinCellSide, std::min({CellWidth, CellHeight, ReplaySide / std::max<int>(start_.cols, start_.rows)}));
     geometry_ = BoardGeometry{start_.cols, start_.rows, cell, cell};
     board = new TPaintBox(this);
+    // Marked a board before anything can ask for its accessible interface, which is made once and kept.
+    exposeAsBoard(board, [this] { return BoardShown{shown_, geometry_}; });
     board->setObjectName(QStringLiteral("replayBoard"));
     board->setFixedSize(boardRect(geometry_).size());
     board->setFocusPolicy(Qt::StrongFocus);
     board->setAccessibleName(QStringLiteral("Поле просмотра"));
     board->onPaint = [this] { draw(); };
-    exposeAsBoard(board, [this] { return BoardShown{shown_, geometry_}; });
 
     stepLabel = new QLabel(this);
     stepLabel->setObjectName(QStringLiteral("stepLabel"));

@@ -100,7 +100,7 @@ void TimeChart::draw(QPainter& painter, const QRect& area) const
     painter.drawText(QRect(area.left(), plot.top() - 6, 42, 14), Qt::AlignRight, QString::fromStdString(figureTime(top)));
     painter.drawText(QRect(area.left(), plot.bottom() - 7, 42, 14), Qt::AlignRight, QStringLiteral("0"));
     painter.drawText(QRect(plot.left(), plot.bottom() + 3, plot.width(), 14), Qt::AlignLeft,
-                     QStringLiteral("игр: %1").arg(times_.size()));
+                     QStringLiteral("засчитано игр: %1").arg(times_.size()));
 
     // Each pixel column covers the games that fall in it: the times as a bar from their least to their most,
     // the averages as the mean of theirs.
@@ -250,7 +250,6 @@ StatisticsWindow::StatisticsWindow(QWidget* parent) : QDialog(parent)
     auto* choiceLabel = new QLabel(QStringLiteral("Поле:"), this);
     boardChoice = new QComboBox(this);
     boardChoice->setObjectName(QStringLiteral("boardChoice"));
-    boardChoice->setAccessibleName(QStringLiteral("Поле:"));
     choiceLabel->setBuddy(boardChoice);
     emptyLabel = new QLabel(QStringLiteral("Сыгранных игр пока нет."), this);
     emptyLabel->setObjectName(QStringLiteral("emptyLabel"));
@@ -260,6 +259,7 @@ StatisticsWindow::StatisticsWindow(QWidget* parent) : QDialog(parent)
     figuresTable->setAccessibleName(QStringLiteral("Показатели"));
     figuresTable->setHorizontalHeaderLabels({QStringLiteral("Показатель"), QStringLiteral("Значение")});
     figuresTable->verticalHeader()->hide();
+    figuresTable->verticalHeader()->setDefaultSectionSize(figuresTable->fontMetrics().height() + 8);
     figuresTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     figuresTable->setTabKeyNavigation(false);
     for (int row = 0; row < figuresTable->rowCount(); ++row) {
@@ -281,6 +281,7 @@ StatisticsWindow::StatisticsWindow(QWidget* parent) : QDialog(parent)
     gamesView->setSelectionMode(QAbstractItemView::SingleSelection);
     gamesView->setTabKeyNavigation(false);
     gamesView->verticalHeader()->hide();
+    gamesView->verticalHeader()->setDefaultSectionSize(gamesView->fontMetrics().height() + 8);
     gamesView->horizontalHeader()->setStretchLastSection(true);
     gamesView->setMinimumHeight(180);
 

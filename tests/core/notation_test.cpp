@@ -1,5 +1,6 @@
 // Moves in the players' notation: written, read back and refused with a cause.
 #include "core/notation.h"
+#include "core/position.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,50 @@ TEST(MovesNotation, ReadingAcceptsBlanksAndSmallLettersAndRefusesTheRest)
         EXPECT_EQ(parsed.cause, c.cause) << c.text;
     }
     EXPECT_FALSE(parseMoves("R9U9", 10).moves) << "a short text asks for no more moves than allowed";
+}
+
+TEST(PositionNotation, TextsArePositionsOrRefusedWithTheirCause)
+{
+    struct Case {
+        const char* text;
+        const char* written; // the position written back, or "" when refused
+        const char* cause;
+    };
+    for (const Case& c : {
+             Case{"8 2 0/4 6 1/3 7 5", "8 2 0/4 6 1/3 7 5", ""},
+             Case{"  1, 2, 3\n4\t5 6\r\n\n7 8 0\n\n", "1 2 3/4 5 6/7 8 0", ""},
+             Case{"1 2 3 / 4 5 6 / 7 8 0", "1 2 3/4 5 6/7 8 0", ""},
+             Case{"1 2 3 4/5 6 7 8/9 10 11 12/13 15 14 0", "", "эту позицию решить нельзя: она в одной перестановке двух плиток от решаемой"},
+             Case{"1 2 3/4 5 6 7/8 0 9", "", "в строке 2 4 чисел, а в первой 3"},
+             Case{"1 2/3 0", "", "размер 2x2 (столбцы x строки), а поле бывает от 3 до 10 столбцов и от 3 до 10 строк"},
+             Case{"1 2 3 4 5 6 7 8 9 10 11/0 12 13 14 15 16 17 18 19 20 21/22 23 24 25 26 27 28 29 30 31 32", "",
+                  "размер 11x3 (столбцы x строки), а поле бывает от 3 до 10 столбцов и от 3 до 10 строк"},
+             Case{"1 2 3/4 5 6/7 8 8", "", "число 8 встречается дважды"},
+             Case{"1 2 3/4 5 6/7 8 9", "", "число 9 больше 8, наибольшего на поле 3x3"},
+             Case{"1 2 3/4 5 6/7 x 0", "", "знак «x» — не число и не разделитель"},
+             Case{"1 2 3/4 5 6/7 8 -1", "", "знак «-» — не число и не разделитель"},
+             Case{"1 2 3/4 5 6/7 8 0/", "", "после последней «/» нет строки"},
+             Case{"1 2 3//4 5 6/7 8 0", "", "пустая строка перед «/» (строка 2)"},
+             Case{"", "", "в тексте нет ни одного числа"},
+             Case{"1 2 3/4 5 6/7 8 99999999999", "", "число 1000000 больше 8, наибольшего на поле 3x3"},
+         }) {
+        const PositionRead read = readPosition(c.text);
+        EXPECT_EQ(read.cause, c.cause) << c.text;
+        EXPECT_EQ(read.position ? positionText(*read.position) : "", c.written) << c.text;
+    }
+}
+
+TEST(PositionNotation, EveryBoardShapeRoundTrips)
+{
+    for (int cols = 3; cols <= 10; ++cols)
+        for (int rows = 3; rows <= 10; ++rows) {
+            Position position = solvedPosition(cols, rows);
+            slideInPlace(position, position.empty - 1);
+            slideInPlace(position, position.empty - cols);
+            const PositionRead back = readPosition(positionText(position));
+            ASSERT_TRUE(back.position) << back.cause;
+            EXPECT_EQ(*back.position, position) << cols << "x" << rows;
+        }
 }
 
 TEST(MovesNotation, PlayedFollowsTheTilesOrStopsAtTheWall)

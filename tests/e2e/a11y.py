@@ -26,6 +26,26 @@ COUNT = "Ходов до решения: "
 NEXT = "Следующий ход: "
 
 
+def replayed(start, solution):
+    """The board the moves in the players' notation lead to from a start."""
+    rows = [list(map(int, row.split())) for row in start.split("/")]
+    cols = len(rows[0])
+    board = [tile for row in rows for tile in row]
+    moves, i = [], 0
+    while i < len(solution):
+        letter, i = solution[i], i + 1
+        digits = ""
+        while i < len(solution) and solution[i].isdigit():
+            digits, i = digits + solution[i], i + 1
+        moves += [letter] * int(digits or 1)
+    for letter in moves:
+        empty = board.index(0)
+        # The tile moves in the letter's direction, into the empty cell: it comes from the other side.
+        cell = {"L": empty + 1, "R": empty - 1, "U": empty + cols, "D": empty - cols}[letter]
+        board[empty], board[cell] = board[cell], 0
+    return board
+
+
 class ScreenReaderGame(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -185,6 +205,63 @@ class ScreenReaderGame(unittest.TestCase):
         victory = self.desktop.find_window("П О Б Е Д А !!!", pid=self.game.pid)
         self.keys(victory, "Escape")
         self.desktop.window_gone("П О Б Е Д А !!!", pid=self.game.pid)
+        self.keys(self.window, "ctrl+q")
+        self.assertEqual(self.game.wait(timeout=10), 0)
+
+        # The game left one line in the history, whose moves lead from its start to the solved board.
+        with open(os.path.join(self.workdir, "games.tsv"), encoding="utf-8") as f:
+            lines = f.read().splitlines()
+        self.assertEqual(lines[0], "date\tboard\ttiles\ttime_ms\tmoves\tranked\toptimal\tstart\tsolution")
+        self.assertEqual(len(lines), 2)
+        _, shape, tiles, _, moves, ranked, _, start, solution = lines[1].split("\t")
+        self.assertEqual((shape, tiles, ranked, int(moves)), ("3x3", "numbers", "yes", count))
+        self.assertEqual(replayed(start, solution), list(range(1, 9)) + [0])
+
+    def test_the_statistics_show_a_prepared_history_and_replay_a_game(self):
+        header = "date\tboard\ttiles\ttime_ms\tmoves\tranked\toptimal\tstart\tsolution\n"
+        games = [("4x4", 30000 + 1000 * i, 40 + i, "yes", "1 2 3 4/5 6 7 8/9 10 11 12/13 14 0 15", "L")
+                 for i in range(6)]
+        games.append(("4x4", 5000, 12, "hint", "1 2 3 4/5 6 7 8/9 10 11 12/13 14 0 15", "L"))
+        with open(os.path.join(self.workdir, "games.tsv"), "w", encoding="utf-8") as f:
+            f.write(header)
+            for shape, ms, moves, ranked, start, solution in games:
+                f.write(f"2026-12-15T21:04:05+03:00\t{shape}\tnumbers\t{ms}\t{moves}\t{ranked}\t\t{start}\t{solution}\n")
+        wait_for("the board", lambda: self.find(Atspi.Role.TABLE, "Игровое поле", prefix=True))
+        self.keys(self.window, "ctrl+t")
+        view = self.desktop.find_window("Статистика", pid=self.game.pid)
+        figures = wait_for("the figures", lambda: self.find(Atspi.Role.TABLE, "Показатели"))
+        shown = {Atspi.Table.get_accessible_at(figures, r, 0).get_name():
+                 Atspi.Table.get_accessible_at(figures, r, 1).get_name()
+                 for r in range(Atspi.Table.get_n_rows(figures))}
+        self.assertEqual(shown["Сыграно игр"], "7")
+        self.assertEqual(shown["Лучшее время"], "0:30.00")
+        self.assertEqual(shown["Среднее из 5"], "0:33.00")
+        self.assertEqual(shown["Среднее из 12"], "—")
+        # The board's choice tells its value and is labelled by "Поле:".
+        combo = self.find(Atspi.Role.COMBO_BOX, "4x4")
+        self.assertIn((Atspi.RelationType.LABELLED_BY, "Поле:"),
+                      [(r.get_relation_type(), r.get_target(0).get_name()) for r in combo.get_relation_set()])
+        chart = self.find(Atspi.Role.UNKNOWN, "График времени", prefix=True) or next(
+            n for n in descendants(self.app) if (n.get_name() or "").startswith("График времени"))
+        self.assertIn("игр 6", chart.get_name())
+
+        games_view = self.find(Atspi.Role.TABLE, "Игры")
+        self.assertEqual(Atspi.Table.get_n_rows(games_view), 7)
+        self.assertEqual(Atspi.Table.get_accessible_at(games_view, 0, 5).get_name(), "подсказка")
+        button = self.find(Atspi.Role.PUSH_BUTTON, "Просмотреть")
+        Atspi.Action.do_action(button, 0)
+        replay = self.desktop.find_window("Просмотр игры", pid=self.game.pid)
+        board = wait_for("the replay's board", lambda: self.find(Atspi.Role.TABLE, "Поле просмотра"))
+        self.assertEqual(self.board(board), list(range(1, 15)) + [0, 15])
+        self.keys(replay, "End")
+        wait_for("the solved board", lambda: self.board(board) == list(range(1, 16)) + [0])
+        self.assertTrue(self.find(Atspi.Role.LABEL, "Ход 1 из 1"))
+        self.keys(replay, "Home")
+        wait_for("the start again", lambda: self.board(board) == list(range(1, 15)) + [0, 15])
+        self.keys(replay, "Escape")
+        self.desktop.window_gone("Просмотр игры", pid=self.game.pid)
+        self.keys(view, "Escape")
+        self.desktop.window_gone("Статистика", pid=self.game.pid)
         self.keys(self.window, "ctrl+q")
         self.assertEqual(self.game.wait(timeout=10), 0)
 

@@ -1,0 +1,164 @@
+// The history: the finish's handler on the window's thread (the append runs on the writer's), an append to the
+// disk, and the statistics of 100,000 games (mixed boards, 4x4 solutions of about 100 moves, one game in twenty
+// a 10x10 one of about 1,500) read, figured and shown, with the peak memory that takes; the chart drawn.
+#include "core/board.h"
+#include "core/history.h"
+#include "core/notation.h"
+#include "core/shuffle.h"
+#include "render/geometry.h"
+#include "ui/Unit1.h"
+#include "ui/history.h"
+#include "ui/shell.h"
+#include "ui/statistics.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <random>
+
+namespace zertanki {
+namespace {
+
+constexpr int Games = 100'000;
+
+std::string randomMoves(std::mt19937& random, int count)
+{
+    std::vector<Slide> moves;
+    for (int i = 0; i < count; ++i)
+        moves.push_back(static_cast<Slide>(random() % 4));
+    return movesText(moves);
+}
+
+std::string writeBigHistory(const QTemporaryDir& dir)
+{
+    const std::string path = dir.filePath(QStringLiteral("games.tsv")).toStdString();
+    std::ofstream out(path, std::ios::binary);
+    out << HistoryHeader << '\n';
+    std::mt19937 random(5);
+    const std::pair<int, int> boards[] = {{4, 4}, {4, 4}, {4, 4}, {3, 3}, {5, 5}, {3, 5}};
+    for (int i = 0; i < Games; ++i) {
+        const bool big = i % 20 == 19;
+        const auto [cols, rows] = big ? std::pair{10, 10} : boards[static_cast<std::size_t>(i) % std::size(boards)];
+        HistoryEntry entry;
+        entry.date = "2026-12-15T21:04:05+03:00";
+        entry.cols = cols;
+        entry.rows = rows;
+        entry.moves = big ? 1400 + static_cast<int>(random() % 200) : 80 + static_cast<int>(random() % 40);
+        entry.timeMs = entry.moves * 400 + static_cast<int>(random() % 20000);
+        entry.ranking = i % 9 == 0 ? Ranking::Hint : Ranking::Ranked;
+        if (cols * rows <= 16)
+            entry.optimal = entry.moves / 2;
+        entry.start = positionText(solvedPosition(cols, rows));
+        entry.solution = randomMoves(random, entry.moves);
+        out << historyLine(entry) << '\n';
+    }
+    return path;
+}
+
+long peakResidentKb()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+void resetPeakResident()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+void BM_StatisticsOf100kGames(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const std::string path = writeBigHistory(dir);
+    long added = 0;
+    for (auto _ : state) {
+        resetPeakResident();
+        const long before = peakResidentKb();
+        {
+            StatisticsWindow window;
+            window.load(path, 4, 4);
+            window.show();
+            QCoreApplication::processEvents();
+            added = std::max(added, peakResidentKb() - before);
+        }
+        QCoreApplication::processEvents();
+    }
+    state.counters["peak_added_MB"] = static_cast<double>(added) / 1024.0;
+}
+BENCHMARK(BM_StatisticsOf100kGames)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void BM_ReadHistoryOf100kGames(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const std::string path = writeBigHistory(dir);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readHistory(path));
+}
+BENCHMARK(BM_ReadHistoryOf100kGames)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void BM_ChartOf100kGames(benchmark::State& state)
+{
+    std::vector<double> times;
+    std::mt19937 random(9);
+    for (int i = 0; i < Games; ++i)
+        times.push_back(30'000.0 + static_cast<double>(random() % 60'000));
+    TimeChart chart;
+    chart.setTimes(times);
+    QImage image(600, 300, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        chart.draw(painter, image.rect());
+    }
+}
+BENCHMARK(BM_ChartOf100kGames)->Unit(benchmark::kMillisecond);
+
+void BM_AppendAGame(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("games.tsv")).toStdString();
+    std::mt19937 random(3);
+    HistoryEntry entry = *parseHistoryLine(
+        "2026-12-15T21:04:05+03:00\t4x4\tnumbers\t41270\t100\tyes\t50\t1 2 3 4/5 6 7 8/9 10 11 12/13 14 15 0\tL");
+    entry.solution = randomMoves(random, 100);
+    for (auto _ : state)
+        appendHistory(path, entry);
+}
+BENCHMARK(BM_AppendAGame)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The solving move's handler: the end box and the victory dialog answered at once, as a player who closes them
+// at once would; the line goes to the writer's thread.
+void BM_FinishHandler(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    setModalHook([](QDialog&) { return std::optional<int>(QDialog::Rejected); });
+    {
+        ResultsTable results;
+        TForm1 form(results, 768);
+        for (auto _ : state) {
+            state.PauseTiming();
+            form.N5->trigger();
+            ResetBoard();
+            SwapCells(14, 15);
+            state.ResumeTiming();
+            form.PaintBox1MouseDown(QPoint(15 % Cols * CellWidth + 2, 15 / Cols * CellHeight + 2));
+        }
+        form.history().writer().flush();
+    }
+    setModalHook({});
+    QDir::setCurrent(previous);
+}
+BENCHMARK(BM_FinishHandler)->Unit(benchmark::kMicrosecond)->Iterations(200)->UseRealTime();
+
+} // namespace
+} // namespace zertanki
