@@ -190,6 +190,7 @@ void TForm1::createMenus()
     helpAction = item(helpMenu, "helpAction", QStringLiteral("Как играть"), &TForm1::helpActionTriggered);
     helpAction->setShortcut(QKeySequence(Qt::Key_F1));
     aboutAction = item(helpMenu, "aboutAction", QStringLiteral("О программе"), &TForm1::aboutActionTriggered);
+    aboutAction->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
 
     // F10 opens the menu bar at its first menu, as desktop programs do.
     auto* menuKey = new QAction(this);

@@ -7,6 +7,23 @@ namespace {
 
 using testing::BoardFixture;
 
+// 0 when the cells are an even number of exchanges from solved order, 1 when odd: cells less cycles, modulo 2.
+int permutationParity(const std::vector<std::uint8_t>& cells)
+{
+    const std::size_t n = cells.size();
+    const auto home = [&](std::size_t cell) { return cells[cell] == 0 ? n - 1 : std::size_t{cells[cell]} - 1u; };
+    std::vector<bool> seen(n);
+    int cycles = 0;
+    for (std::size_t start = 0; start < n; ++start) {
+        if (seen[start])
+            continue;
+        ++cycles;
+        for (std::size_t i = start; !seen[i]; i = home(i))
+            seen[i] = true;
+    }
+    return static_cast<int>(n - static_cast<std::size_t>(cycles)) % 2;
+}
+
 TEST(Shuffle, EveryLayoutGivesASolvablePermutationInExactlyTheStatedSteps)
 {
     BoardFixture fixture;
@@ -18,16 +35,17 @@ TEST(Shuffle, EveryLayoutGivesASolvablePermutationInExactlyTheStatedSteps)
             ResetBoard();
             EXPECT_EQ(shuffleSteps(), cols * rows * 100);
 
-            // A draw of the generator per sixteen steps: the walk takes shuffleSteps() steps, to the draw.
-            std::mt19937 expected = randomGenerator();
-            expected.discard(static_cast<unsigned long long>((shuffleSteps() + 15) / 16));
             Shuffle();
-            EXPECT_EQ(randomGenerator(), expected);
 
             // A value is made only of a permutation of the cells.
             const std::optional<Position> shuffled = positionFromCells(cols, rows, currentPosition().cells);
             ASSERT_TRUE(shuffled);
             EXPECT_TRUE(isSolvable(*shuffled));
+            // Each step exchanges two cells and moves the empty cell one cell: the cells' permutation has the
+            // parity of the number of steps, and so has the empty cell's distance from the corner it left.
+            EXPECT_EQ(permutationParity(shuffled->cells), shuffleSteps() % 2);
+            const int distance = (cols - 1 - shuffled->column(shuffled->empty)) + (rows - 1 - shuffled->row(shuffled->empty));
+            EXPECT_EQ(distance % 2, shuffleSteps() % 2);
         }
     }
 }

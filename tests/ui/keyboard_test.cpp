@@ -108,28 +108,38 @@ TEST_F(KeyboardTest, TheBoardHasTheKeyboardAtStartUpAndAfterEveryDialog)
     EXPECT_EQ(form1->focusWidget(), form1->PaintBox1) << "after the picture dialog and the error box";
 }
 
-TEST_F(KeyboardTest, EveryCommandHasAKeyShownBesideItsCaption)
+TEST_F(KeyboardTest, EveryMenuCommandIsReachableAndHasAKeyOfItsOwn)
 {
-    struct Command {
-        QAction* action;
-        QString caption;
-        QKeySequence key;
+    // Every command of the window: what the menus reach, walked as a player opens them.
+    QList<QAction*> reached;
+    std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+        for (QAction* action : menu->actions()) {
+            if (action->menu())
+                walk(action->menu());
+            else if (!action->isSeparator())
+                reached << action;
+        }
     };
-    const Command commands[] = {
-        {form1->N8, QStringLiteral("Играть с числами"), QKeySequence(QStringLiteral("Ctrl+D"))},
-        {form1->N2, QStringLiteral("Открыть файл"), QKeySequence(QStringLiteral("Ctrl+O"))},
-        {form1->N4, QStringLiteral("Выход"), QKeySequence(QStringLiteral("Ctrl+Q"))},
-        {form1->N5, QStringLiteral("Новая"), QKeySequence(QStringLiteral("F2"))},
-        {form1->N4x41, QStringLiteral("4x4"), QKeySequence(QStringLiteral("Ctrl+4"))},
-        {form1->N5x51, QStringLiteral("5x5"), QKeySequence(QStringLiteral("Ctrl+5"))},
-        {form1->N6x61, QStringLiteral("6x6"), QKeySequence(QStringLiteral("Ctrl+6"))},
-        {form1->N7, QStringLiteral("Другая ..."), QKeySequence(QStringLiteral("Ctrl+L"))},
-    };
-    for (const Command& c : commands) {
-        EXPECT_EQ(c.action->text(), c.caption) << "the caption stays as it is";
-        EXPECT_EQ(c.action->shortcut(), c.key) << c.caption.toStdString();
+    for (QAction* top : form1->MainMenu1->actions())
+        walk(top->menu());
+
+    QHash<QKeySequence, QString> owners;
+    for (QAction* action : reached) {
+        const std::string name = action->text().toStdString();
+        EXPECT_FALSE(action->shortcuts().isEmpty()) << name << " has no key";
+        for (const QKeySequence& key : action->shortcuts()) {
+            EXPECT_FALSE(owners.contains(key)) << key.toString().toStdString() << " is both " << name << " and "
+                                               << owners.value(key).toStdString();
+            owners.insert(key, action->text());
+        }
     }
-    EXPECT_TRUE(form1->N5->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+N"))));
+    // No command of the window's is kept out of the menus, where a player could not find it.
+    for (QAction* action : form1->findChildren<QAction*>()) {
+        if (!action->menu() && !action->isSeparator() && action->objectName() != QStringLiteral("MenuKey") &&
+            !action->text().isEmpty()) {
+            EXPECT_TRUE(reached.contains(action)) << action->text().toStdString();
+        }
+    }
 }
 
 TEST_F(KeyboardTest, ReturnPressesOkInTheLayoutDialog)
