@@ -182,8 +182,13 @@ ExactSolver::ExactSolver(int cols, int rows, std::vector<PatternDatabase> tables
 
 std::vector<std::vector<std::uint8_t>> ExactSolver::tileGroups(int cols, int rows)
 {
+    // The 4x4 board's groups are the 6-6-3 split of the published searches: the left block, the bottom right
+    // block and the rest of the top row. Compact blocks keep most tiles that get in each other's way inside one
+    // group, where its table counts their moves; the 15-puzzle's benchmark figures in the README are for it.
+    static const std::vector<std::vector<std::uint8_t>> FourByFour{
+        {1, 5, 6, 9, 10, 13}, {7, 8, 11, 12, 14, 15}, {2, 3, 4}};
     if (cols == 4 && rows == 4)
-        return {{1, 5, 6, 9, 10, 13}, {7, 8, 11, 12, 14, 15}, {2, 3, 4}};
+        return FourByFour;
     // Tiles taken in home order along the longer side, so each group lies in a compact band of the board.
     std::vector<std::uint8_t> order;
     const int n = cols * rows;
