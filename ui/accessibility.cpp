@@ -1,4 +1,4 @@
-// Accessible interfaces for the board, the status bar and the spin fields.
+// Accessible interfaces for the board, the status bar and the announcements; the spin fields use Qt's own.
 #include "accessibility.h"
 
 #include "render/geometry.h"
@@ -286,81 +286,6 @@ private:
     mutable PartCache<StatusPanel> panels_;
 };
 
-// A spin field: its value and its range, and its label's text as its name.
-class SpinEditAccessible : public QAccessibleWidget, public QAccessibleValueInterface, public QAccessibleTextInterface {
-public:
-    explicit SpinEditAccessible(TSpinEdit* field) : QAccessibleWidget(field, QAccessible::SpinBox) {}
-
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Value)
-            return field()->text();
-        return QAccessibleWidget::text(t);
-    }
-    using QAccessibleWidget::text;
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::ValueInterface)
-            return static_cast<QAccessibleValueInterface*>(this);
-        if (type == QAccessible::TextInterface)
-            return static_cast<QAccessibleTextInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-
-    QVariant currentValue() const override { return field()->Value(); }
-    void setCurrentValue(const QVariant& value) override
-    {
-        field()->SetValue(std::clamp(value.toInt(), field()->MinValue(), field()->MaxValue()));
-    }
-    QVariant maximumValue() const override { return field()->MaxValue(); }
-    QVariant minimumValue() const override { return field()->MinValue(); }
-    QVariant minimumStepSize() const override { return 1; }
-
-    // The text, as Qt's own spin box gives it: its editor's, with what is being typed before the focus leaves.
-    // Qt gives a spin box's editor no interface of its own, so the field answers for it.
-    QString text(int startOffset, int endOffset) const override
-    {
-        return editor()->text().mid(startOffset, endOffset - startOffset);
-    }
-    int characterCount() const override { return static_cast<int>(editor()->text().size()); }
-    int cursorPosition() const override { return editor()->cursorPosition(); }
-    void setCursorPosition(int position) override { editor()->setCursorPosition(position); }
-    int selectionCount() const override { return editor()->hasSelectedText() ? 1 : 0; }
-    void selection(int, int* startOffset, int* endOffset) const override
-    {
-        *startOffset = editor()->selectionStart();
-        *endOffset = *startOffset + static_cast<int>(editor()->selectedText().size());
-    }
-    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
-    void removeSelection(int) override { editor()->deselect(); }
-    void setSelection(int, int startOffset, int endOffset) override
-    {
-        editor()->setSelection(startOffset, endOffset - startOffset);
-    }
-    QRect characterRect(int offset) const override
-    {
-        const QFontMetrics metrics(editor()->font());
-        const QString before = editor()->text().left(offset);
-        const QRect local(metrics.horizontalAdvance(before), 0,
-                          metrics.horizontalAdvance(editor()->text().mid(offset, 1)), editor()->height());
-        return QRect(editor()->mapToGlobal(local.topLeft()), local.size());
-    }
-    int offsetAtPoint(const QPoint& point) const override
-    {
-        return editor()->cursorPositionAt(editor()->mapFromGlobal(point));
-    }
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int offset, int* startOffset, int* endOffset) const override
-    {
-        *startOffset = *endOffset = offset;
-        return {};
-    }
-
-private:
-    TSpinEdit* field() const { return static_cast<TSpinEdit*>(widget()); }
-    QLineEdit* editor() const { return field()->editor(); }
-};
-
 QAccessibleInterface* makeInterface(const QString& className, QObject* object)
 {
     if (!object || !object->isWidgetType())
@@ -372,8 +297,6 @@ QAccessibleInterface* makeInterface(const QString& className, QObject* object)
         return new BoardAccessible(widget);
     if (className == QLatin1String(TStatusBar::staticMetaObject.className()))
         return new StatusBarAccessible(static_cast<TStatusBar*>(widget));
-    if (className == QLatin1String(TSpinEdit::staticMetaObject.className()))
-        return new SpinEditAccessible(static_cast<TSpinEdit*>(widget));
     return nullptr;
 }
 

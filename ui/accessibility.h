@@ -1,5 +1,5 @@
 // What a screen reader is told of the widgets that paint themselves: the board as a table of its cells, the
-// status bar's texts, the spin fields' values and ranges.
+// status bar's texts and the announcements of what just happened.
 #pragma once
 
 #include "core/position.h"

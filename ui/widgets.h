@@ -1,6 +1,8 @@
 // The thin widget layer the windows are built from: paint box, status bar, spin field and picture dialog.
 #pragma once
 
+#include <algorithm>
+
 #include <QAbstractSpinBox>
 #include <QLineEdit>
 #include <QImage>
@@ -81,8 +83,14 @@ private:
 // A number field with arrows. Any text may be typed; it reads as a decimal number, or as MinValue when it is
 // not one. The arrows stop at the bounds, and a value outside them is put back to the nearer bound when the
 // field loses the focus.
+// Qt's own accessible interface of a spin box reads these properties: a screen reader gets the value, the
+// range and the editor's text without an interface of our own.
 class TSpinEdit : public QAbstractSpinBox {
     Q_OBJECT
+    Q_PROPERTY(int value READ Value WRITE setValueInRange)
+    Q_PROPERTY(int minimum READ MinValue CONSTANT)
+    Q_PROPERTY(int maximum READ MaxValue CONSTANT)
+    Q_PROPERTY(int stepSize READ stepSize CONSTANT)
 public:
     TSpinEdit(int minValue, int maxValue, QWidget* parent = nullptr);
 
@@ -91,6 +99,9 @@ public:
     int Value() const;
     // Shows the value; a change of the text runs onChange.
     void SetValue(int value);
+    // The value set from outside (a screen reader), held within the range.
+    void setValueInRange(int value) { SetValue(std::clamp(value, min_, max_)); }
+    static int stepSize() { return 1; }
 
     void stepBy(int steps) override;
     QValidator::State validate(QString& input, int& pos) const override;
