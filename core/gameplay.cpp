@@ -26,6 +26,17 @@ void GamePlay::NewGame()
     showMoves();
 }
 
+void GamePlay::startFrom(const Position& start)
+{
+    setCurrentPosition(start);
+    view_.redrawBoard();
+    StartTime = clock_.now();
+    session_.begin(start, tiles_, StartTime, Ranking::Given);
+    view_.setClockInterval(ClockPeriodMs);
+    MoveCount = 0;
+    showMoves();
+}
+
 void GamePlay::StopGame()
 {
     session_.stop();

@@ -62,6 +62,9 @@ public:
 
     // Shuffles a fresh board and starts the count and the clock.
     void NewGame();
+    // Starts a game from a given position of the current layout, as NewGame does from a shuffled one; such a
+    // game never ranks. Precondition: the position has the layout's shape.
+    void startFrom(const Position& start);
     // Abandons any game: clock stopped, texts cleared. The caller resets the board.
     void StopGame();
     void Tick();

@@ -5,6 +5,7 @@
 #include "Unit3.h"
 #include "core/board.h"
 #include "core/errors.h"
+#include "core/notation.h"
 #include "core/shuffle.h"
 #include "render/bitmap.h"
 #include "accessibility.h"
@@ -19,6 +20,8 @@
 #include "results/scoring.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QToolTip>
 #include <QGridLayout>
 #include <QEvent>
 #include <QHash>
@@ -184,6 +187,17 @@ void TForm1::createMenus()
     bestResultsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     statisticsAction = item(N3, "statisticsAction", QStringLiteral("Статистика"), &TForm1::statisticsActionTriggered);
     statisticsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    N3->addSeparator();
+    copyPositionAction =
+        item(N3, "copyPositionAction", QStringLiteral("Копировать позицию"), &TForm1::copyPositionActionTriggered);
+    copyPositionAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    pastePositionAction =
+        item(N3, "pastePositionAction", QStringLiteral("Вставить позицию"), &TForm1::pastePositionActionTriggered);
+    pastePositionAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+    playAgainAction =
+        item(N3, "playAgainAction", QStringLiteral("Сыграть эту раскладку снова"), &TForm1::playAgainActionTriggered);
+    playAgainAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    playAgainAction->setEnabled(false);
 
     helpMenu = MainMenu1->addMenu(QStringLiteral("Справка"));
     helpMenu->setObjectName(QStringLiteral("helpMenu"));
@@ -411,6 +425,7 @@ void TForm1::N5Click()
     if (hintOpen())
         game_.markHinted();
     history_->gameStarted(*game_.session().start());
+    playAgainAction->setEnabled(true);
     announce(centralWidget(), QStringLiteral("Новая игра, %1 на %2").arg(Cols).arg(Rows));
 }
 
@@ -441,6 +456,75 @@ void TForm1::statisticsActionTriggered()
     statisticsWindow_->show();
     statisticsWindow_->raise();
     statisticsWindow_->activateWindow();
+}
+
+void TForm1::copyPositionActionTriggered()
+{
+    QGuiApplication::clipboard()->setText(QString::fromStdString(positionText(currentPosition())));
+}
+
+void TForm1::pastePositionActionTriggered()
+{
+    // A position is a few hundred characters; a clipboard of megabytes is not one, and is not read through.
+    constexpr int MaxPositionText = 64 * 1024;
+    const QString text = QGuiApplication::clipboard()->text();
+    std::string cause;
+    std::optional<Position> position;
+    if (text.trimmed().isEmpty()) {
+        cause = "в буфере обмена нет текста";
+    } else if (text.size() > MaxPositionText) {
+        cause = "текст в буфере обмена слишком длинный для позиции";
+    } else {
+        PositionRead read = readPosition(text.toStdString());
+        position = std::move(read.position);
+        cause = std::move(read.cause);
+    }
+    if (!position) {
+        QMessageBox refused(QMessageBox::Warning, applicationTitle(),
+                            QStringLiteral("Позиция не принята: %1.").arg(QString::fromStdString(cause)), QMessageBox::Ok,
+                            this);
+        runModal(refused);
+        return;
+    }
+    startGivenGame(*position);
+}
+
+void TForm1::playAgainActionTriggered()
+{
+    if (const std::optional<Position> start = lastStart())
+        startGivenGame(*start);
+}
+
+std::optional<Position> TForm1::lastStart() const
+{
+    const GameSession& session = game_.session();
+    if (!session.running() && session.finished())
+        return session.finished()->start;
+    return session.start();
+}
+
+void TForm1::startGivenGame(const Position& start)
+{
+    QAction* square = start.cols != start.rows ? nullptr
+                      : start.cols == 4         ? N4x41
+                      : start.cols == 5         ? N5x51
+                      : start.cols == 6         ? N6x61
+                                                : nullptr;
+    (square ? square : N7)->setChecked(true);
+    setBoardLayout(start.cols, start.rows);
+    applyLayout(PaintBox1->size());
+    game_.setTiles(numberMode() ? Tiles::Numbers : Tiles::Picture);
+    game_.startFrom(start);
+    if (hintOpen())
+        game_.markHinted();
+    history_->gameStarted(start);
+    playAgainAction->setEnabled(true);
+    // Said where it neither covers the board nor asks for a click: beside the window, and to a screen reader.
+    const QString note = QStringLiteral("Заданная позиция, %1 на %2: игра в таблицу результатов не попадает.")
+                             .arg(Cols)
+                             .arg(Rows);
+    QToolTip::showText(frameGeometry().bottomLeft() + QPoint(0, 4), note, this, {}, 6000);
+    announce(centralWidget(), note);
 }
 
 void TForm1::helpActionTriggered()

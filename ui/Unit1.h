@@ -62,6 +62,11 @@ public:
     QAction* bestResultsAction;
     // Shows the player's figures, chart and games read afresh from the history.
     QAction* statisticsAction;
+    // The board's position to the clipboard, a position from it as a new game, and the last layout again, all in
+    // the players' notation; games from a given start are not ranked.
+    QAction* copyPositionAction;
+    QAction* pastePositionAction;
+    QAction* playAgainAction;
     QMenu* helpMenu;
     QAction* helpAction;
     QAction* aboutAction;
@@ -95,6 +100,9 @@ public:
     void hintActionTriggered();
     void bestResultsActionTriggered();
     void statisticsActionTriggered();
+    void copyPositionActionTriggered();
+    void pastePositionActionTriggered();
+    void playAgainActionTriggered();
     void helpActionTriggered();
     void aboutActionTriggered();
     // Space held on the board during a game shows the solved board; let go, the position again.
@@ -126,6 +134,10 @@ private:
     QSize defaultSurface() const;
     BoardStyle boardStyle() const;
     void drawWholeBoard();
+    // A game from a given start: the layout changed to its shape as the layout commands do, then started at once.
+    void startGivenGame(const Position& start);
+    // The start of the current game, or of the last finished one; none before the first game.
+    std::optional<Position> lastStart() const;
     // Brings the hint window and its command up to date with the game: the position while a game runs.
     void updateHint();
     // Outlines a cell of the board, or none for -1.
