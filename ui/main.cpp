@@ -1,8 +1,12 @@
-// Start-up: the command line, the application, its results table, the main window with its dialogs, then the
+// Start-up: the command line (which may only solve positions), the application, its results table, the main window with its dialogs, then the
 // event loop.
 #include "Unit1.h"
 #include "help.h"
+#include "hint.h"
+#include "solvecommand.h"
 #include "startup.h"
+
+#include <QCommandLineParser>
 
 #include <QApplication>
 #include <QMessageBox>
@@ -11,7 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <iostream>
 
 namespace {
 
@@ -30,20 +34,46 @@ void startUpMessages(QtMsgType type, const QMessageLogContext&, const QString& m
 
 int main(int argc, char* argv[])
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::printf("Usage: zertanki [--desktop]\n"
-                        "A sliding-tile puzzle.\n\n"
-                        "  --desktop   keep the results in $XDG_DATA_HOME/zertanki (~/.local/share/zertanki)\n"
-                        "              instead of the folder the game is started in\n"
-                        "  --help      show this text and exit\n"
-                        "  --version   show the version and exit\n");
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("zertanki %s\n", zertanki::programVersion().toUtf8().constData());
-            return 0;
-        }
+    // Read before any application object exists: --help, --version and --solve need no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("A sliding-tile puzzle."));
+    const QCommandLineOption desktop(QStringLiteral("desktop"),
+                                     QStringLiteral("Keep the results and the history in $XDG_DATA_HOME/zertanki "
+                                                    "(~/.local/share/zertanki) instead of the folder the game is "
+                                                    "started in."));
+    const QCommandLineOption solve(QStringLiteral("solve"),
+                                   QStringLiteral("Print the moves that solve each POSITION given, or each line of the "
+                                                  "standard input when none is given, then exit: the number of moves "
+                                                  "and the moves in the players' notation (shortest on boards of at "
+                                                  "most 16 cells). Example: zertanki --solve \"8 2 0/4 6 1/3 7 5\""));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this text and exit."));
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version and exit."));
+    parser.addOptions({desktop, solve, help, version});
+    parser.addPositionalArgument(QStringLiteral("POSITION"),
+                                 QStringLiteral("With --solve: a position, rows split by '/', tiles by spaces, 0 the "
+                                                "empty cell."),
+                                 QStringLiteral("[POSITION...]"));
+    // Options of Qt's own (-platform, -style …) are left to the application: an unknown option is no error here.
+    parser.parse(arguments);
+    if (parser.isSet(help)) {
+        // Without an application object the parser cannot name the program itself.
+        const QString text = parser.helpText().trimmed().replace(QStringLiteral("<executable_name>"), QStringLiteral("zertanki"));
+        std::printf("%s\n", text.toUtf8().constData());
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::printf("zertanki %s\n", zertanki::programVersion().toUtf8().constData());
+        return 0;
+    }
+    if (parser.isSet(solve)) {
+        std::vector<std::string> positions;
+        for (const QString& position : parser.positionalArguments())
+            positions.push_back(position.toStdString());
+        zertanki::Solver solver(zertanki::solverCacheFolder());
+        return zertanki::runSolve(positions, std::cin, std::cout, std::cerr, solver);
     }
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if ((!platform || !*platform) && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {

@@ -1,0 +1,128 @@
+#!/usr/bin/python3
+"""zertanki --solve run as a player runs it: positions as arguments and on the standard input, bad lines in the
+middle, the exit status, the answers replayed to the solved board, no display.
+
+Usage: solve_test.py BINARY
+"""
+import collections
+import os
+import random
+import subprocess
+import sys
+import unittest
+
+BINARY = ""
+
+
+def replayed(start, moves):
+    """The board the moves in the players' notation lead to from a start, or None when a move has no tile."""
+    rows = [list(map(int, row.split())) for row in start.split("/")]
+    cols = len(rows[0])
+    board = [tile for row in rows for tile in row]
+    letters, i = [], 0
+    while i < len(moves):
+        letter, i = moves[i], i + 1
+        digits = ""
+        while i < len(moves) and moves[i].isdigit():
+            digits, i = digits + moves[i], i + 1
+        letters += [letter] * int(digits or 1)
+    for letter in letters:
+        empty = board.index(0)
+        cell = {"L": empty + 1, "R": empty - 1, "U": empty + cols, "D": empty - cols}[letter]
+        if cell < 0 or cell >= len(board) or (letter in "LR" and cell // cols != empty // cols):
+            return None
+        board[empty], board[cell] = board[cell], 0
+    return board
+
+
+def shortest_3x3(start):
+    goal = tuple(range(1, 9)) + (0,)
+    first = tuple(int(t) for t in start.replace("/", " ").split())
+    seen, queue = {first: 0}, collections.deque([first])
+    while queue:
+        state = queue.popleft()
+        if state == goal:
+            return seen[state]
+        e = state.index(0)
+        for p in (e - 3, e + 3, e - 1 if e % 3 else -1, e + 1 if e % 3 < 2 else -1):
+            if 0 <= p < 9:
+                nxt = list(state)
+                nxt[e], nxt[p] = nxt[p], 0
+                nxt = tuple(nxt)
+                if nxt not in seen:
+                    seen[nxt] = seen[state] + 1
+                    queue.append(nxt)
+    return None
+
+
+def shuffled(cols, rows, steps, seed):
+    random.seed(seed)
+    board = list(range(1, cols * rows)) + [0]
+    for _ in range(steps):
+        e = board.index(0)
+        options = [p for p in (e - cols, e + cols, e - 1 if e % cols else -1, e + 1 if e % cols < cols - 1 else -1)
+                   if 0 <= p < len(board)]
+        p = random.choice(options)
+        board[e], board[p] = board[p], 0
+    return "/".join(" ".join(map(str, board[r * cols:(r + 1) * cols])) for r in range(rows))
+
+
+class Solve(unittest.TestCase):
+    def run_solve(self, *arguments, stdin=""):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        done = subprocess.run([BINARY, "--solve", *arguments], input=stdin.encode(), capture_output=True, env=env,
+                              timeout=120)
+        return done.returncode, done.stdout.decode().splitlines(), done.stderr.decode().splitlines()
+
+    def assert_solves(self, start, line):
+        count, _, moves = line.partition(" ")
+        self.assertEqual(int(count), sum(int(n) if n else 1 for n in
+                                         __import__("re").findall(r"[UDLR](\d*)", moves)))
+        board = replayed(start, moves)
+        self.assertEqual(board, sorted(board)[1:] + [0], f"{start} {line}")
+
+    def test_arguments_are_answered_shortest_in_order_with_no_display(self):
+        positions = ["8 2 0/4 6 1/3 7 5", "1 2 3/4 5 6/7 8 0", "1 2 3/4 5 6/0 7 8"]
+        status, out, err = self.run_solve(*positions)
+        self.assertEqual((status, err), (0, []))
+        self.assertEqual(len(out), 3)
+        self.assertEqual(out[1], "0")
+        self.assertEqual(out[2], "2 L2")
+        self.assertEqual(int(out[0].split()[0]), shortest_3x3(positions[0]))
+        self.assert_solves(positions[0], out[0])
+
+    def test_bad_lines_in_the_middle_keep_the_output_in_step_and_set_the_status(self):
+        lines = ["1 2 3/4 5 6/7 0 8", "", "1 2 3/4 5 6/8 7 0", "1 2 3 4/5 6 7 8/9 10 11 12/13 14 0 15",
+                 "hello", "x" * (1 << 20 | 5), "  8 2 0 / 4 6 1 / 3 7 5  "]
+        status, out, err = self.run_solve(stdin="\n".join(lines) + "\n")
+        self.assertEqual(status, 1)
+        self.assertEqual(out[0], "1 L")
+        self.assertEqual(out[1], "- эту позицию решить нельзя: она в одной перестановке двух плиток от решаемой")
+        self.assertEqual(out[2], "1 L")
+        self.assertEqual(out[3], "- знак «h» — не число и не разделитель")
+        self.assertEqual(out[4], "- строка длиннее 1 МБ")
+        self.assert_solves("8 2 0/4 6 1/3 7 5", out[5])
+        self.assertEqual(len(out), 6, "the empty line is skipped")
+        refusals = [line for line in err if ": строка " in line]
+        self.assertEqual(refusals, [
+            "zertanki: строка 3: эту позицию решить нельзя: она в одной перестановке двух плиток от решаемой",
+            "zertanki: строка 5: знак «h» — не число и не разделитель",
+            "zertanki: строка 6: строка длиннее 1 МБ"])
+
+    def test_big_boards_get_a_real_solution(self):
+        positions = [shuffled(10, 10, 3000, 1), shuffled(7, 4, 2000, 2), shuffled(5, 5, 2000, 3)]
+        status, out, _ = self.run_solve(*positions)
+        self.assertEqual(status, 0)
+        for start, line in zip(positions, out):
+            self.assert_solves(start, line)
+
+    def test_help_describes_solve(self):
+        done = subprocess.run([BINARY, "--help"], capture_output=True, env={"PATH": os.environ.get("PATH", "")})
+        self.assertEqual(done.returncode, 0)
+        self.assertIn("--solve", done.stdout.decode())
+        self.assertIn("Usage: zertanki [options] [POSITION...]", done.stdout.decode())
+
+
+if __name__ == "__main__":
+    BINARY = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
