@@ -19,11 +19,12 @@ void put(std::string& out, std::uint64_t value, int bytes)
         out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-std::uint64_t get(const std::string& in, std::size_t at, int bytes)
+// A little-endian number of `bytes` bytes at `at`, as put() writes it.
+std::uint64_t get(const std::uint8_t* in, std::size_t at, int bytes)
 {
     std::uint64_t value = 0;
     for (int i = 0; i < bytes; ++i)
-        value |= static_cast<std::uint64_t>(static_cast<unsigned char>(in[at + static_cast<std::size_t>(i)])) << (8 * i);
+        value |= static_cast<std::uint64_t>(in[at + static_cast<std::size_t>(i)]) << (8 * i);
     return value;
 }
 
@@ -174,17 +175,20 @@ std::string PatternDatabase::bytes() const
 }
 
 std::optional<PatternDatabase> PatternDatabase::fromBytes(int cols, int rows, const std::vector<std::uint8_t>& tiles,
-                                                          const std::string& bytes)
+                                                          std::vector<std::uint8_t> bytes)
 {
     PatternDatabase db(cols, rows, tiles);
     const std::string expected = header(cols, rows, tiles, db.index_.size());
-    if (bytes.size() != expected.size() + db.index_.size() + 8 || bytes.compare(0, expected.size(), expected) != 0)
+    const auto* data = reinterpret_cast<const char*>(bytes.data());
+    if (bytes.size() != expected.size() + db.index_.size() + 8 ||
+        std::string_view(data, expected.size()) != std::string_view(expected))
         return std::nullopt;
     const std::size_t body = bytes.size() - 8;
-    if (get(bytes, body, 8) != checksum(bytes.data(), body))
+    if (get(bytes.data(), body, 8) != checksum(data, body))
         return std::nullopt;
-    db.table_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(expected.size()),
-                     bytes.begin() + static_cast<std::ptrdiff_t>(body));
+    bytes.resize(body);
+    bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(expected.size()));
+    db.table_ = std::move(bytes);
     // Every placement is reachable, so no entry can be left unset; a table with one is not ours.
     if (std::find(db.table_.begin(), db.table_.end(), 0xFF) != db.table_.end())
         return std::nullopt;

@@ -59,9 +59,10 @@ public:
     static std::optional<PatternDatabase> build(int cols, int rows, std::vector<std::uint8_t> tiles,
                                                 StopFlags stop = {});
     // A table read back from its bytes (see bytes()), or none when they are not one for this shape and group:
-    // another version, shape, group or size, or a checksum that does not match.
+    // another version, shape, group or size, or a checksum that does not match. The bytes become the table
+    // itself: a table of megabytes is never held twice.
     static std::optional<PatternDatabase> fromBytes(int cols, int rows, const std::vector<std::uint8_t>& tiles,
-                                                    const std::string& bytes);
+                                                    std::vector<std::uint8_t> bytes);
     // The table with a header naming its format version, shape and group, and a checksum of the whole.
     std::string bytes() const;
 

@@ -24,10 +24,10 @@ std::optional<PatternDatabase> readTable(const std::string& path, int cols, int 
         const PlacementIndex index(cols * rows, static_cast<int>(tiles.size()));
         if (file.kind() != ReadOnlyFile::Kind::Regular || file.size() > index.size() + MaxHeaderBytes)
             return std::nullopt;
-        std::string bytes(static_cast<std::size_t>(file.size()), '\0');
-        if (file.readInto(0, bytes.data(), bytes.size()) != bytes.size())
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size()));
+        if (file.readInto(0, reinterpret_cast<char*>(bytes.data()), bytes.size()) != bytes.size())
             return std::nullopt;
-        return PatternDatabase::fromBytes(cols, rows, tiles, bytes);
+        return PatternDatabase::fromBytes(cols, rows, tiles, std::move(bytes));
     } catch (const PlatformError&) {
         return std::nullopt;
     }

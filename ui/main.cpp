@@ -76,7 +76,8 @@ int main(int argc, char* argv[])
         return zertanki::runSolve(positions, std::cin, std::cout, std::cerr, solver);
     }
     const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if ((!platform || !*platform) && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    const bool platformChosen = (platform && *platform) || arguments.contains(QStringLiteral("-platform"));
+    if (!platformChosen && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
         std::fprintf(stderr, "zertanki: cannot start: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
         return 1;
     }
