@@ -503,6 +503,28 @@ class EndToEnd(unittest.TestCase):
         self.assertIn(b"First\r\n8\r\n", saved)
         self.assertIn(b"Second\r\n8\r\n", saved)
 
+    def test_a_position_copied_in_one_copy_is_pasted_as_the_same_game_in_another(self):
+        def board(game):
+            table = game.control(Atspi.Role.TABLE, "Игровое поле", prefix=True)
+            return [table.get_child_at_index(i).get_name() for i in range(table.get_child_count())]
+
+        first = self.start()
+        first.menu("Игра", "Новая")
+        shuffled = wait_for("a shuffled board", lambda: (lambda b: b if b[-1] != "пусто" or b[0] != "1" else None)(
+            board(first)))
+        first.menu("Игра", "Копировать позицию")
+        second = self.start()
+        second.menu("Игра", "Вставить позицию")
+        wait_for("the same position in the second copy", lambda: board(second) == shuffled)
+        bar = second.control(Atspi.Role.STATUS_BAR, None)
+        self.assertEqual(bar.get_child_at_index(1).get_name(), "Количество ходов:0")
+        clock = lambda: bar.get_child_at_index(0).get_name()
+        shown = wait_for("the second copy's clock", lambda: clock() if clock() != "Время:" else None)
+        wait_for("the clock running", lambda: clock() != shown)
+        self.assertEqual(board(first), shuffled, "the first copy's game is its own")
+        self.assertEqual(second.quit(), 0)
+        self.assertEqual(first.quit(), 0)
+
     def test_a_second_add_renames_the_entry_and_loses_no_other(self):
         with open(os.path.join(self.workdir, "Txt.txt"), "wb") as f:
             f.write(b"".join(b"P%d\r\n8\r\n%d\r\n1:00:00\r\n" % (i, 1000 + i) for i in range(1, 11)))
