@@ -11,6 +11,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <limits>
 #include <array>
 #include <unordered_map>
 
@@ -87,10 +88,21 @@ std::vector<ResultRow> addedByOthers(const std::vector<ResultRow>& onDisk, const
 std::vector<ResultRow> bestNamed(const std::vector<ResultRow>& ours, std::vector<ResultRow> added,
                                  const TimeFormat& format, std::size_t count)
 {
+    // A save never fails on an entry it cannot score (the ranking has said so already): the table's own are
+    // written as the table holds them, and no other copy's entry goes before one of them; another copy's keeps
+    // its place after the scored ones.
+    const auto scoreOr = [&](const ResultRow& row, double unscored) {
+        try {
+            return rowScore(row, format);
+        } catch (const PlatformError&) {
+            return unscored;
+        }
+    };
+    constexpr double Infinity = std::numeric_limits<double>::infinity();
     std::vector<std::pair<double, ResultRow>> theirs;
     theirs.reserve(added.size());
     for (ResultRow& row : added)
-        theirs.emplace_back(rowScore(row, format), std::move(row));
+        theirs.emplace_back(scoreOr(row, Infinity), std::move(row));
     const auto better = [](const auto& a, const auto& b) { return a.first < b.first; };
     std::stable_sort(theirs.begin(), theirs.end(), better);
     std::vector<ResultRow> best;
@@ -100,7 +112,7 @@ std::vector<ResultRow> bestNamed(const std::vector<ResultRow>& ours, std::vector
             return best;
         if (row.cell(NameColumn).isEmpty())
             continue;
-        const double score = rowScore(row, format);
+        const double score = scoreOr(row, -Infinity);
         for (; next != theirs.end() && next->first < score && best.size() < count; ++next)
             best.push_back(std::move(next->second));
         if (best.size() < count)

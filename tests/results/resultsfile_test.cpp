@@ -278,16 +278,41 @@ TEST(SaveResults, NeverWritesAFileTheNextStartWouldRefuse)
     EXPECT_EQ(dir.read(), file);
 }
 
-TEST(SaveResults, AnEntryOfTheFileThatCannotBeScoredStopsTheSave)
+TEST(SaveResults, AnEntryThatCannotBeScoredNeverStopsTheSave)
 {
-    ScratchDir dir;
-    const QByteArray file = "mine\r\n1\r\n10\r\n0:01:00\r\nhand-made\r\n15\r\n40\r\nlong\r\n";
-    dir.write(file);
-    ResultsTable table;
-    fillTable(table, {scoring(10, "mine"), scoring(20, "new")});
-    expectError<ConversionError>([&] { saveResults(table, dir.path(), Russian); }, "'long' is not a valid time");
-    EXPECT_EQ(dir.read(), file) << "never dropped";
-    EXPECT_EQ(column(table, NameColumn), QStringList({"mine", "new"}));
+    // The table's own entries are written as the table holds them; one only the file holds (another copy wrote
+    // it) keeps its place after the scored ones.
+    struct Case {
+        const char* what;
+        QByteArray file;
+        std::vector<Entry> table;
+        QStringList saved;
+    };
+    const Entry unscored{QStringLiteral("typed"), QStringLiteral("15"), QStringLiteral("x"), QStringLiteral("0:01:00")};
+    for (const Case& c : {
+             Case{"the table's own", "typed\r\n15\r\nx\r\n0:01:00\r\n", {unscored, scoring(20, "new")},
+                  {"typed", "new"}},
+             Case{"the table's own, another copy's ranked around it",
+                  "typed\r\n15\r\nx\r\n0:01:00\r\nearly\r\n1\r\n5\r\n0:01:00\r\n",
+                  {unscored, scoring(20, "new")},
+                  {"typed", "early", "new"}},
+             Case{"another copy's", "mine\r\n1\r\n10\r\n0:01:00\r\nhand-made\r\n15\r\n40\r\nlong\r\n",
+                  {scoring(10, "mine"), scoring(20, "new")},
+                  {"mine", "new", "hand-made"}},
+         }) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        ResultsTable table;
+        // What this run knew of the file: its first entry, as loaded.
+        dir.write(c.file.left(c.file.indexOf("0:01:00\r\n") + 9));
+        loadResults(table, dir.path());
+        dir.write(c.file);
+        fillTable(table, c.table);
+        EXPECT_NO_THROW(saveResults(table, dir.path(), Russian));
+        ResultsTable read;
+        loadResults(read, dir.path());
+        EXPECT_EQ(column(read, NameColumn), c.saved);
+    }
 }
 
 TEST(SaveResults, ALinkToAResultsFileIsWrittenThrough)
