@@ -84,6 +84,7 @@ void TForm2::showEvent(QShowEvent* event)
 
 void TForm2::FormActivate()
 {
+    shown_ = currentPosition();
     SpinEdit1->SetValue(Cols);
     SpinEdit2->SetValue(Rows);
 }
@@ -92,6 +93,7 @@ void TForm2::applyLayout(int cols, int rows)
 {
     // A value being typed may stand outside 3..10 for a while; the layout never follows it there.
     setBoardLayout(static_cast<std::uint8_t>(withinLayout(cols)), static_cast<std::uint8_t>(withinLayout(rows)));
+    shown_ = currentPosition();
     PaintBox1->repaint();
 }
 
@@ -118,8 +120,9 @@ void TForm2::Vid15(int a, int b)
     style.background = Color();
     style.font = font();
     style.textColor = palette().color(QPalette::WindowText);
-    // The preview draws a sample of its own, never the game's board.
-    drawTiles(painter, {Cols, Rows, a, b}, solvedPosition(Cols, Rows), style);
+    // Before the dialog has first opened no position is taken yet: the board as it stands.
+    const Position& shown = shown_.cellCount() == Cols * Rows ? shown_ : currentPosition();
+    drawTiles(painter, {Cols, Rows, a, b}, shown, style);
 }
 
 void TForm2::BitBtn1Click()

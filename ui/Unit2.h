@@ -4,6 +4,7 @@
 #include "look.h"
 #include "shell.h"
 #include "widgets.h"
+#include "core/position.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -42,6 +43,10 @@ protected:
 
 private:
     void applyLayout(int cols, int rows);
+
+    // What the preview shows: the game's position when the dialog opens, the new layout's solved board once a
+    // field changes it.
+    Position shown_;
 };
 
 } // namespace zertanki
