@@ -256,8 +256,16 @@ FileLock::FileLock(const std::string& path, const std::function<void()>& whileWa
     const auto deadline = std::chrono::steady_clock::now() + LockPatience;
     for (;;) {
         fd_ = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd_ < 0)
-            throwErrno();
+        if (fd_ < 0) {
+            const int error = errno;
+            if (error != EACCES && error != EPERM && error != EROFS)
+                throw InOutError::fromErrno(error);
+            // A folder that takes no new file: the file itself is locked instead, as every copy then does.
+            fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (fd_ < 0)
+                throw InOutError::fromErrno(errno == ENOENT ? error : errno);
+            besideFile_ = false;
+        }
         while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
             if (error == EINTR)
@@ -276,6 +284,8 @@ FileLock::FileLock(const std::string& path, const std::function<void()>& whileWa
                 whileWaiting();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        if (!besideFile_)
+            return;
         // The copy that held it may have removed the lock file meanwhile: hold only the one still there.
         struct stat held {};
         struct stat named {};
@@ -287,7 +297,8 @@ FileLock::FileLock(const std::string& path, const std::function<void()>& whileWa
 
 FileLock::~FileLock()
 {
-    ::unlink(lockPath_.c_str());
+    if (besideFile_)
+        ::unlink(lockPath_.c_str());
     ::close(fd_);
 }
 
@@ -296,12 +307,27 @@ std::string realFile(const std::string& path)
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
         return path;
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real)
-        return path;
-    std::string resolved = real;
-    std::free(real);
-    return resolved;
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        std::string resolved = real;
+        std::free(real);
+        return resolved;
+    }
+    // A link to a file not made yet (a shared file another program makes on its first save): followed link by
+    // link to where the file is to be, so that it is made there and the link kept.
+    std::string at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        if (::lstat(at.c_str(), &status) != 0)
+            return errno == ENOENT ? at : path;
+        if (!S_ISLNK(status.st_mode))
+            return at;
+        char target[4096];
+        const ssize_t length = ::readlink(at.c_str(), target, sizeof target - 1);
+        if (length <= 0)
+            return path;
+        const std::string next(target, static_cast<std::size_t>(length));
+        at = next.front() == '/' ? next : folderOf(at) + "/" + next;
+    }
+    return path;
 }
 
 void replaceFile(const std::string& path, std::string_view bytes)

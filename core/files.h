@@ -38,8 +38,9 @@ private:
 
 // Holds an exclusive lock beside a file (its name with ".lock" added) for as long as it lives, so that two
 // copies of the game never replace the file at the same time. The kernel drops the lock of a copy that dies.
-// Throws InOutError when the lock file cannot be made, and FileRefused, saying so in Russian, when another copy
-// holds it for more than a few seconds. While it waits it calls whileWaiting now and then, so that a window
+// Where no lock file can be made (a folder the player cannot write), the file itself is locked. Throws
+// InOutError when neither can be, and FileRefused, saying so in Russian, when another copy holds the lock for
+// more than a few seconds. While it waits it calls whileWaiting now and then, so that a window
 // can go on drawing itself.
 class FileLock {
 public:
@@ -51,10 +52,12 @@ public:
 private:
     std::string lockPath_;
     int fd_ = -1;
+    // Whether the lock is the file beside, which goes when the lock is let go.
+    bool besideFile_ = true;
 };
 
-// The file a name stands for: a symbolic link followed to the file it leads to; the name itself when it is not
-// a link or leads nowhere.
+// The file a name stands for: a symbolic link followed to the file it leads to, even to one not made yet (the
+// file is then made where the link points); the name itself when it is not a link, or its links go round.
 std::string realFile(const std::string& path);
 
 // Replaces the file at path by `bytes`: a new file is written beside it with the old one's owner, mode, ACL and

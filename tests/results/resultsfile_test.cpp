@@ -328,6 +328,25 @@ TEST(SaveResults, ALinkToAResultsFileIsWrittenThrough)
     EXPECT_EQ(dir.read(QStringLiteral("real.txt")), "a\r\n1\r\n1\r\n0:01:00\r\nOld\r\n15\r\n40\r\n0:00:50\r\n");
 }
 
+TEST(SaveResults, ALinkToAFileNotMadeYetMakesItWhereTheLinkPoints)
+{
+    // Relative and absolute, through a second link: the file is made at the end of the chain, every link kept.
+    for (const bool absolute : {false, true}) {
+        ScratchDir dir;
+        ASSERT_TRUE(QDir(dir.path(QString())).mkdir(QStringLiteral("shared")));
+        const QString end = absolute ? dir.path(QStringLiteral("shared/results.txt")) : QStringLiteral("shared/results.txt");
+        ASSERT_EQ(::symlink(QFile::encodeName(end).constData(), QFile::encodeName(dir.path(QStringLiteral("middle"))).constData()), 0);
+        ASSERT_EQ(::symlink("middle", QFile::encodeName(dir.path()).constData()), 0);
+        ResultsTable table;
+        loadResults(table, dir.path());
+        fillTable(table, {scoring(1, "a")});
+        saveResults(table, dir.path(), Russian);
+        EXPECT_TRUE(QFileInfo(dir.path()).isSymLink());
+        EXPECT_TRUE(QFileInfo(dir.path(QStringLiteral("middle"))).isSymLink());
+        EXPECT_EQ(dir.read(QStringLiteral("shared/results.txt")), "a\r\n1\r\n1\r\n0:01:00\r\n");
+    }
+}
+
 TEST(SaveResults, TwoSavesNeverInterleave)
 {
     ScratchDir dir;
@@ -473,8 +492,9 @@ TEST_F(FailedSave, WhereNoNewFileCanBeMadeTheFileIsWrittenInPlace)
     dir.write(oldFile);
     struct stat before {};
     ASSERT_EQ(::stat(QFile::encodeName(dir.path()).constData(), &before), 0);
-    // The folder refuses new files, as one the player cannot write does.
-    failNext(Call::Create, EACCES, ".saving");
+    // The folder refuses every new file, as one the player cannot write does: neither the lock beside the file
+    // nor a new file can be made there.
+    failEvery(Call::Create, EACCES, QFile::encodeName(dir.path(QString())).toStdString() + "/");
     saveResults(table, dir.path(), Russian);
     EXPECT_TRUE(faultFired());
     struct stat after {};

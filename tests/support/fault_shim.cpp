@@ -17,6 +17,7 @@ namespace {
 struct Fault {
     bool armed = false;
     bool fired = false;
+    bool every = false;
     Call call = Call::Close;
     int error = 0;
     std::string pathPart;
@@ -43,7 +44,7 @@ bool fails(Call call, const std::string& path)
     Fault& f = fault();
     if (!f.armed || f.call != call || path.find(f.pathPart) == std::string::npos)
         return false;
-    f.armed = false;
+    f.armed = f.every;
     f.fired = true;
     errno = f.error;
     return true;
@@ -67,7 +68,12 @@ Function next(const char* name)
 
 void failNext(Call call, int error, const std::string& pathPart)
 {
-    fault() = Fault{true, false, call, error, pathPart};
+    fault() = Fault{true, false, false, call, error, pathPart};
+}
+
+void failEvery(Call call, int error, const std::string& pathPart)
+{
+    fault() = Fault{true, false, true, call, error, pathPart};
 }
 
 bool faultFired()
