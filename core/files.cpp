@@ -193,11 +193,11 @@ void syncFolder(const std::string& folder)
 
 } // namespace
 
-ReadOnlyFile::ReadOnlyFile(const std::string& path)
+ReadOnlyFile::ReadOnlyFile(const std::string& path, bool followLinks)
 {
     // The type is looked at before the file is opened: opening a FIFO or a device may wait or act.
     struct stat before {};
-    if (::stat(path.c_str(), &before) != 0) {
+    if ((followLinks ? ::stat(path.c_str(), &before) : ::lstat(path.c_str(), &before)) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return;
         throwErrno();
@@ -210,10 +210,15 @@ ReadOnlyFile::ReadOnlyFile(const std::string& path)
         kind_ = Kind::NotRegular;
         return;
     }
-    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
     if (fd_ < 0) {
         if (errno == ENOENT)
             return;
+        if (errno == ELOOP) {
+            // Made a link between the look and the open.
+            kind_ = Kind::NotRegular;
+            return;
+        }
         throwErrno();
     }
     struct stat opened {};
@@ -366,6 +371,17 @@ void replaceFile(const std::string& path, std::string_view bytes)
     file.syncAndClose();
     file.renameTo(target);
     syncFolder(folderOf(target));
+}
+
+void replaceName(const std::string& path, std::string_view bytes)
+{
+    NewFile file(path + ".saving." + std::to_string(::getpid()));
+    if (!file.create())
+        throwErrno();
+    file.write(bytes);
+    file.syncAndClose();
+    file.renameTo(path);
+    syncFolder(folderOf(path));
 }
 
 } // namespace zertanki

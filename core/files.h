@@ -16,8 +16,9 @@ class ReadOnlyFile {
 public:
     enum class Kind { Missing, Directory, NotRegular, Regular };
 
-    // Throws InOutError when the file is there but cannot be opened.
-    explicit ReadOnlyFile(const std::string& path);
+    // Throws InOutError when the file is there but cannot be opened. Without followLinks a symbolic link is not
+    // followed and counts as NotRegular: for files the game alone makes, which nothing should stand in for.
+    explicit ReadOnlyFile(const std::string& path, bool followLinks = true);
     ~ReadOnlyFile();
     ReadOnlyFile(const ReadOnlyFile&) = delete;
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
@@ -68,5 +69,11 @@ std::string realFile(const std::string& path);
 // (InOutError "File access denied"). On any failure of a replacement the old file is intact and InOutError names
 // the cause.
 void replaceFile(const std::string& path, std::string_view bytes);
+
+// Puts a new file holding `bytes` at path, whatever the name stood for: written beside it under a name of this
+// process's own, synced, renamed over the name and the folder synced. A link of that name is replaced, never
+// written through, and nothing is written in place: for files the game alone makes (the solver's tables), where
+// a link or a second name can only be a mistake or an attack. Throws InOutError naming the cause.
+void replaceName(const std::string& path, std::string_view bytes);
 
 } // namespace zertanki

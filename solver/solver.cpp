@@ -20,7 +20,8 @@ std::optional<PatternDatabase> readTable(const std::string& path, int cols, int 
                                          const std::vector<std::uint8_t>& tiles)
 {
     try {
-        const ReadOnlyFile file(path);
+        // A link named like a table is not one of ours: never followed, and replaced when the table is rebuilt.
+        const ReadOnlyFile file(path, false);
         const PlacementIndex index(cols * rows, static_cast<int>(tiles.size()));
         if (file.kind() != ReadOnlyFile::Kind::Regular || file.size() > index.size() + MaxHeaderBytes)
             return std::nullopt;
@@ -39,7 +40,7 @@ void writeTable(const std::string& folder, const std::string& path, const Patter
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     try {
-        replaceFile(path, table.bytes());
+        replaceName(path, table.bytes());
     } catch (const PlatformError&) {
     }
 }

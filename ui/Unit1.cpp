@@ -552,7 +552,9 @@ void TForm1::peek(bool on)
 
 void TForm1::outlineCell(int cell)
 {
-    PaintBox1->setOutline(cell >= 0 ? std::optional(tileRect(mainBoardGeometry(), cell)) : std::nullopt);
+    // The outline marks a tile of the position; over the goal shown by a peek it would mark the wrong tile.
+    const bool shown = cell >= 0 && !peeking_;
+    PaintBox1->setOutline(shown ? std::optional(tileRect(mainBoardGeometry(), cell)) : std::nullopt);
 }
 
 void TForm1::updateHint()

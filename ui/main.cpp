@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -34,6 +35,10 @@ void startUpMessages(QtMsgType type, const QMessageLogContext&, const QString& m
 
 int main(int argc, char* argv[])
 {
+    // Past a file-size limit (ulimit -f) a write fails with EFBIG and is reported; the default would kill the game
+    // in the middle of a save, or of writing a table the hint could have kept in memory.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     // Read before any application object exists: --help, --version and --solve need no display.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)

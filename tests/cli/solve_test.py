@@ -116,6 +116,18 @@ class Solve(unittest.TestCase):
         for start, line in zip(positions, out):
             self.assert_solves(start, line)
 
+    def test_a_file_size_limit_costs_only_the_tables_on_disk(self):
+        import resource
+        import tempfile
+        cache = tempfile.mkdtemp(prefix="zertanki-fsize-")
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        env["XDG_CACHE_HOME"] = cache
+        limit = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (64 * 1024, 64 * 1024))
+        done = subprocess.run([BINARY, "--solve", "1 2 3 4/5 6 7 8/9 10 0 11"], capture_output=True, env=env,
+                              preexec_fn=limit, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr.decode())
+        self.assertEqual(done.stdout.decode(), "1 L\n")
+
     def test_help_describes_solve(self):
         done = subprocess.run([BINARY, "--help"], capture_output=True, env={"PATH": os.environ.get("PATH", "")})
         self.assertEqual(done.returncode, 0)

@@ -288,6 +288,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedTable, ::testing::Values(
         ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
     }}));
 
+TEST(Solver, ATableNameThatIsALinkNeverGetsTheFileBehindItWritten)
+{
+    // A symbolic and a hard link named like tables, both to a file of the player's: the tables are rebuilt and
+    // put in their place, and the player's file keeps every byte.
+    const fs::path folder = fs::temp_directory_path() / ("zertanki-linked-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "zertanki");
+    const std::string victim = (folder / "bashrc").string();
+    writeAll(victim, "the player's own file\n");
+    const Solver names((folder / "zertanki").string());
+    fs::create_symlink(victim, names.tablePath(3, 3, 0));
+    fs::create_hard_link(victim, names.tablePath(3, 3, 1));
+
+    Solver solver((folder / "zertanki").string());
+    const std::optional<Answer> answer = solver.solve(*parsePosition("8 7 6/5 4 3/2 1 0"));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->length(), 30);
+    EXPECT_EQ(readAll(victim), "the player's own file\n");
+    for (std::size_t group : {0u, 1u}) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(names.tablePath(3, 3, group))));
+        EXPECT_EQ(fs::hard_link_count(names.tablePath(3, 3, group)), 1u);
+    }
+    fs::remove_all(folder);
+}
+
 TEST(Solver, ACacheThatCannotBeWrittenCostsOnlyTime)
 {
     const fs::path blocker = fs::temp_directory_path() / ("zertanki-not-a-folder-" + std::to_string(::getpid()));

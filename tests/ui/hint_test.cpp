@@ -199,5 +199,38 @@ TEST(SolverCacheFolder, FollowsTheXdgRules)
     qputenv("HOME", home);
 }
 
+TEST_F(HintTest, AnAnswerArrivingDuringAPeekDrawsNoOutlineOverTheGoal)
+{
+    chooseLayout(3, 3);
+    form1->N5->trigger();
+    form1->hintAction->trigger();
+    ASSERT_TRUE(answered());
+    ASSERT_TRUE(form1->PaintBox1->outline());
+    form1->peek(true);
+    EXPECT_FALSE(form1->PaintBox1->outline());
+    emit hint().hintedCellChanged(hint().hintedCell());
+    EXPECT_FALSE(form1->PaintBox1->outline()) << "an answer during the peek";
+    form1->peek(false);
+    EXPECT_TRUE(form1->PaintBox1->outline()) << "back on the position";
+}
+
+TEST_F(HintTest, ACommandRunDuringTheEndBoxCannotRankAHintedGame)
+{
+    chooseLayout(3, 3);
+    form1->N5->trigger();
+    form1->hintAction->trigger();
+    form1->hintAction->trigger();
+    ResetBoard();
+    SwapCells(7, 8);
+    // Inside the end box's loop a new game starts (as the accessibility bus can make it): the finished game
+    // stays unranked, so no victory dialog follows.
+    script.then([this](QDialog&) {
+        form1->N5->trigger();
+        return static_cast<int>(QMessageBox::Ok);
+    });
+    clickCell(8);
+    EXPECT_EQ(script.log.size(), 2u) << "the layout dialog and the end box only";
+}
+
 } // namespace
 } // namespace zertanki
