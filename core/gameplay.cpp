@@ -2,6 +2,7 @@
 #include "gameplay.h"
 
 #include "board.h"
+#include "notation.h"
 #include "shuffle.h"
 
 namespace zertanki {
@@ -35,6 +36,40 @@ void GamePlay::startFrom(const Position& start)
     view_.setClockInterval(ClockPeriodMs);
     MoveCount = 0;
     showMoves();
+}
+
+void GamePlay::pause()
+{
+    if (!session_.running() || session_.paused())
+        return;
+    session_.pause(clock_.now());
+    stopClock();
+}
+
+void GamePlay::resume()
+{
+    if (!session_.paused())
+        return;
+    const auto now = clock_.now();
+    session_.resume(now);
+    // The time text counts from StartTime: moved on by the pause, so the paused time never shows.
+    StartTime = now - session_.elapsed(now);
+    view_.setClockInterval(ClockPeriodMs);
+    Tick();
+}
+
+void GamePlay::restore(const Position& start, Tiles tiles, const std::vector<Slide>& moves,
+                       std::chrono::milliseconds played, Ranking ranking)
+{
+    setCurrentPosition(*zertanki::played(start, moves));
+    view_.redrawBoard();
+    const auto now = clock_.now();
+    StartTime = now - played;
+    session_.restore(start, tiles, moves, played, ranking, now);
+    view_.setClockInterval(ClockPeriodMs);
+    MoveCount = static_cast<unsigned>(moves.size());
+    showMoves();
+    Tick();
 }
 
 void GamePlay::StopGame()
@@ -82,7 +117,7 @@ std::string GamePlay::elapsedText() const
 
 std::chrono::milliseconds GamePlay::elapsed() const
 {
-    return clock_.now() - StartTime;
+    return session_.paused() ? session_.elapsed(clock_.now()) : clock_.now() - StartTime;
 }
 
 void GamePlay::showMoves()

@@ -67,6 +67,13 @@ public:
     void startFrom(const Position& start);
     // Abandons any game: clock stopped, texts cleared. The caller resets the board.
     void StopGame();
+    // Stops a running game's clock, the time text as it was, until resume(); the paused time never counts.
+    void pause();
+    void resume();
+    // Brings back a game left running: its board, count and clock as they were, the clock going on from there.
+    // Precondition: the layout has the start's shape, and the moves replay from the start.
+    void restore(const Position& start, Tiles tiles, const std::vector<Slide>& moves, std::chrono::milliseconds played,
+                 Ranking ranking);
     void Tick();
     // The player pressed on cell pos.
     void TryMove(std::int16_t pos);

@@ -43,7 +43,32 @@ void GameSession::begin(const Position& start, Tiles tiles, std::chrono::millise
     tiles_ = tiles;
     start_ = start;
     startedAt_ = now;
+    pausedFor_ = std::chrono::milliseconds{0};
+    pausedAt_.reset();
     moves_.clear();
+}
+
+void GameSession::pause(std::chrono::milliseconds now)
+{
+    if (running() && !pausedAt_)
+        pausedAt_ = now;
+}
+
+void GameSession::resume(std::chrono::milliseconds now)
+{
+    if (!pausedAt_)
+        return;
+    pausedFor_ += now - *pausedAt_;
+    pausedAt_.reset();
+}
+
+void GameSession::restore(const Position& start, Tiles tiles, const std::vector<Slide>& moves,
+                          std::chrono::milliseconds played, Ranking ranking, std::chrono::milliseconds now)
+{
+    begin(start, tiles, now - played, ranking);
+    moves_.reserve(moves.size());
+    for (const Slide direction : moves)
+        moves_.push_back({direction, played});
 }
 
 void GameSession::record(Slide direction, std::chrono::milliseconds now)
@@ -67,6 +92,7 @@ const FinishedGame& GameSession::finish(std::chrono::milliseconds now)
         game.start = *start_;
     }
     game.tiles = tiles_;
+    resume(now);
     game.time = elapsed(now);
     game.moves = static_cast<int>(moves_.size());
     game.ranking = ranking_;
@@ -81,11 +107,12 @@ const FinishedGame& GameSession::finish(std::chrono::milliseconds now)
 void GameSession::stop()
 {
     phase_ = Phase::Idle;
+    pausedAt_.reset();
 }
 
 std::chrono::milliseconds GameSession::elapsed(std::chrono::milliseconds now) const
 {
-    return now - startedAt_;
+    return (pausedAt_ ? *pausedAt_ : now) - startedAt_ - pausedFor_;
 }
 
 std::optional<Position> GameSession::current() const

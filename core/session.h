@@ -50,7 +50,9 @@ struct FinishedGame {
 class GameSession {
 public:
     Phase phase() const { return phase_; }
+    // A game is running from its start to its finish, paused or not.
     bool running() const { return phase_ == Phase::Running; }
+    bool paused() const { return pausedAt_.has_value(); }
     // Whether the game, as it stands, may enter the results table.
     bool mayRank() const { return ranking_ == Ranking::Ranked; }
     Ranking ranking() const { return ranking_; }
@@ -71,6 +73,13 @@ public:
     const FinishedGame& finish(std::chrono::milliseconds now);
     // Any game is abandoned; the start stays known.
     void stop();
+    // The clock of a running game stops at `now` and goes on from there at resume(); paused time never counts.
+    void pause(std::chrono::milliseconds now);
+    void resume(std::chrono::milliseconds now);
+    // A running game brought back as it was left: its start, the moves made, the time played, whether it may
+    // rank; the clock goes on from `now`. The moves' own times are not kept, so each counts as made at `played`.
+    void restore(const Position& start, Tiles tiles, const std::vector<Slide>& moves, std::chrono::milliseconds played,
+                 Ranking ranking, std::chrono::milliseconds now);
 
     // Time played at `now`, from the start.
     std::chrono::milliseconds elapsed(std::chrono::milliseconds now) const;
@@ -83,6 +92,9 @@ private:
     Tiles tiles_ = Tiles::Numbers;
     std::optional<Position> start_;
     std::chrono::milliseconds startedAt_{0};
+    // Time paused before the present pause, and when that began.
+    std::chrono::milliseconds pausedFor_{0};
+    std::optional<std::chrono::milliseconds> pausedAt_;
     std::vector<TimedMove> moves_;
     std::optional<FinishedGame> finished_;
 };

@@ -5,7 +5,9 @@
 #include "Unit3.h"
 #include "core/board.h"
 #include "core/errors.h"
+#include "core/files.h"
 #include "core/notation.h"
+#include "core/unfinished.h"
 #include "core/shuffle.h"
 #include "render/bitmap.h"
 #include "accessibility.h"
@@ -21,6 +23,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QToolTip>
 #include <QGridLayout>
 #include <QEvent>
@@ -73,7 +78,9 @@ TForm1::TForm1(ResultsTable& results, std::optional<int> screenHeight, QWidget* 
     PaintBox1->onFocusLost = [this] { guarded(this, [&] { peek(false); }); };
     PaintBox1->setFocusPolicy(Qt::StrongFocus);
     installAccessibility();
-    exposeAsBoard(PaintBox1, [] { return BoardShown{currentPosition(), mainBoardGeometry()}; });
+    exposeAsBoard(PaintBox1, [this] {
+        return BoardShown{currentPosition(), mainBoardGeometry(), game_.session().paused()};
+    });
     createStatusBar();
     createMenus();
     history_ = new GameHistory(HistoryFileName, solverCacheFolder(), this);
@@ -198,6 +205,15 @@ void TForm1::createMenus()
         item(N3, "playAgainAction", QStringLiteral("Сыграть эту раскладку снова"), &TForm1::playAgainActionTriggered);
     playAgainAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
     playAgainAction->setEnabled(false);
+    N3->addSeparator();
+    pauseAction = item(N3, "pauseAction", QStringLiteral("Пауза"), &TForm1::pauseActionTriggered);
+    pauseAction->setCheckable(true);
+    pauseAction->setShortcuts({QKeySequence(Qt::Key_P), QKeySequence(Qt::Key_Pause)});
+    pauseAction->setEnabled(false);
+    resumeAction =
+        item(N3, "resumeAction", QStringLiteral("Продолжить прерванную игру"), &TForm1::resumeActionTriggered);
+    resumeAction->setShortcut(QKeySequence(Qt::Key_F3));
+    resumeAction->setEnabled(QFileInfo::exists(QString::fromLatin1(UnfinishedFileName)));
 
     helpMenu = MainMenu1->addMenu(QStringLiteral("Справка"));
     helpMenu->setObjectName(QStringLiteral("helpMenu"));
@@ -260,6 +276,16 @@ BoardStyle TForm1::boardStyle() const
 void TForm1::drawWholeBoard()
 {
     QPainter painter(&PaintBox1->canvas());
+    if (game_.session().paused()) {
+        // Nothing of the position shows while the clock stands still: a plain field and the word.
+        painter.fillRect(QRect(QPoint(0, 0), PaintBox1->size()), buttonFace());
+        QFont font = PaintBox1->font();
+        font.setPixelSize(TileFontPixels * 2);
+        painter.setFont(font);
+        painter.setPen(PaintBox1->palette().color(QPalette::WindowText));
+        painter.drawText(QRect(QPoint(0, 0), PaintBox1->size()), Qt::AlignCenter, QStringLiteral("Пауза"));
+        return;
+    }
     painter_.Vid(painter, mainBoardGeometry(), peeking_ ? solvedPosition(Cols, Rows) : currentPosition(), boardStyle());
 }
 
@@ -312,6 +338,11 @@ void TForm1::PaintBox1Paint()
 
 void TForm1::PaintBox1MouseDown(QPoint at)
 {
+    // A press on the hidden board of a paused game goes on with it.
+    if (game_.session().paused()) {
+        setPaused(false);
+        return;
+    }
     // A peek is not a move, and no move is made blind under it.
     if (!game_.session().running() || peeking_)
         return;
@@ -326,6 +357,8 @@ bool TForm1::PaintBox1KeyDown(int key)
         peek(true);
         return true;
     }
+    if (game_.session().paused())
+        return slides.contains(key);
     const auto slide = slides.constFind(key);
     if (slide == slides.cend())
         return false;
@@ -408,6 +441,7 @@ void TForm1::N2Click()
     }
     N8->setChecked(false);
     PictureBitmap = picture;
+    picturePath_ = QFileInfo(OpenPictureDialog1.FileName).absoluteFilePath();
     setSurfaceSize(clampToPicture(defaultSize(), PictureBitmap.size()));
     applyLayout(PaintBox1->size());
 }
@@ -443,6 +477,7 @@ void TForm1::hintActionTriggered()
 
 void TForm1::bestResultsActionTriggered()
 {
+    pauseForReading();
     BestResultsWindow view(this);
     view.load(ResultsFileName, game_.timeFormat());
     runModal(view);
@@ -450,12 +485,142 @@ void TForm1::bestResultsActionTriggered()
 
 void TForm1::statisticsActionTriggered()
 {
+    pauseForReading();
     if (!statisticsWindow_)
         statisticsWindow_ = new StatisticsWindow(this);
     statisticsWindow_->load(HistoryFileName, Cols, Rows);
     statisticsWindow_->show();
     statisticsWindow_->raise();
     statisticsWindow_->activateWindow();
+}
+
+void TForm1::pauseForReading()
+{
+    if (game_.session().running())
+        setPaused(true);
+}
+
+void TForm1::pauseActionTriggered()
+{
+    setPaused(!game_.session().paused());
+}
+
+void TForm1::setPaused(bool paused)
+{
+    if (!game_.session().running() || paused == game_.session().paused()) {
+        pauseAction->setChecked(game_.session().paused());
+        return;
+    }
+    if (paused)
+        game_.pause();
+    else
+        game_.resume();
+    Vid();
+    outlineCell(paused || !hintOpen() ? -1 : hintWindow_->hintedCell());
+    updateHint();
+    announce(centralWidget(), paused ? QStringLiteral("Пауза") : QStringLiteral("Игра продолжается"));
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized())
+        guarded(this, [&] { setPaused(true); });
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    guarded(this, [&] { keepUnfinishedGame(); });
+    QMainWindow::closeEvent(event);
+}
+
+bool TForm1::keepUnfinishedGame()
+{
+    if (!game_.session().running())
+        return true;
+    const UnfinishedGame unfinished =
+        unfinishedGame(game_.session(), QFile::encodeName(picturePath_).toStdString(), clock_.now());
+    try {
+        replaceFile(UnfinishedFileName, unfinishedText(unfinished));
+    } catch (const PlatformError& error) {
+        reportError(this, QStringLiteral("Прерванная игра не сохранена (%1): %2")
+                              .arg(QString::fromLatin1(UnfinishedFileName), QString::fromStdString(error.what())));
+        return false;
+    }
+    resumeAction->setEnabled(true);
+    return true;
+}
+
+void TForm1::resumeActionTriggered()
+{
+    const auto refuse = [this](const QString& cause) {
+        QMessageBox refused(QMessageBox::Warning, applicationTitle(),
+                            QStringLiteral("Прерванную игру продолжить нельзя: %1.").arg(cause), QMessageBox::Ok, this);
+        runModal(refused);
+    };
+    const std::string path = UnfinishedFileName;
+    std::string text;
+    {
+        const ReadOnlyFile file(path);
+        if (file.kind() == ReadOnlyFile::Kind::Missing) {
+            resumeAction->setEnabled(false);
+            return refuse(QStringLiteral("файла %1 больше нет").arg(QString::fromLatin1(UnfinishedFileName)));
+        }
+        if (file.kind() != ReadOnlyFile::Kind::Regular)
+            return refuse(QStringLiteral("%1 — не обычный файл").arg(QString::fromLatin1(UnfinishedFileName)));
+        if (file.size() > MaxUnfinishedBytes)
+            return refuse(QStringLiteral("файл %1 слишком большой").arg(QString::fromLatin1(UnfinishedFileName)));
+        text.resize(static_cast<std::size_t>(file.size()));
+        text.resize(file.readInto(0, text.data(), text.size()));
+    }
+    const UnfinishedRead read = parseUnfinished(text);
+    if (!read.game)
+        return refuse(QString::fromStdString(read.cause));
+    const UnfinishedGame& game = *read.game;
+
+    QString pictureProblem;
+    QImage picture;
+    if (game.tiles == Tiles::Picture) {
+        const QString picturePath = QFile::decodeName(QByteArray::fromStdString(game.picture));
+        try {
+            picture = loadBitmapFile(picturePath);
+        } catch (const std::exception& error) {
+            pictureProblem = QStringLiteral("Картинку «%1» прочитать нельзя (%2): игра продолжается с числами.")
+                                 .arg(picturePath, QString::fromStdString(error.what()));
+        }
+        if (!picture.isNull())
+            picturePath_ = picturePath;
+    }
+    if (!picture.isNull()) {
+        PictureBitmap = picture;
+        N8->setChecked(false);
+        setSurfaceSize(clampToPicture(defaultSize(), PictureBitmap.size()));
+    } else if (!numberMode()) {
+        N8->setChecked(true);
+        setSurfaceSize(defaultSize());
+    }
+    const Position& start = game.start;
+    QAction* square = start.cols != start.rows ? nullptr
+                      : start.cols == 4         ? N4x41
+                      : start.cols == 5         ? N5x51
+                      : start.cols == 6         ? N6x61
+                                                : nullptr;
+    (square ? square : N7)->setChecked(true);
+    setBoardLayout(start.cols, start.rows);
+    applyLayout(PaintBox1->size());
+    const Tiles tiles = numberMode() ? Tiles::Numbers : Tiles::Picture;
+    game_.setTiles(tiles);
+    game_.restore(start, tiles, game.solution, game.time, game.ranking);
+    history_->gameStarted(start);
+    playAgainAction->setEnabled(true);
+    // Back on the board: the slot is free for the next interrupted game.
+    QFile::remove(QString::fromLatin1(UnfinishedFileName));
+    resumeAction->setEnabled(false);
+    announce(centralWidget(), QStringLiteral("Прерванная игра продолжается, %1 на %2").arg(Cols).arg(Rows));
+    if (!pictureProblem.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, applicationTitle(), pictureProblem, QMessageBox::Ok, this);
+        runModal(box);
+    }
 }
 
 void TForm1::copyPositionActionTriggered()
@@ -529,6 +694,7 @@ void TForm1::startGivenGame(const Position& start)
 
 void TForm1::helpActionTriggered()
 {
+    pauseForReading();
     helpWindow().show();
     helpWindow().raise();
     helpWindow().activateWindow();
@@ -536,13 +702,14 @@ void TForm1::helpActionTriggered()
 
 void TForm1::aboutActionTriggered()
 {
+    pauseForReading();
     AboutBox about(this);
     runModal(about);
 }
 
 void TForm1::peek(bool on)
 {
-    if (on == peeking_ || (on && !game_.session().running()))
+    if (on == peeking_ || (on && (!game_.session().running() || game_.session().paused())))
         return;
     peeking_ = on;
     Vid();
@@ -561,6 +728,15 @@ void TForm1::updateHint()
 {
     const bool running = game_.session().running();
     const bool open = hintOpen();
+    pauseAction->setEnabled(running);
+    pauseAction->setChecked(game_.session().paused());
+    if (open && game_.session().paused()) {
+        hintAction->setEnabled(true);
+        hintAction->setChecked(true);
+        hintWindow_->showPaused();
+        outlineCell(-1);
+        return;
+    }
     hintAction->setEnabled(running || open);
     hintAction->setChecked(open);
     if (!open) {

@@ -67,6 +67,10 @@ public:
     QAction* copyPositionAction;
     QAction* pastePositionAction;
     QAction* playAgainAction;
+    // Pauses and resumes the game; the board is hidden while paused.
+    QAction* pauseAction;
+    // Takes up the game left running when the program last ended.
+    QAction* resumeAction;
     QMenu* helpMenu;
     QAction* helpAction;
     QAction* aboutAction;
@@ -103,6 +107,13 @@ public:
     void copyPositionActionTriggered();
     void pastePositionActionTriggered();
     void playAgainActionTriggered();
+    void pauseActionTriggered();
+    void resumeActionTriggered();
+    // Pauses or resumes a running game, telling the player and a screen reader.
+    void setPaused(bool paused);
+    // Keeps the running game in the unfinished game's file, for the next start; nothing when no game runs.
+    // Returns whether the game was kept or none runs; a failure is reported.
+    bool keepUnfinishedGame();
     void helpActionTriggered();
     void aboutActionTriggered();
     // Space held on the board during a game shows the solved board; let go, the position again.
@@ -119,6 +130,8 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void createMenus();
@@ -156,6 +169,10 @@ private:
     bool hintOpen() const;
     bool activated_ = false;
     bool peeking_ = false;
+    // The picture file in use, kept with an unfinished game.
+    QString picturePath_;
+    // A window of ours opened during a game pauses it: help, the about box, the best results, the statistics.
+    void pauseForReading();
 };
 
 } // namespace zertanki

@@ -134,7 +134,7 @@ public:
         if (!isValid())
             return {};
         if (t == QAccessible::Name)
-            return tileName(shown().position, cell_);
+            return shown().hidden ? QStringLiteral("скрыто") : tileName(shown().position, cell_);
         if (t == QAccessible::Description)
             return QStringLiteral("строка %1, столбец %2").arg(rowIndex() + 1).arg(columnIndex() + 1);
         return {};
@@ -180,8 +180,10 @@ public:
     {
         if (t == QAccessible::Name)
             return widget()->accessibleName().isEmpty() ? QStringLiteral("Игровое поле") : widget()->accessibleName();
-        if (t == QAccessible::Description)
-            return QStringLiteral("%1 × %2").arg(columnCount()).arg(rowCount());
+        if (t == QAccessible::Description) {
+            const QString size = QStringLiteral("%1 × %2").arg(columnCount()).arg(rowCount());
+            return shown().hidden ? size + QStringLiteral(", пауза: поле скрыто") : size;
+        }
         return QAccessibleWidget::text(t);
     }
     // The cell a move last filled is the board's current cell, as a table's focused cell is.

@@ -16,6 +16,8 @@ namespace zertanki {
 struct BoardShown {
     Position position;
     BoardGeometry geometry;
+    // The tiles are hidden (a paused game): the cells say so instead of their tiles.
+    bool hidden = false;
 };
 using BoardSource = std::function<BoardShown()>;
 

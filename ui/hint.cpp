@@ -135,6 +135,12 @@ void HintWindow::setHinted(int cell)
     emit hintedCellChanged(cell);
 }
 
+void HintWindow::showPaused()
+{
+    showPosition(std::nullopt);
+    setText(countLabel, QStringLiteral("Пауза"));
+}
+
 void HintWindow::showPosition(const std::optional<Position>& position)
 {
     if (position == shown_)

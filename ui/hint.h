@@ -61,6 +61,8 @@ public:
 
     // The position on the board while a game runs, none otherwise. The answer follows on its own.
     void showPosition(const std::optional<Position>& position);
+    // The game is paused: nothing of the position is told until it goes on.
+    void showPaused();
     // The cell whose tile starts the solution shown, or -1.
     int hintedCell() const { return hinted_; }
     // Places the window beside the area (the main window's frame) where the screen has room for it, otherwise

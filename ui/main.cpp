@@ -7,6 +7,8 @@
 #include "startup.h"
 
 #include <QCommandLineParser>
+#include <QSessionManager>
+#include <QSocketNotifier>
 
 #include <QApplication>
 #include <QMessageBox>
@@ -18,7 +20,19 @@
 #include <cstdlib>
 #include <iostream>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
+
+// The write end of the pipe a termination signal is told through; the event loop reads the other end.
+int signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
 
 // Qt gives up on a display it cannot open with a fatal message and a core dump; a player is told in one line.
 void startUpMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
@@ -100,6 +114,25 @@ int main(int argc, char* argv[])
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         form1.move(screen->availableGeometry().center() - form1.rect().center());
     zertanki::finishSetUpAfterFirstFrame(application, form1);
+    // The session ending (the session manager, SIGTERM, SIGHUP) keeps a running game for the next start, as
+    // closing the window does.
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &form1,
+                     [&form1](QSessionManager&) { form1.keepUnfinishedGame(); });
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
+        auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &form1);
+        QObject::connect(notifier, &QSocketNotifier::activated, &form1, [&form1] {
+            char byte = 0;
+            [[maybe_unused]] const ssize_t read = ::read(signalPipe[0], &byte, 1);
+            form1.keepUnfinishedGame();
+            QCoreApplication::exit(0);
+        });
+        struct sigaction action {};
+        action.sa_handler = onTerminationSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGTERM, &action, nullptr);
+        ::sigaction(SIGHUP, &action, nullptr);
+    }
     form1.show();
     if (!folderProblem.isEmpty()) {
         QTimer::singleShot(0, &form1, [&] {
