@@ -59,11 +59,12 @@ UnfinishedRead parseUnfinished(std::string_view text)
         const auto found = values.find(key);
         return found == values.end() ? nullptr : &found->second;
     };
+    // Another version may keep other keys: said first.
+    if (value("version") && *value("version") != "1")
+        return refuse("версия «" + *value("version") + "», а игра читает версию 1");
     for (const char* key : {"version", "board", "tiles", "time_ms", "ranked", "start", "solution"})
         if (!value(key))
             return refuse(std::string("нет ключа «") + key + "»");
-    if (*value("version") != "1")
-        return refuse("версия «" + *value("version") + "», а игра читает версию 1");
 
     UnfinishedGame game;
     const auto tiles = tilesFromName(*value("tiles"));
