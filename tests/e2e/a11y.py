@@ -46,6 +46,35 @@ def replayed(start, solution):
     return board
 
 
+def close_by_title_bar(display, window):
+    """Asks a window to close as a window manager does for its title bar's button: WM_DELETE_WINDOW."""
+    import ctypes
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    connection = x11.XOpenDisplay(display.encode())
+    event = ClientMessage()
+    event.type = 33  # ClientMessage
+    event.window = int(window)
+    event.message_type = x11.XInternAtom(connection, b"WM_PROTOCOLS", 0)
+    event.format = 32
+    event.data[0] = x11.XInternAtom(connection, b"WM_DELETE_WINDOW", 0)
+    x11.XSendEvent(connection, int(window), 0, 0, ctypes.byref(event))
+    x11.XFlush(connection)
+    x11.XCloseDisplay(connection)
+
+
 class ScreenReaderGame(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -63,9 +92,9 @@ class ScreenReaderGame(unittest.TestCase):
 
     def setUp(self):
         self.workdir = tempfile.mkdtemp(prefix="zertanki-a11y-")
-        env = dict(self.desktop.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1",
-                   XDG_CACHE_HOME=os.path.join(self.workdir, "cache"))
-        self.game = subprocess.Popen([BINARY], cwd=self.workdir, env=env, stdout=subprocess.DEVNULL,
+        self.env = dict(self.desktop.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1",
+                        XDG_CACHE_HOME=os.path.join(self.workdir, "cache"))
+        self.game = subprocess.Popen([BINARY], cwd=self.workdir, env=self.env, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
         self.window = self.desktop.find_window('Игра "ЗЕРТАНКИ"', pid=self.game.pid)
         self.app = wait_for("the game on the accessibility bus", self.application)
@@ -216,6 +245,51 @@ class ScreenReaderGame(unittest.TestCase):
         _, shape, tiles, _, moves, ranked, _, start, solution = lines[1].split("\t")
         self.assertEqual((shape, tiles, ranked, int(moves)), ("3x3", "numbers", "yes", count))
         self.assertEqual(replayed(start, solution), list(range(1, 9)) + [0])
+
+    def restart(self):
+        self.game = subprocess.Popen([BINARY], cwd=self.workdir, env=self.env, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        self.window = self.desktop.find_window('Игра "ЗЕРТАНКИ"', pid=self.game.pid)
+        self.app = wait_for("the game on the accessibility bus", self.application)
+        self.app.set_cache_mask(Atspi.Cache.NONE)
+
+    def test_a_game_interrupted_comes_back_with_f3(self):
+        for interrupt in ("the title bar", "SIGTERM"):
+            with self.subTest(interrupt):
+                table = wait_for("the board", lambda: self.find(Atspi.Role.TABLE, "Игровое поле", prefix=True))
+                bar = wait_for("the status bar", lambda: self.find(Atspi.Role.STATUS_BAR))
+                board = self.new_3x3_game(table)
+                cell = next(c for c in (board.index(0) + 1, board.index(0) - 1) if 0 <= c < 9
+                            and c // 3 == board.index(0) // 3)
+                self.keys(self.window, "Left" if cell == board.index(0) + 1 else "Right")
+                wait_for("the move", lambda: self.moves(bar) == 1)
+                time.sleep(1.2)
+                board = self.board(table)
+                clock = bar.get_child_at_index(0).get_name()
+                if interrupt == "SIGTERM":
+                    self.game.terminate()
+                else:
+                    close_by_title_bar(self.desktop.display, self.window)
+                self.assertEqual(self.game.wait(timeout=10), 0)
+                self.assertTrue(os.path.exists(os.path.join(self.workdir, "unfinished.tsv")))
+
+                self.restart()
+                table = wait_for("the board", lambda: self.find(Atspi.Role.TABLE, "Игровое поле", prefix=True))
+                bar = wait_for("the status bar", lambda: self.find(Atspi.Role.STATUS_BAR))
+                self.assertEqual(self.board(table), list(range(1, 16)) + [0], "the start is solved and idle")
+                self.keys(self.window, "F3")
+                wait_for("the same position", lambda: self.board(table) == board)
+                self.assertEqual(self.moves(bar), 1)
+                seconds = lambda text: sum(int(p) * 60 ** i for i, p in enumerate(reversed(
+                    text.split(":", 1)[1].split()[0].split(":"))))
+                wait_for("the clock going on from where it stood",
+                         lambda: seconds(bar.get_child_at_index(0).get_name()) > seconds(clock))
+                self.assertFalse(os.path.exists(os.path.join(self.workdir, "unfinished.tsv")))
+                self.keys(self.window, "ctrl+n")  # a new game: the next interruption keeps that one
+
+        self.keys(self.window, "Escape")
+        self.game.terminate()
+        self.game.wait(timeout=10)
 
     def test_the_statistics_show_a_prepared_history_and_replay_a_game(self):
         header = "date\tboard\ttiles\ttime_ms\tmoves\tranked\toptimal\tstart\tsolution\n"
