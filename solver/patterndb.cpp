@@ -129,12 +129,13 @@ std::optional<PatternDatabase> PatternDatabase::build(int cols, int rows, std::v
     for (int depth = 0;; ++depth) {
         bool reached = false;
         for (std::size_t rank = 0; rank < size; ++rank) {
+            // Asked every 65,536 placements, reached or not, so that a stop is seen within milliseconds.
+            if ((rank & 0xFFFF) == 0 && stop.raised())
+                return std::nullopt;
             std::uint32_t empties = current[rank] & ~static_cast<std::uint32_t>(seen[rank]);
             current[rank] = 0;
             if (empties == 0)
                 continue;
-            if ((rank & 0xFFFFF) == 0 && stop.raised())
-                return std::nullopt;
             db.index_.unrank(rank, cells);
             std::uint32_t occupied = 0;
             for (int i = 0; i < k; ++i)

@@ -60,13 +60,16 @@ void TPaintBox::paintEvent(QPaintEvent* event)
             painter.drawImage(QRectF(area), drawn,
                               QRectF(area.x() * ratio, area.y() * ratio, area.width() * ratio, area.height() * ratio));
         if (outline_) {
-            // A bright frame with a dark edge inside and out stands out on white tiles and on any picture.
+            // A dark frame and a light one side by side show on any picture, whatever its colours; the coloured
+            // one inside them marks it as the hint's.
             painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(Qt::black, 1));
-            painter.drawRect(outline_->adjusted(0, 0, -1, -1));
-            painter.drawRect(outline_->adjusted(4, 4, -5, -5));
-            painter.setPen(QPen(QColor(255, 0, 160), 3, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-            painter.drawRect(QRectF(*outline_).adjusted(2.5, 2.5, -2.5, -2.5));
+            const auto frame = [&](const QColor& colour, qreal inset) {
+                painter.setPen(QPen(colour, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+                painter.drawRect(QRectF(*outline_).adjusted(inset, inset, -inset, -inset));
+            };
+            frame(Qt::black, 1);
+            frame(Qt::white, 3);
+            frame(QColor(255, 0, 160), 5);
         }
     });
 }

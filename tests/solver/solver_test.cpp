@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <queue>
 #include <random>
 #include <sstream>
@@ -178,6 +179,19 @@ TEST(Solver, AStopRequestedBeforehandReturnsNothing)
     EXPECT_FALSE(solver.solve(*parsePosition("0 1 2/3 4 5/6 7 8"), &cancel));
     solver.stop();
     EXPECT_FALSE(solver.solve(*parsePosition("1 2 3/4 5 6/7 0 8")));
+}
+
+TEST(PatternDatabase, ABuildStoppedWhileItRunsEndsWithoutATable)
+{
+    // The 4x4 board's big group takes seconds to build: stopped a moment after it starts, it gives up.
+    std::atomic<bool> stop{false};
+    std::thread raiser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        stop.store(true);
+    });
+    const auto table = PatternDatabase::build(4, 4, ExactSolver::tileGroups(4, 4)[0], StopFlags{&stop});
+    raiser.join();
+    EXPECT_FALSE(table);
 }
 
 TEST(Solver, BigBoardsHintsAlwaysEndSolved)

@@ -232,5 +232,22 @@ TEST_F(HintTest, ACommandRunDuringTheEndBoxCannotRankAHintedGame)
     EXPECT_EQ(script.log.size(), 2u) << "the layout dialog and the end box only";
 }
 
+TEST_F(HintTest, TheOutlineShowsOnAnyPicture)
+{
+    // Its own colour, black and white: a dark and a light frame side by side show on every colour under them.
+    for (const QColor& under : {QColor(255, 0, 160), QColor(Qt::black), QColor(Qt::white), QColor(255, 180, 200)}) {
+        TPaintBox box;
+        box.resize(100, 100);
+        box.canvas().fill(under);
+        box.setOutline(QRect(10, 10, 60, 60));
+        const QImage shown = box.grab().toImage();
+        QSet<QRgb> frame;
+        for (int x = 10; x < 17; ++x)
+            frame.insert(shown.pixel(x, 40));
+        EXPECT_TRUE(frame.contains(QColor(Qt::black).rgb()) && frame.contains(QColor(Qt::white).rgb()))
+            << under.name().toStdString();
+    }
+}
+
 } // namespace
 } // namespace zertanki
