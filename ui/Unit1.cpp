@@ -346,7 +346,11 @@ void TForm1::PaintBox1MouseDown(QPoint at)
     // A peek is not a move, and no move is made blind under it.
     if (!game_.session().running() || peeking_)
         return;
+    const unsigned before = MoveCount;
     game_.TryMove(static_cast<std::int16_t>(cellAt(mainBoardGeometry(), at)));
+    // Nothing changes on the board (as it should): a screen reader still hears that the press made no move.
+    if (MoveCount == before && game_.session().running())
+        announce(centralWidget(), QStringLiteral("Хода нет"));
 }
 
 bool TForm1::PaintBox1KeyDown(int key)
@@ -366,6 +370,8 @@ bool TForm1::PaintBox1KeyDown(int key)
         return true;
     if (const auto tile = static_cast<std::int16_t>(tileToSlide(currentPosition(), slide.value())); tile >= 0)
         game_.TryMove(tile);
+    else
+        announce(centralWidget(), QStringLiteral("Хода нет"));
     return true;
 }
 
@@ -785,6 +791,9 @@ void TForm1::finishGame()
     game_.stopClock();
     // The game as it finished: nothing run while the boxes below are up can change whether it ranks.
     const FinishedGame finished = *game_.session().finished();
+    // The end box takes the focus at once: the winning move is said before it, not lost under it.
+    if (const int filled = currentCell(PaintBox1); filled >= 0)
+        announce(centralWidget(), QStringLiteral("Плитка %1 на месте, поле собрано").arg(currentPosition().tileAt(filled)));
     history_->gameFinished(finished);
     const GameResult result{cellCount() - 1, static_cast<int>(MoveCount), QString::fromStdString(game_.elapsedText())};
     StatusBar1->setPanelText(0, QString::fromUtf8(TimeLabel) + result.time);

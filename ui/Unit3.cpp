@@ -76,6 +76,14 @@ void TForm3::prepareForEntry(const GameResult& result)
     Label9->setText(QString::number(result.moves));
     Label10->setText(result.time);
     Panel1->selectLastRow();
+    // The caption is read letter by letter ("П О Б Е Д А !!!") and the figures are labels apart: a screen reader
+    // gets a name and the result in one description.
+    setAccessibleName(QStringLiteral("Победа"));
+    setAccessibleDescription(QStringLiteral("Результат входит в десятку лучших: ячеек %1, ходов %2, время %3. "
+                                            "Введите имя и нажмите «Добавить».")
+                                 .arg(result.tiles)
+                                 .arg(result.moves)
+                                 .arg(result.time));
 }
 
 void TForm3::showEvent(QShowEvent* event)

@@ -314,5 +314,33 @@ TEST_F(KeyboardTest, AScreenReaderReadsTheResultsGridsColumnsByTheirCaptions)
         EXPECT_EQ(grid->tableInterface()->columnDescription(c), captions[c - 1]);
 }
 
+TEST_F(KeyboardTest, AScreenReaderHearsAMoveThatCannotBeMadeAndTheWinningMove)
+{
+    playWithTheEmptyCellAt(15);
+    const Position board = currentPosition();
+    press(Qt::Key_Left); // no tile right of the corner
+    EXPECT_EQ(lastAnnouncement(form1->centralWidget()), QStringLiteral("Хода нет"));
+    EXPECT_EQ(currentPosition(), board) << "and nothing changes";
+    clickCell(0); // a tile far from the empty cell
+    EXPECT_EQ(lastAnnouncement(form1->centralWidget()), QStringLiteral("Хода нет"));
+
+    form1->N5->trigger();
+    ResetBoard();
+    SwapCells(14, 15);
+    script.thenOk(); // "Игра ЗАКОНЧЕНА"
+    script.thenCancel(); // the victory dialog
+    press(Qt::Key_Left);
+    EXPECT_EQ(lastAnnouncement(form1->centralWidget()), QStringLiteral("Плитка 15 на месте, поле собрано"));
+}
+
+TEST_F(KeyboardTest, TheVictoryDialogHasANameAndTellsTheResult)
+{
+    form3->prepareForEntry({15, 40, QStringLiteral("0:01:10")});
+    QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(form3);
+    EXPECT_EQ(dialog->text(QAccessible::Name), QStringLiteral("Победа"));
+    EXPECT_TRUE(dialog->text(QAccessible::Description).contains(QStringLiteral("ячеек 15, ходов 40, время 0:01:10")));
+    EXPECT_EQ(form3->windowTitle(), QStringLiteral("П О Б Е Д А !!!")) << "the caption stays";
+}
+
 } // namespace
 } // namespace zertanki
