@@ -33,6 +33,7 @@
 #include <QKeySequence>
 #include <QLayout>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QPainter>
 #include <QScreen>
 
@@ -120,6 +121,12 @@ HintWindow& TForm1::hintWindow()
         hintWindow_ = new HintWindow(solverCacheFolder(), this);
         connect(hintWindow_, &QDialog::finished, this, [this] { guarded(this, [&] { updateHint(); }); });
         connect(hintWindow_, &HintWindow::hintedCellChanged, this, &TForm1::outlineCell);
+        connect(hintWindow_, &HintWindow::asked, this, [this] {
+            guarded(this, [&] {
+                if (game_.session().running() && askForHint())
+                    updateHint();
+            });
+        });
     }
     return *hintWindow_;
 }
@@ -461,9 +468,6 @@ void TForm1::N5Click()
 {
     game_.setTiles(numberMode() ? Tiles::Numbers : Tiles::Picture);
     game_.NewGame();
-    // A hint window left open when the game starts shows this game's answers: it is a game with the hint.
-    if (hintOpen())
-        game_.markHinted();
     history_->gameStarted(*game_.session().start());
     playAgainAction->setEnabled(true);
     announce(centralWidget(), QStringLiteral("Новая игра, %1 на %2").arg(Cols).arg(Rows));
@@ -471,14 +475,38 @@ void TForm1::N5Click()
 
 void TForm1::hintActionTriggered()
 {
-    if (hintOpen()) {
+    // Open over a game that may still rank, the window shows no count yet: H asks for it rather than closing.
+    const bool unasked = hintOpen() && game_.session().running() && game_.session().mayRank();
+    if (hintOpen() && !unasked) {
         hintWindow_->hide();
     } else if (game_.session().running()) {
-        game_.markHinted();
-        hintWindow().placeBeside(frameGeometry(), QRect(PaintBox1->mapToGlobal(QPoint(0, 0)), PaintBox1->size()));
-        hintWindow().show();
+        if (!askForHint()) {
+            updateHint();
+            return;
+        }
+        if (!hintOpen()) {
+            hintWindow().placeBeside(frameGeometry(), QRect(PaintBox1->mapToGlobal(QPoint(0, 0)), PaintBox1->size()));
+            hintWindow().show();
+        }
     }
     updateHint();
+}
+
+bool TForm1::askForHint()
+{
+    if (!game_.session().mayRank())
+        return true;
+    QMessageBox question(QMessageBox::Question, applicationTitle(),
+                         QStringLiteral("Игра с подсказкой в таблицу результатов не попадает. Показать подсказку?"),
+                         QMessageBox::Yes | QMessageBox::No, this);
+    question.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
+    question.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
+    question.setDefaultButton(QMessageBox::Yes);
+    question.setEscapeButton(QMessageBox::No);
+    if (runModal(question) != QMessageBox::Yes)
+        return false;
+    game_.markHinted();
+    return true;
 }
 
 void TForm1::bestResultsActionTriggered()
@@ -686,8 +714,6 @@ void TForm1::startGivenGame(const Position& start)
     applyLayout(PaintBox1->size());
     game_.setTiles(numberMode() ? Tiles::Numbers : Tiles::Picture);
     game_.startFrom(start);
-    if (hintOpen())
-        game_.markHinted();
     history_->gameStarted(start);
     playAgainAction->setEnabled(true);
     // Said where it neither covers the board nor asks for a click: beside the window, and to a screen reader.
@@ -751,6 +777,12 @@ void TForm1::updateHint()
         outlineCell(-1);
         return;
     }
+    hintWindow_->setPictureMode(!numberMode());
+    if (running && game_.session().mayRank()) {
+        hintWindow_->showUnasked();
+        outlineCell(-1);
+        return;
+    }
     hintWindow_->showPosition(running ? std::optional(currentPosition()) : std::nullopt);
 }
 
@@ -798,7 +830,13 @@ void TForm1::finishGame()
     const GameResult result{cellCount() - 1, static_cast<int>(MoveCount), QString::fromStdString(game_.elapsedText())};
     StatusBar1->setPanelText(0, QString::fromUtf8(TimeLabel) + result.time);
 
-    QMessageBox over(QMessageBox::NoIcon, applicationTitle(), QStringLiteral("Игра ЗАКОНЧЕНА"), QMessageBox::Ok, this);
+    // An unranked game's box says why it does not rank; a ranked game's box is as it always was.
+    QString overText = QStringLiteral("Игра ЗАКОНЧЕНА");
+    if (finished.ranking == Ranking::Hint)
+        overText += QStringLiteral("\nВ таблицу результатов не попадает: была подсказка.");
+    else if (finished.ranking == Ranking::Given)
+        overText += QStringLiteral("\nВ таблицу результатов не попадает: позиция была задана.");
+    QMessageBox over(QMessageBox::NoIcon, applicationTitle(), overText, QMessageBox::Ok, this);
     // A screen reader says the result with the message.
     over.setAccessibleDescription(QStringLiteral("Время: %1, ходов: %2").arg(result.time).arg(result.moves));
     // At least as wide as its caption with the title bar's buttons, so the caption is never cut short.

@@ -153,6 +153,9 @@ private:
     std::optional<Position> lastStart() const;
     // Brings the hint window and its command up to date with the game: the position while a game runs.
     void updateHint();
+    // The first time the hint is asked for in a game that may rank, the player is asked whether to give that up;
+    // true when the hint may be shown (the game then no longer ranks).
+    bool askForHint();
     // Outlines a cell of the board, or none for -1.
     void outlineCell(int cell);
 

@@ -1,6 +1,7 @@
 // The hint window and its worker thread.
 #include "hint.h"
 
+#include "accessibility.h"
 #include "look.h"
 #include "startup.h"
 
@@ -107,7 +108,19 @@ HintWindow::HintWindow(std::string cacheFolder, QWidget* parent)
     // Wide enough for the longest texts, so the window never changes size as they change.
     const QFontMetrics metrics(bold);
     countLabel->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("Ходов до решения: не больше 99999")));
+    showButton = new QPushButton(QStringLiteral("Показать подсказку"), this);
+    showButton->setObjectName(QStringLiteral("showButton"));
+    showButton->setVisible(false);
+    layout->addWidget(showButton);
+    connect(showButton, &QPushButton::clicked, this, &HintWindow::asked);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    slowNotice_ = new QTimer(this);
+    slowNotice_->setSingleShot(true);
+    slowNotice_->setInterval(1000);
+    connect(slowNotice_, &QTimer::timeout, this, [this] {
+        if (shown_ && !answer_)
+            announceText(QStringLiteral("Ходов до решения: считаю…"));
+    });
     connect(&search_, &HintSearch::answered, this,
             [this](unsigned question, const Position& position, const Answer& answer) {
                 if (question != question_ || !shown_ || position != *shown_)
@@ -141,13 +154,34 @@ void HintWindow::showPaused()
     setText(countLabel, QStringLiteral("Пауза"));
 }
 
+void HintWindow::showUnasked()
+{
+    showPosition(std::nullopt);
+    setText(countLabel, QStringLiteral("Подсказка не показана."));
+    setText(noteLabel, QStringLiteral("Игра с подсказкой в таблицу результатов не попадает."));
+    showButton->setVisible(true);
+}
+
+void HintWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    announceText(QStringLiteral("Подсказка открыта. ") + countLabel->text());
+}
+
+void HintWindow::announceText(const QString& text)
+{
+    announce(parentWidget() ? parentWidget() : this, text);
+}
+
 void HintWindow::showPosition(const std::optional<Position>& position)
 {
     if (position == shown_)
         return;
     const std::optional<Position> before = shown_;
     shown_ = position;
+    showButton->setVisible(false);
     if (!position) {
+        previous_.reset();
         search_.cancel();
         answer_.reset();
         setHinted(-1);
@@ -163,26 +197,47 @@ void HintWindow::showPosition(const std::optional<Position>& position)
         showAnswer();
         return;
     }
+    // The last answer, for the position one move back: moving back and following it is a solution one longer.
+    previous_.reset();
+    if (answer_ && before)
+        previous_.emplace(*before, *answer_);
     answer_.reset();
     setHinted(-1);
     setText(countLabel, QStringLiteral("Ходов до решения: считаю…"));
+    slowNotice_->start();
     setText(nextLabel, QString());
     question_ = search_.ask(*position);
 }
 
 void HintWindow::showAnswer()
 {
+    slowNotice_->stop();
+    // A bound that is not exact may be longer than going back one move and following the last answer: the
+    // shorter one is told, so the bound never rises by more than one a move.
+    if (!answer_->exact && previous_ && shown_ && canSlide(*shown_, previous_->first.empty) &&
+        slid(*shown_, previous_->first.empty) == previous_->first &&
+        previous_->second.length() + 1 < answer_->length()) {
+        Moves back{previous_->first.empty};
+        back.insert(back.end(), previous_->second.moves.begin(), previous_->second.moves.end());
+        answer_->moves = std::move(back);
+    }
     const int length = answer_->length();
-    setText(countLabel, answer_->exact ? QStringLiteral("Ходов до решения: %1").arg(length)
-                                       : QStringLiteral("Ходов до решения: не больше %1").arg(length));
+    const QString count = answer_->exact ? QStringLiteral("Ходов до решения: %1").arg(length)
+                                         : QStringLiteral("Ходов до решения: не больше %1").arg(length);
+    setText(countLabel, count);
     if (length == 0) {
         setText(nextLabel, QString());
         setHinted(-1);
+        announceText(count);
         return;
     }
     const int cell = answer_->moves.front();
-    setText(nextLabel, QStringLiteral("Следующий ход: %1").arg(shown_->tileAt(cell)));
+    QString next = QStringLiteral("Следующий ход: %1").arg(shown_->tileAt(cell));
+    if (picture_)
+        next += QStringLiteral(" (строка %1, столбец %2)").arg(shown_->row(cell) + 1).arg(shown_->column(cell) + 1);
+    setText(nextLabel, next);
     setHinted(cell);
+    announceText(count + QStringLiteral(", следующий ход: ") + next.section(QStringLiteral(": "), 1));
 }
 
 void HintWindow::placeBeside(const QRect& frame, const QRect& board)

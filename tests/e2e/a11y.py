@@ -154,6 +154,12 @@ class ScreenReaderGame(unittest.TestCase):
         bar = wait_for("the status bar", lambda: self.find(Atspi.Role.STATUS_BAR))
         board = self.new_3x3_game(table)
         self.keys(self.window, "h")
+        # The game may still rank: the first H asks, and Return answers "Да".
+        question = self.desktop.find_window('Игра "Зертанки"', pid=self.game.pid)
+        self.assertIsNotNone(self.find(Atspi.Role.LABEL,
+                                       "Игра с подсказкой в таблицу результатов не попадает. Показать подсказку?"))
+        self.keys(question, "Return")
+        self.desktop.window_gone('Игра "Зертанки"', pid=self.game.pid)
         count = lambda: (lambda t: int(t.split()[-1]) if t and t.split()[-1].isdigit() else None)(
             self.label_starting(COUNT))
         first = wait_for("the hint's count", count, timeout=60)

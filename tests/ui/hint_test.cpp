@@ -2,6 +2,7 @@
 // a game played with it left out of the results.
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
+#include "ui/accessibility.h"
 #include "ui/hint.h"
 #include "ui_fixture.h"
 
@@ -16,6 +17,21 @@ class HintTest : public WindowsTest {
 protected:
     HintWindow& hint() const { return form1->hintWindow(); }
     QString count() const { return hint().countLabel->text(); }
+
+    // H in a game that may rank: the question comes first, answered "Да" (or "Нет").
+    void askForHint(bool yes = true)
+    {
+        script.then([yes](QDialog& dialog) {
+            auto& box = static_cast<QMessageBox&>(dialog);
+            EXPECT_EQ(box.text(), QStringLiteral("Игра с подсказкой в таблицу результатов не попадает. Показать подсказку?"));
+            EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QStringLiteral("Да"));
+            EXPECT_EQ(box.button(QMessageBox::No)->text(), QStringLiteral("Нет"));
+            EXPECT_EQ(box.defaultButton(), box.button(QMessageBox::Yes)) << "Return is Да";
+            EXPECT_EQ(box.escapeButton(), box.button(QMessageBox::No)) << "Escape is Нет";
+            return static_cast<int>(yes ? QMessageBox::Yes : QMessageBox::No);
+        });
+        form1->hintAction->trigger();
+    }
 
     void chooseLayout(int cols, int rows)
     {
@@ -44,7 +60,7 @@ TEST_F(HintTest, TheCommandOpensTheWindowOnlyWhileAGameRunsAndClosesItAtAnyTime)
 
     form1->N5->trigger();
     EXPECT_TRUE(form1->hintAction->isEnabled());
-    form1->hintAction->trigger();
+    askForHint();
     EXPECT_TRUE(hint().isVisible());
     EXPECT_TRUE(form1->hintAction->isChecked());
     form1->hintAction->trigger();
@@ -67,7 +83,7 @@ TEST_F(HintTest, FollowingTheHintsSolvesASmallBoardOneMoveAtATimeAndTheGameIsNot
 {
     chooseLayout(3, 3);
     form1->N5->trigger();
-    form1->hintAction->trigger();
+    askForHint();
     ASSERT_TRUE(answered());
     EXPECT_EQ(hint().noteLabel->text(), QStringLiteral("Игра с подсказкой в таблицу результатов не попадает."));
     int left = movesLeft();
@@ -88,8 +104,8 @@ TEST_F(HintTest, FollowingTheHintsSolvesASmallBoardOneMoveAtATimeAndTheGameIsNot
         left = movesLeft();
     }
     EXPECT_EQ(left, 1);
-    ASSERT_EQ(script.log.size(), 2u); // the layout dialog, then the end of the game alone
-    EXPECT_EQ(script.log[1].text, QStringLiteral("Игра ЗАКОНЧЕНА"));
+    ASSERT_EQ(script.log.size(), 3u); // the layout dialog, the question, then the end of the game alone
+    EXPECT_EQ(script.log[2].text, QStringLiteral("Игра ЗАКОНЧЕНА\nВ таблицу результатов не попадает: была подсказка."));
     EXPECT_TRUE(hint().isVisible());
     EXPECT_EQ(count(), QStringLiteral("Игра не идёт."));
     EXPECT_EQ(form1->PaintBox1->outline(), std::nullopt);
@@ -99,7 +115,7 @@ TEST_F(HintTest, LeavingTheHintedWayAsksAgainAndTheOutlineNeverLingers)
 {
     chooseLayout(3, 3);
     form1->N5->trigger();
-    form1->hintAction->trigger();
+    askForHint();
     ASSERT_TRUE(answered());
     const int hinted = hint().hintedCell();
     const int empty = emptyCell();
@@ -127,7 +143,7 @@ TEST_F(HintTest, ABigBoardGetsABoundThatFollowingLowers)
 {
     form1->N5x51->trigger();
     form1->N5->trigger();
-    form1->hintAction->trigger();
+    askForHint();
     ASSERT_TRUE(answered());
     EXPECT_TRUE(count().startsWith(QStringLiteral("Ходов до решения: не больше "))) << count().toStdString();
     const int before = movesLeft();
@@ -138,18 +154,19 @@ TEST_F(HintTest, ABigBoardGetsABoundThatFollowingLowers)
 TEST_F(HintTest, AGameAfterOneWithTheHintIsRankedAgain)
 {
     chooseLayout(3, 3);
-    // Open at any moment of the game, even closed again before its end: not ranked.
+    // Shown at any moment of the game, even closed again at once: not ranked, and the end box says why.
     form1->N5->trigger();
+    askForHint();
     form1->hintAction->trigger();
-    form1->hintAction->trigger();
-    ASSERT_FALSE(hint().isVisible());
+    ASSERT_FALSE(hint().isVisible()) << "once shown, H closes it without asking";
     ResetBoard();
     SwapCells(7, 8);
     script.thenOk();
     clickCell(8);
-    ASSERT_EQ(script.log.size(), 2u); // the layout dialog and "Игра ЗАКОНЧЕНА"
+    ASSERT_EQ(script.log.size(), 3u); // the layout dialog, the question and the end box
+    EXPECT_EQ(script.log[2].text, QStringLiteral("Игра ЗАКОНЧЕНА\nВ таблицу результатов не попадает: была подсказка."));
 
-    // The next game, played without it, is.
+    // The next game, played without it, is, and its end box is as it always was.
     form1->N5->trigger();
     ResetBoard();
     SwapCells(7, 8);
@@ -159,24 +176,59 @@ TEST_F(HintTest, AGameAfterOneWithTheHintIsRankedAgain)
         return static_cast<int>(QDialog::Rejected);
     });
     clickCell(8);
-    EXPECT_EQ(script.log.size(), 4u);
+    ASSERT_EQ(script.log.size(), 5u);
+    EXPECT_EQ(script.log[3].text, QStringLiteral("Игра ЗАКОНЧЕНА"));
 }
 
-TEST_F(HintTest, AWindowOpenWhenTheGameStartsCountsAsUsed)
+TEST_F(HintTest, NoLeavesTheGameRankedAndOpensNothing)
 {
     chooseLayout(3, 3);
     form1->N5->trigger();
-    form1->hintAction->trigger();
-    form1->N5x51->trigger();
+    askForHint(false);
+    EXPECT_FALSE(hint().isVisible());
+    EXPECT_TRUE(form1->game().session().mayRank());
+    EXPECT_EQ(form1->PaintBox1->outline(), std::nullopt);
+}
+
+TEST_F(HintTest, AWindowOpenWhenANewGameStartsShowsNoCountUntilThePlayerAsksAgain)
+{
     chooseLayout(3, 3);
-    ASSERT_TRUE(hint().isVisible());
     form1->N5->trigger();
-    form1->hintAction->trigger();
-    ResetBoard();
-    SwapCells(7, 8);
-    script.thenOk();
-    clickCell(8);
-    EXPECT_EQ(script.log.size(), 3u); // two layout dialogs and "Игра ЗАКОНЧЕНА" only
+    askForHint();
+    ASSERT_TRUE(answered());
+    form1->N5->trigger();
+    ASSERT_TRUE(hint().isVisible());
+    EXPECT_TRUE(form1->game().session().mayRank()) << "a new game starts ranked";
+    EXPECT_EQ(count(), QStringLiteral("Подсказка не показана."));
+    EXPECT_TRUE(hint().showButton->isVisible());
+    EXPECT_EQ(form1->PaintBox1->outline(), std::nullopt);
+
+    // The window's button asks as H does; "Нет" keeps it so.
+    script.then([](QDialog&) { return static_cast<int>(QMessageBox::No); });
+    hint().showButton->click();
+    EXPECT_TRUE(form1->game().session().mayRank());
+    EXPECT_EQ(count(), QStringLiteral("Подсказка не показана."));
+    // H asks too (and does not close the window); "Да" shows the count.
+    askForHint();
+    EXPECT_FALSE(form1->game().session().mayRank());
+    ASSERT_TRUE(answered());
+    EXPECT_FALSE(hint().showButton->isVisible());
+    EXPECT_TRUE(count().startsWith(QStringLiteral("Ходов до решения: ")));
+}
+
+TEST_F(HintTest, InPictureModeTheNextTileIsNamedByItsPlaceToo)
+{
+    chooseLayout(3, 3);
+    form1->N8->setChecked(false);
+    form1->N5->trigger();
+    askForHint();
+    ASSERT_TRUE(answered());
+    const int cell = hint().hintedCell();
+    EXPECT_EQ(hint().nextLabel->text(), QStringLiteral("Следующий ход: %1 (строка %2, столбец %3)")
+                                            .arg(Board[static_cast<std::size_t>(cell)])
+                                            .arg(cell / 3 + 1)
+                                            .arg(cell % 3 + 1));
+    EXPECT_TRUE(lastAnnouncement(form1.get()).startsWith(QStringLiteral("Ходов до решения: "))) << "each answer is heard";
 }
 
 TEST(SolverCacheFolder, FollowsTheXdgRules)
@@ -203,7 +255,7 @@ TEST_F(HintTest, AnAnswerArrivingDuringAPeekDrawsNoOutlineOverTheGoal)
 {
     chooseLayout(3, 3);
     form1->N5->trigger();
-    form1->hintAction->trigger();
+    askForHint();
     ASSERT_TRUE(answered());
     ASSERT_TRUE(form1->PaintBox1->outline());
     form1->peek(true);
@@ -218,7 +270,7 @@ TEST_F(HintTest, ACommandRunDuringTheEndBoxCannotRankAHintedGame)
 {
     chooseLayout(3, 3);
     form1->N5->trigger();
-    form1->hintAction->trigger();
+    askForHint();
     form1->hintAction->trigger();
     ResetBoard();
     SwapCells(7, 8);
@@ -229,7 +281,7 @@ TEST_F(HintTest, ACommandRunDuringTheEndBoxCannotRankAHintedGame)
         return static_cast<int>(QMessageBox::Ok);
     });
     clickCell(8);
-    EXPECT_EQ(script.log.size(), 2u) << "the layout dialog and the end box only";
+    EXPECT_EQ(script.log.size(), 3u) << "the layout dialog, the question and the end box only";
 }
 
 TEST_F(HintTest, TheOutlineShowsOnAnyPicture)

@@ -145,7 +145,7 @@ TEST_F(PositionCommandsTest, AGameFromAGivenStartIsNotRankedAndTheNextNewGameIs)
     clickCell(8);
     ASSERT_TRUE(IsSolved());
     ASSERT_EQ(script.log.size(), 1u);
-    EXPECT_EQ(script.log[0].text, QStringLiteral("Игра ЗАКОНЧЕНА"));
+    EXPECT_EQ(script.log[0].text, QStringLiteral("Игра ЗАКОНЧЕНА\nВ таблицу результатов не попадает: позиция была задана."));
     EXPECT_FALSE(QFile::exists(workDir.filePath(ResultsFileName)));
     form1->history().writer().flush();
     const HistoryRead history = readHistory(HistoryFileName);

@@ -114,6 +114,7 @@ TEST_F(StatisticsTest, AGameWithTheHintIsKeptAndMarked)
 {
     chooseLayout(3, 3);
     form1->N5->trigger();
+    script.then([](QDialog&) { return static_cast<int>(QMessageBox::Yes); }); // the hint's question
     form1->hintAction->trigger();
     form1->hintAction->trigger();
     script.thenOk(); // "Игра ЗАКОНЧЕНА", and no victory dialog
