@@ -58,6 +58,9 @@ HelpWindow::HelpWindow(const QMenuBar& menus, QWidget* parent) : QDialog(parent)
     text->setObjectName(QStringLiteral("helpText"));
     text->setAccessibleName(QStringLiteral("Как играть"));
     text->setOpenLinks(false);
+    // Read as a document is: a caret the arrows move, so a screen reader reads it line by line and word by word.
+    text->setTextInteractionFlags(Qt::TextBrowserInteraction | Qt::TextSelectableByKeyboard);
+    text->setFocusPolicy(Qt::StrongFocus);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(text);
     resize(520, 480);
@@ -90,11 +93,19 @@ void HelpWindow::showEvent(QShowEvent* event)
         "<h3>Подсказка и взгляд на цель</h3>"
         "<p>«Подсказка» (H) во время игры открывает окно: сколько ходов осталось в лучшем случае и какая фишка "
         "начинает этот путь; она обведена на поле. На полях до 16 клеток число точное, на больших — длина "
-        "найденного решения («не больше»). Игра, во время которой подсказка была открыта, в таблицу результатов "
-        "не попадает.</p>"
+        "найденного решения («не больше»). Игра, в которой подсказка была показана, в таблицу результатов не "
+        "попадает: в такой игре подсказка сначала спросит, показывать ли её.</p>"
+        "<p>«Пауза» (P) останавливает часы и прячет поле; P ещё раз или щелчок по полю — продолжить. Игра, "
+        "которая шла при выходе из программы, сохраняется: при следующем запуске её продолжает F3. Все законченные "
+        "игры записываются в games.tsv; «Статистика» (Ctrl+T) показывает по ним показатели, график и каждую игру. "
+        "Ctrl+C копирует позицию, Ctrl+V начинает игру с позиции из буфера обмена (такая игра в таблицу не "
+        "попадает).</p>"
         "<p>Пока во время игры удерживается пробел, поле показывает собранную картинку или числа по порядку; "
         "это не ход, и часы идут.</p>").arg(commandKeys(menus_)));
     QDialog::showEvent(event);
+    // The text takes the keyboard with its caret at the start, as a document viewer opens.
+    text->moveCursor(QTextCursor::Start);
+    text->setFocus();
 }
 
 AboutBox::AboutBox(QWidget* parent) : QDialog(parent)

@@ -49,6 +49,20 @@ protected:
     }
 };
 
+TEST_F(HelpTest, TheHelpIsADocumentTheKeyboardAndAScreenReaderCanRead)
+{
+    form1->helpAction->trigger();
+    QTextBrowser* text = form1->helpWindow().text;
+    EXPECT_TRUE(text->textInteractionFlags() & Qt::TextSelectableByKeyboard) << "a caret the arrows move";
+    EXPECT_EQ(form1->helpWindow().focusWidget(), text) << "it takes the keyboard when it opens";
+    QAccessibleInterface* document = QAccessible::queryAccessibleInterface(text);
+    ASSERT_NE(document, nullptr);
+    ASSERT_NE(document->textInterface(), nullptr);
+    EXPECT_EQ(document->textInterface()->cursorPosition(), 0);
+    QTest::keyClick(text, Qt::Key_Down);
+    EXPECT_GT(document->textInterface()->cursorPosition(), 0);
+}
+
 TEST_F(HelpTest, TheHelpListsEveryCommandsKeysFromTheMenusThemselves)
 {
     form1->helpAction->trigger();
