@@ -11,9 +11,11 @@ BestResultsWindow::BestResultsWindow(QWidget* parent) : QDialog(parent)
 {
     setUpDialog(*this, "BestResultsWindow", QStringLiteral("Лучшие результаты"), QColor(155, 205, 255));
     constexpr int Margin = 8;
-    const int below = Margin + ResultsGrid::PanelSize.height();
     grid = new ResultsGrid(table_, this);
     grid->move(Margin, Margin);
+    // All ten places at once, where the victory dialog's panel shows eight.
+    grid->setVisibleRows(RankedRows);
+    const int below = Margin + grid->height();
     // Nothing to choose in a view that only shows.
     grid->StringGrid1->setSelectionMode(QAbstractItemView::NoSelection);
     emptyLabel = makeLabel(this, "emptyLabel", QStringLiteral("Результатов пока нет."), {2 * Margin, below + 10},

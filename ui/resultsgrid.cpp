@@ -4,7 +4,9 @@
 #include "look.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QToolTip>
 
 #include <array>
 #include <tuple>
@@ -57,10 +59,30 @@ ResultsGrid::ResultsGrid(ResultsTable& table, QWidget* parent) : QFrame(parent)
     StringGrid1->setWordWrap(false);
     StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    StringGrid1->viewport()->installEventFilter(this);
+}
+
+void ResultsGrid::setVisibleRows(int rows)
+{
+    const int grid = rows * StringGrid1->verticalHeader()->defaultSectionSize() + 2 * StringGrid1->frameWidth();
+    const int grown = grid - StringGrid1->height();
+    StringGrid1->resize(StringGrid1->width(), grid);
+    resize(width(), height() + grown);
 }
 
 bool ResultsGrid::eventFilter(QObject* watched, QEvent* event)
 {
+    // A name longer than its column is shown whole in a tooltip.
+    if (watched == StringGrid1->viewport() && event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = StringGrid1->indexAt(help->pos());
+        const QString text = index.data().toString();
+        if (index.isValid() && StringGrid1->fontMetrics().horizontalAdvance(text) + 6 > StringGrid1->columnWidth(index.column()))
+            QToolTip::showText(help->globalPos(), text, StringGrid1->viewport());
+        else
+            QToolTip::hideText();
+        return true;
+    }
     // Ctrl+Tab leaves the grid too, as it leaves any control that keeps Tab for itself.
     if (watched == StringGrid1 && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);

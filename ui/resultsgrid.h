@@ -22,6 +22,9 @@ public:
     QTableView* StringGrid1;
 
     void setColumnWidths();
+    // Makes the grid tall enough for `rows` rows, the panel growing with it: the victory dialog keeps the size
+    // it has, a window of the game's own shows every row of the table.
+    void setVisibleRows(int rows);
     // The columns' widths set, and the last row selected and scrolled into view.
     void selectLastRow();
 

@@ -8,6 +8,8 @@
 #include <QAccessible>
 #include <QFile>
 #include <QFileInfo>
+#include <QHelpEvent>
+#include <QToolTip>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,6 +113,30 @@ TEST_F(HelpTest, TheAboutBoxShowsTheBuildsVersionAndClosesWithEscape)
     });
     form1->aboutAction->trigger();
     EXPECT_EQ(script.log.size(), 1u);
+}
+
+TEST_F(HelpTest, TheBestResultsShowAllTenRowsAndLongNamesWhole)
+{
+    QByteArray file;
+    for (int i = 1; i <= 10; ++i)
+        file += (i == 1 ? QByteArray("A name far too long for the column it stands in") : "P" + QByteArray::number(i)) +
+                "\r\n15\r\n" + QByteArray::number(100 + i) + "\r\n0:01:00\r\n";
+    writeResults(file);
+    script.then([](QDialog& dialog) {
+        auto& view = static_cast<BestResultsWindow&>(dialog);
+        view.show();
+        QTableView* grid = view.grid->StringGrid1;
+        const QRect lastRow = grid->visualRect(grid->model()->index(9, NameColumn));
+        EXPECT_TRUE(grid->viewport()->rect().contains(lastRow)) << "the tenth row is seen without scrolling";
+        EXPECT_TRUE(view.rect().contains(view.closeButton->geometry()));
+        // The long name is told whole in a tooltip over its cell.
+        const QRect first = grid->visualRect(grid->model()->index(0, NameColumn));
+        QHelpEvent help(QEvent::ToolTip, first.center(), grid->viewport()->mapToGlobal(first.center()));
+        QApplication::sendEvent(grid->viewport(), &help);
+        EXPECT_EQ(QToolTip::text(), QStringLiteral("A name far too long for the column it stands in"));
+        return static_cast<int>(QDialog::Accepted);
+    });
+    form1->bestResultsAction->trigger();
 }
 
 TEST_F(HelpTest, TheBestResultsShowTheFilesRowsInOrderAndLeaveTheFileUntouched)
