@@ -229,6 +229,17 @@ void TForm1::createMenus()
     aboutAction = item(helpMenu, "aboutAction", QStringLiteral("О программе"), &TForm1::aboutActionTriggered);
     aboutAction->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
 
+    // A menu closed without a command, or by one that opens and closes a dialog, leaves the keyboard with the
+    // board, not on the menu bar where the arrows move nothing; moving on to the next menu keeps it in the bar.
+    for (QMenu* menu : {N1, N3, helpMenu}) {
+        connect(menu, &QMenu::aboutToHide, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (!MainMenu1->activeAction() && !QApplication::activePopupWidget() && !QApplication::activeModalWidget())
+                    PaintBox1->setFocus(Qt::OtherFocusReason);
+            });
+        });
+    }
+
     // F10 opens the menu bar at its first menu, as desktop programs do.
     auto* menuKey = new QAction(this);
     menuKey->setObjectName(QStringLiteral("MenuKey"));
@@ -425,6 +436,7 @@ void TForm1::N7Click()
     runModal(layoutDialog());
     // Stopping again changes nothing: the game stopped before the dialog and nothing starts one inside it.
     applyLayout(PaintBox1->size());
+    PaintBox1->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::N8Click()
