@@ -646,14 +646,7 @@ void TForm1::resumeActionTriggered()
         setSurfaceSize(defaultSize());
     }
     const Position& start = game.start;
-    QAction* square = start.cols != start.rows ? nullptr
-                      : start.cols == 4         ? N4x41
-                      : start.cols == 5         ? N5x51
-                      : start.cols == 6         ? N6x61
-                                                : nullptr;
-    (square ? square : N7)->setChecked(true);
-    setBoardLayout(start.cols, start.rows);
-    applyLayout(PaintBox1->size());
+    takeLayoutOf(start);
     const Tiles tiles = numberMode() ? Tiles::Numbers : Tiles::Picture;
     game_.setTiles(tiles);
     game_.restore(start, tiles, game.solution, game.time, game.ranking);
@@ -714,16 +707,21 @@ std::optional<Position> TForm1::lastStart() const
     return session.start();
 }
 
+void TForm1::takeLayoutOf(const Position& position)
+{
+    QAction* square = position.cols != position.rows ? nullptr
+                      : position.cols == 4            ? N4x41
+                      : position.cols == 5            ? N5x51
+                      : position.cols == 6            ? N6x61
+                                                      : nullptr;
+    (square ? square : N7)->setChecked(true);
+    setBoardLayout(position.cols, position.rows);
+    applyLayout(PaintBox1->size());
+}
+
 void TForm1::startGivenGame(const Position& start)
 {
-    QAction* square = start.cols != start.rows ? nullptr
-                      : start.cols == 4         ? N4x41
-                      : start.cols == 5         ? N5x51
-                      : start.cols == 6         ? N6x61
-                                                : nullptr;
-    (square ? square : N7)->setChecked(true);
-    setBoardLayout(start.cols, start.rows);
-    applyLayout(PaintBox1->size());
+    takeLayoutOf(start);
     game_.setTiles(numberMode() ? Tiles::Numbers : Tiles::Picture);
     game_.startFrom(start);
     history_->gameStarted(start);

@@ -147,6 +147,8 @@ private:
     QSize defaultSurface() const;
     BoardStyle boardStyle() const;
     void drawWholeBoard();
+    // The layout of a position's shape, taken as the layout commands take one: its item checked, the board fitted.
+    void takeLayoutOf(const Position& position);
     // A game from a given start: the layout changed to its shape as the layout commands do, then started at once.
     void startGivenGame(const Position& start);
     // The start of the current game, or of the last finished one; none before the first game.

@@ -11,28 +11,10 @@ import subprocess
 import sys
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from e2e import replayed  # noqa: E402
+
 BINARY = ""
-
-
-def replayed(start, moves):
-    """The board the moves in the players' notation lead to from a start, or None when a move has no tile."""
-    rows = [list(map(int, row.split())) for row in start.split("/")]
-    cols = len(rows[0])
-    board = [tile for row in rows for tile in row]
-    letters, i = [], 0
-    while i < len(moves):
-        letter, i = moves[i], i + 1
-        digits = ""
-        while i < len(moves) and moves[i].isdigit():
-            digits, i = digits + moves[i], i + 1
-        letters += [letter] * int(digits or 1)
-    for letter in letters:
-        empty = board.index(0)
-        cell = {"L": empty + 1, "R": empty - 1, "U": empty + cols, "D": empty - cols}[letter]
-        if cell < 0 or cell >= len(board) or (letter in "LR" and cell // cols != empty // cols):
-            return None
-        board[empty], board[cell] = board[cell], 0
-    return board
 
 
 def shortest_3x3(start):

@@ -17,33 +17,13 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e import Desktop, application_of, descendants, solve, wait_for  # noqa: E402
+from e2e import Desktop, application_of, descendants, replayed, solve, wait_for  # noqa: E402
 
 BINARY = ""
 LAYOUT_TITLE = "Другая раскладка:"
 MOVES = "Количество ходов:"
 COUNT = "Ходов до решения: "
 NEXT = "Следующий ход: "
-
-
-def replayed(start, solution):
-    """The board the moves in the players' notation lead to from a start."""
-    rows = [list(map(int, row.split())) for row in start.split("/")]
-    cols = len(rows[0])
-    board = [tile for row in rows for tile in row]
-    moves, i = [], 0
-    while i < len(solution):
-        letter, i = solution[i], i + 1
-        digits = ""
-        while i < len(solution) and solution[i].isdigit():
-            digits, i = digits + solution[i], i + 1
-        moves += [letter] * int(digits or 1)
-    for letter in moves:
-        empty = board.index(0)
-        # The tile moves in the letter's direction, into the empty cell: it comes from the other side.
-        cell = {"L": empty + 1, "R": empty - 1, "U": empty + cols, "D": empty - cols}[letter]
-        board[empty], board[cell] = board[cell], 0
-    return board
 
 
 def close_by_title_bar(display, window):

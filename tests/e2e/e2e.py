@@ -203,6 +203,28 @@ def solve(board, cols, rows):
     return list(reversed(presses))
 
 
+def replayed(start, solution):
+    """The board the moves in the players' notation lead to from a start, or None when a move has no tile."""
+    rows = [list(map(int, row.split())) for row in start.split("/")]
+    cols = len(rows[0])
+    board = [tile for row in rows for tile in row]
+    moves, i = [], 0
+    while i < len(solution):
+        letter, i = solution[i], i + 1
+        digits = ""
+        while i < len(solution) and solution[i].isdigit():
+            digits, i = digits + solution[i], i + 1
+        moves += [letter] * int(digits or 1)
+    for letter in moves:
+        empty = board.index(0)
+        # The tile moves in the letter's direction, into the empty cell: it comes from the other side.
+        cell = {"L": empty + 1, "R": empty - 1, "U": empty + cols, "D": empty - cols}[letter]
+        if cell < 0 or cell >= len(board) or (letter in "LR" and cell // cols != empty // cols):
+            return None
+        board[empty], board[cell] = board[cell], 0
+    return board
+
+
 class Game:
     """The running program, seen from its window."""
 

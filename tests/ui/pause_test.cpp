@@ -23,15 +23,6 @@ protected:
     QColor firstTileColour() const { return form1->PaintBox1->grab().toImage().pixelColor(CellWidth / 4, CellHeight / 4); }
     void press() { clickCell(emptyCell() % Cols == 0 ? emptyCell() + 1 : emptyCell() - 1); }
 
-    void playToTheEnd()
-    {
-        Solver solver("");
-        const auto answer = solver.solve(currentPosition());
-        ASSERT_TRUE(answer);
-        for (const int cell : answer->moves)
-            clickCell(cell);
-        ASSERT_TRUE(IsSolved());
-    }
 };
 
 TEST_F(PauseTest, APauseHidesTheBoardStopsTheClockAndIgnoresMovesUntilResumed)

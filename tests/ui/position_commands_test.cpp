@@ -26,16 +26,6 @@ protected:
 
     QString clipboard() const { return QGuiApplication::clipboard()->text(); }
 
-    // Plays the running game to the end by the fewest moves.
-    void playToTheEnd()
-    {
-        Solver solver("");
-        const auto answer = solver.solve(currentPosition());
-        ASSERT_TRUE(answer);
-        for (const int cell : answer->moves)
-            clickCell(cell);
-        ASSERT_TRUE(IsSolved());
-    }
 };
 
 TEST_F(PositionCommandsTest, CopyPutsTheBoardOnTheClipboardInTheNotation)

@@ -27,16 +27,6 @@ protected:
         });
     }
 
-    // Plays the running game to the end by the fewest moves, pressing the tiles as a player would.
-    void playToTheEnd()
-    {
-        Solver solver("");
-        const auto answer = solver.solve(currentPosition());
-        ASSERT_TRUE(answer);
-        for (const int cell : answer->moves)
-            clickCell(cell);
-        ASSERT_TRUE(IsSolved());
-    }
 
     HistoryRead history()
     {

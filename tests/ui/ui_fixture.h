@@ -4,6 +4,7 @@
 #include "core/board.h"
 #include "core/gameplay.h"
 #include "render/geometry.h"
+#include "solver/solver.h"
 #include "support/render/render_fixture.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -152,6 +153,17 @@ protected:
     {
         const QPoint at(cell % Cols * CellWidth + CellWidth / 2, cell / Cols * CellHeight + CellHeight / 2);
         QTest::mouseClick(form1->PaintBox1, Qt::LeftButton, {}, at);
+    }
+
+    // Plays the running game to the end by the fewest moves, pressing the tiles as a player would.
+    void playToTheEnd()
+    {
+        Solver solver("");
+        const auto answer = solver.solve(currentPosition());
+        ASSERT_TRUE(answer);
+        for (const int cell : answer->moves)
+            clickCell(cell);
+        ASSERT_TRUE(IsSolved());
     }
 
     static int emptyCell() { return static_cast<int>(std::find(Board.begin(), Board.end(), 0) - Board.begin()); }
