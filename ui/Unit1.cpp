@@ -339,6 +339,9 @@ bool TForm1::event(QEvent* e)
         guarded(this, [&] { FormActivate(); });
     } else if (e->type() == QEvent::LocaleChange) {
         game_.setTimeFormat(timeFormatFromLocale(QLocale()));
+    } else if ((e->type() == QEvent::Move || e->type() == QEvent::Resize) && hintOpen()) {
+        // The hint window keeps beside the board wherever the window goes, and whatever its size.
+        QTimer::singleShot(0, this, [this] { placeHint(); });
     }
     return QMainWindow::event(e);
 }
@@ -497,11 +500,19 @@ void TForm1::hintActionTriggered()
             return;
         }
         if (!hintOpen()) {
-            hintWindow().placeBeside(frameGeometry(), QRect(PaintBox1->mapToGlobal(QPoint(0, 0)), PaintBox1->size()));
+            placeHint();
             hintWindow().show();
+            // Its frame is known only once the window manager has framed it: placed again then, so that its title
+            // bar stays inside the screen.
+            QTimer::singleShot(150, this, [this] { placeHint(); });
         }
     }
     updateHint();
+}
+
+void TForm1::placeHint()
+{
+    hintWindow().placeBeside(frameGeometry(), QRect(PaintBox1->mapToGlobal(QPoint(0, 0)), PaintBox1->size()));
 }
 
 bool TForm1::askForHint()

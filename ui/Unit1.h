@@ -158,6 +158,8 @@ private:
     // The first time the hint is asked for in a game that may rank, the player is asked whether to give that up;
     // true when the hint may be shown (the game then no longer ranks).
     bool askForHint();
+    // Puts the hint window beside the main window, inside the screen's available area.
+    void placeHint();
     // Outlines a cell of the board, or none for -1.
     void outlineCell(int cell);
 

@@ -231,6 +231,24 @@ TEST_F(HintTest, InPictureModeTheNextTileIsNamedByItsPlaceToo)
     EXPECT_TRUE(lastAnnouncement(form1.get()).startsWith(QStringLiteral("Ходов до решения: "))) << "each answer is heard";
 }
 
+TEST_F(HintTest, TheWindowStaysInsideTheScreenAndFollowsTheMainWindow)
+{
+    chooseLayout(3, 3);
+    form1->show();
+    form1->move(20, 20);
+    form1->N5->trigger();
+    askForHint();
+    const QRect screen = form1->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(hint().frameGeometry())) << "inside the screen's available area";
+    const QPoint before = hint().pos();
+    form1->move(60, 50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hint().pos() != before; }, 2000));
+    EXPECT_TRUE(screen.contains(hint().frameGeometry()));
+    EXPECT_FALSE(hint().frameGeometry().intersects(form1->frameGeometry()) &&
+                 screen.width() > form1->frameGeometry().width() + hint().frameGeometry().width())
+        << "beside the main window where the screen has room";
+}
+
 TEST(SolverCacheFolder, FollowsTheXdgRules)
 {
     const QByteArray cache = qgetenv("XDG_CACHE_HOME");
