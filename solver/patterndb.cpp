@@ -87,7 +87,7 @@ PatternDatabase::PatternDatabase(int cols, int rows, std::vector<std::uint8_t> t
 }
 
 std::optional<PatternDatabase> PatternDatabase::build(int cols, int rows, std::vector<std::uint8_t> tiles,
-                                                      StopFlags stop)
+                                                      StopFlags stop, std::atomic<std::size_t>* filled)
 {
     PatternDatabase db(cols, rows, std::move(tiles));
     const int n = cols * rows;
@@ -126,12 +126,19 @@ std::optional<PatternDatabase> PatternDatabase::build(int cols, int rows, std::v
         cells[i] = static_cast<std::uint8_t>(db.tiles_[static_cast<std::size_t>(i)] - 1);
     current[db.index_.rank(cells)] = static_cast<std::uint16_t>(1u << (n - 1));
 
+    std::size_t newlyFilled = 0;
     for (int depth = 0;; ++depth) {
         bool reached = false;
         for (std::size_t rank = 0; rank < size; ++rank) {
             // Asked every 65,536 placements, reached or not, so that a stop is seen within milliseconds.
-            if ((rank & 0xFFFF) == 0 && stop.raised())
-                return std::nullopt;
+            if ((rank & 0xFFFF) == 0) {
+                if (stop.raised())
+                    return std::nullopt;
+                if (filled) {
+                    filled->fetch_add(newlyFilled, std::memory_order_relaxed);
+                    newlyFilled = 0;
+                }
+            }
             std::uint32_t empties = current[rank] & ~static_cast<std::uint32_t>(seen[rank]);
             current[rank] = 0;
             if (empties == 0)
@@ -146,8 +153,10 @@ std::optional<PatternDatabase> PatternDatabase::build(int cols, int rows, std::v
                  grown = (empties | spread(empties)) & open)
                 empties = grown;
             seen[rank] = static_cast<std::uint16_t>(seen[rank] | empties);
-            if (db.table_[rank] == 0xFF)
+            if (db.table_[rank] == 0xFF) {
                 db.table_[rank] = static_cast<std::uint8_t>(depth);
+                ++newlyFilled;
+            }
             reached = true;
             for (int i = 0; i < k; ++i) {
                 const std::uint8_t from = cells[i];

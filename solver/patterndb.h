@@ -56,8 +56,10 @@ public:
     // Builds the table by a breadth-first search from the goal over the group's placements and the empty cell;
     // moves of other tiles cost nothing. Returns none when stopped first.
     // Precondition: cols * rows <= MaxExactCells; tiles are distinct numbers 1..cols*rows-1.
+    // `filled`, when given, counts the placements whose moves are known, as the build goes: its progress out of
+    // index().size().
     static std::optional<PatternDatabase> build(int cols, int rows, std::vector<std::uint8_t> tiles,
-                                                StopFlags stop = {});
+                                                StopFlags stop = {}, std::atomic<std::size_t>* filled = nullptr);
     // A table read back from its bytes (see bytes()), or none when they are not one for this shape and group:
     // another version, shape, group or size, or a checksum that does not match. The bytes become the table
     // itself: a table of megabytes is never held twice.

@@ -63,22 +63,25 @@ std::shared_ptr<const ExactSolver> Solver::exactSolver(int cols, int rows)
     const auto groups = ExactSolver::tileGroups(cols, rows);
     std::vector<std::optional<PatternDatabase>> tables(groups.size());
     std::vector<std::thread> builders;
+    buildFilled_.store(0);
     for (std::size_t g = 0; g < groups.size(); ++g) {
         const std::string path = cacheFolder_.empty() ? std::string() : tablePath(cols, rows, g);
         if (!path.empty())
             tables[g] = readTable(path, cols, rows, groups[g]);
         if (tables[g])
             continue;
+        buildTotal_.fetch_add(PlacementIndex(cols * rows, static_cast<int>(groups[g].size())).size());
         // Each missing table is built on a thread of its own: the two big ones of a 4x4 board take as long
         // together as one alone on two cores.
         builders.emplace_back([this, &tables, &groups, g, cols, rows, path] {
-            tables[g] = PatternDatabase::build(cols, rows, groups[g], StopFlags{&stopped_});
+            tables[g] = PatternDatabase::build(cols, rows, groups[g], StopFlags{&stopped_}, &buildFilled_);
             if (tables[g] && !path.empty())
                 writeTable(cacheFolder_, path, *tables[g]);
         });
     }
     for (std::thread& builder : builders)
         builder.join();
+    buildTotal_.store(0);
     std::vector<PatternDatabase> ready;
     for (std::optional<PatternDatabase>& table : tables) {
         if (!table)
@@ -88,6 +91,14 @@ std::shared_ptr<const ExactSolver> Solver::exactSolver(int cols, int rows)
     auto solver = std::make_shared<const ExactSolver>(cols, rows, std::move(ready));
     solvers_.emplace(std::pair{cols, rows}, solver);
     return solver;
+}
+
+std::optional<int> Solver::buildPercent() const
+{
+    const std::size_t total = buildTotal_.load();
+    if (total == 0)
+        return std::nullopt;
+    return static_cast<int>(std::min<std::size_t>(99, buildFilled_.load() * 100 / total));
 }
 
 std::optional<Answer> Solver::solve(const Position& position, const std::atomic<bool>* cancel)

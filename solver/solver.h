@@ -38,12 +38,17 @@ public:
     // written to the cache), or null when stopped first.
     std::shared_ptr<const ExactSolver> exactSolver(int cols, int rows);
 
+    // How far the tables being built are, in percent, while a build runs; none otherwise.
+    std::optional<int> buildPercent() const;
+
     // Where a shape's table for one group is kept.
     std::string tablePath(int cols, int rows, std::size_t group) const;
 
 private:
     std::string cacheFolder_;
     std::atomic<bool> stopped_{false};
+    std::atomic<std::size_t> buildFilled_{0};
+    std::atomic<std::size_t> buildTotal_{0};
     std::mutex mutex_;
     std::map<std::pair<int, int>, std::shared_ptr<const ExactSolver>> solvers_;
 };

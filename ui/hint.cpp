@@ -117,8 +117,20 @@ HintWindow::HintWindow(std::string cacheFolder, QWidget* parent)
     slowNotice_ = new QTimer(this);
     slowNotice_->setSingleShot(true);
     slowNotice_->setInterval(1000);
+    progress_ = new QTimer(this);
+    progress_->setInterval(250);
+    connect(progress_, &QTimer::timeout, this, [this] {
+        const std::optional<int> percent = search_.buildPercent();
+        if (!shown_ || answer_ || !percent)
+            return;
+        setText(countLabel, QStringLiteral("Готовлю таблицы: %1 %").arg(*percent));
+        if (!buildTold_) {
+            buildTold_ = true;
+            announceText(QStringLiteral("Готовлю таблицы подсказки для этого поля"));
+        }
+    });
     connect(slowNotice_, &QTimer::timeout, this, [this] {
-        if (shown_ && !answer_)
+        if (shown_ && !answer_ && !buildTold_)
             announceText(QStringLiteral("Ходов до решения: считаю…"));
     });
     connect(&search_, &HintSearch::answered, this,
@@ -182,6 +194,7 @@ void HintWindow::showPosition(const std::optional<Position>& position)
     showButton->setVisible(false);
     if (!position) {
         previous_.reset();
+        progress_->stop();
         search_.cancel();
         answer_.reset();
         setHinted(-1);
@@ -205,6 +218,7 @@ void HintWindow::showPosition(const std::optional<Position>& position)
     setHinted(-1);
     setText(countLabel, QStringLiteral("Ходов до решения: считаю…"));
     slowNotice_->start();
+    progress_->start();
     setText(nextLabel, QString());
     question_ = search_.ask(*position);
 }
@@ -212,6 +226,9 @@ void HintWindow::showPosition(const std::optional<Position>& position)
 void HintWindow::showAnswer()
 {
     slowNotice_->stop();
+    progress_->stop();
+    const QString built = buildTold_ ? QStringLiteral("Таблицы готовы. ") : QString();
+    buildTold_ = false;
     // A bound that is not exact may be longer than going back one move and following the last answer: the
     // shorter one is told, so the bound never rises by more than one a move.
     if (!answer_->exact && previous_ && shown_ && canSlide(*shown_, previous_->first.empty) &&
@@ -228,7 +245,7 @@ void HintWindow::showAnswer()
     if (length == 0) {
         setText(nextLabel, QString());
         setHinted(-1);
-        announceText(count);
+        announceText(built + count);
         return;
     }
     const int cell = answer_->moves.front();
@@ -237,7 +254,7 @@ void HintWindow::showAnswer()
         next += QStringLiteral(" (строка %1, столбец %2)").arg(shown_->row(cell) + 1).arg(shown_->column(cell) + 1);
     setText(nextLabel, next);
     setHinted(cell);
-    announceText(count + QStringLiteral(", следующий ход: ") + next.section(QStringLiteral(": "), 1));
+    announceText(built + count + QStringLiteral(", следующий ход: ") + next.section(QStringLiteral(": "), 1));
 }
 
 void HintWindow::placeBeside(const QRect& frame, const QRect& board)

@@ -35,6 +35,8 @@ public:
     unsigned ask(const Position& position);
     // Abandons any question.
     void cancel();
+    // How far the tables of the question's board are built, while they are.
+    std::optional<int> buildPercent() const { return solver_.buildPercent(); }
 
 signals:
     void answered(unsigned question, const zertanki::Position& position, const zertanki::Answer& answer);
@@ -103,6 +105,9 @@ private:
     // The shortest bound told for the position before the last move: a move off the hinted way costs at most one.
     std::optional<std::pair<Position, Answer>> previous_;
     QTimer* slowNotice_;
+    // Looks at the tables' build while an answer is awaited.
+    QTimer* progress_;
+    bool buildTold_ = false;
 };
 
 } // namespace zertanki

@@ -194,6 +194,24 @@ TEST(PatternDatabase, ABuildStoppedWhileItRunsEndsWithoutATable)
     EXPECT_FALSE(table);
 }
 
+TEST(Solver, ABuildTellsHowFarItIs)
+{
+    Solver solver("");
+    EXPECT_FALSE(solver.buildPercent()) << "no build runs";
+    std::thread build([&] { solver.exactSolver(4, 4); });
+    std::optional<int> seen;
+    for (int i = 0; i < 2000 && !seen; ++i) {
+        seen = solver.buildPercent();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    solver.stop();
+    build.join();
+    ASSERT_TRUE(seen);
+    EXPECT_GE(*seen, 0);
+    EXPECT_LE(*seen, 99);
+    EXPECT_FALSE(solver.buildPercent()) << "nothing builds once it has ended";
+}
+
 TEST(Solver, BigBoardsHintsAlwaysEndSolved)
 {
     std::mt19937 random(17);
