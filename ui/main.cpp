@@ -19,20 +19,27 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <thread>
 
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
-// The write end of the pipe a termination signal is told through; the event loop reads the other end.
-int signalPipe[2] = {-1, -1};
-
-void onTerminationSignal(int)
+// The signals that end a session. They are blocked in every thread and taken by one thread of their own that
+// waits for them, so that none of Qt's threads is ever interrupted in a call; it tells the event loop through a
+// socket pair.
+sigset_t endingSignals()
 {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    return set;
 }
+
+int signalPipe[2] = {-1, -1};
 
 // Qt gives up on a display it cannot open with a fatal message and a core dump; a player is told in one line.
 void startUpMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
@@ -101,6 +108,9 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    // Blocked before Qt starts its threads, which inherit the mask.
+    const sigset_t ending = endingSignals();
+    ::pthread_sigmask(SIG_BLOCK, &ending, nullptr);
     const QtMessageHandler usual = qInstallMessageHandler(startUpMessages);
     QApplication application(argc, argv);
     qInstallMessageHandler(usual);
@@ -126,12 +136,12 @@ int main(int argc, char* argv[])
             form1.keepUnfinishedGame();
             QCoreApplication::exit(0);
         });
-        struct sigaction action {};
-        action.sa_handler = onTerminationSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        ::sigaction(SIGTERM, &action, nullptr);
-        ::sigaction(SIGHUP, &action, nullptr);
+        std::thread([ending] {
+            for (int signal = 0; ::sigwait(&ending, &signal) == 0;) {
+                const char byte = 1;
+                [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+            }
+        }).detach();
     }
     form1.show();
     if (!folderProblem.isEmpty()) {
