@@ -37,6 +37,8 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <utility>
+
 namespace zertanki {
 namespace {
 
@@ -145,6 +147,11 @@ HelpWindow& TForm1::helpWindow()
 
 TForm1::~TForm1()
 {
+    // What calls back into the window goes while the window is whole: the hint window (closing, it brings the
+    // hint up to date) and the board (a screen reader asks it for the game's state, which the window holds).
+    delete std::exchange(hintWindow_, nullptr);
+    delete std::exchange(statisticsWindow_, nullptr);
+    delete std::exchange(PaintBox1, nullptr);
     Board.clear();
     Board.shrink_to_fit();
 }
