@@ -33,11 +33,13 @@ void ResetBoard()
 bool FindEmptyNeighbour(std::int16_t pos, std::int16_t& empty)
 {
     empty = -1;
-    if (pos < 0 || pos >= cellCount())
+    const int n = cellCount();
+    if (pos < 0 || pos >= n)
         return false;
-    const auto hole = static_cast<int>(std::find(Board.begin(), Board.end(), 0) - Board.begin());
-    if (hole < cellCount() && besideEachOther(Cols, pos, hole))
-        empty = static_cast<std::int16_t>(hole);
+    // Only the cells a row or a column away can be beside it; the position's rule says which of them are.
+    for (const int cell : {pos - Cols, pos - 1, pos + 1, pos + Cols})
+        if (cell >= 0 && cell < n && Board[static_cast<std::size_t>(cell)] == 0 && besideEachOther(Cols, pos, cell))
+            empty = static_cast<std::int16_t>(cell);
     return empty != -1;
 }
 

@@ -373,6 +373,11 @@ void replaceFile(const std::string& path, std::string_view bytes)
     syncFolder(folderOf(target));
 }
 
+void syncFolderOf(const std::string& path)
+{
+    syncFolder(folderOf(path));
+}
+
 void replaceName(const std::string& path, std::string_view bytes)
 {
     NewFile file(path + ".saving." + std::to_string(::getpid()));
@@ -381,7 +386,7 @@ void replaceName(const std::string& path, std::string_view bytes)
     file.write(bytes);
     file.syncAndClose();
     file.renameTo(path);
-    syncFolder(folderOf(path));
+    syncFolderOf(path);
 }
 
 } // namespace zertanki

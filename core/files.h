@@ -70,6 +70,9 @@ std::string realFile(const std::string& path);
 // the cause.
 void replaceFile(const std::string& path, std::string_view bytes);
 
+// Syncs the folder a file is in, so that a new name in it is on the disk too. Throws InOutError.
+void syncFolderOf(const std::string& path);
+
 // Puts a new file holding `bytes` at path, whatever the name stood for: written beside it under a name of this
 // process's own, synced, renamed over the name and the folder synced. A link of that name is replaced, never
 // written through, and nothing is written in place: for files the game alone makes (the solver's tables), where

@@ -93,14 +93,15 @@ void GamePlay::TryMove(std::int16_t pos)
     std::int16_t empty = -1;
     if (!FindEmptyNeighbour(pos, empty))
         return;
-    const Slide direction = slideOf(Position{Cols, Rows, {}, empty}, pos);
+    const Slide direction = slideOf(Cols, pos, empty);
     SwapCells(pos, empty);
-    session_.record(direction, clock_.now());
+    const auto now = clock_.now();
+    session_.record(direction, now);
     view_.redrawCells(pos, empty);
     ++MoveCount;
     showMoves();
     if (IsSolved()) {
-        session_.finish(clock_.now());
+        session_.finish(now);
         view_.finishGame();
     }
 }

@@ -297,12 +297,10 @@ void appendHistory(const std::string& path, const HistoryEntry& entry)
         refuse(path, causeOf(errno));
     if (!existed) {
         // A new file counts once its name is on the disk too.
-        const std::size_t slash = path.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
+        try {
+            syncFolderOf(path);
+        } catch (const InOutError& error) {
+            refuse(path, std::string("папка не записана на диск (") + error.what() + ")");
         }
     }
 }

@@ -157,11 +157,11 @@ bool canSlide(const Position& position, int cell)
     return besideEachOther(position.cols, cell, position.empty);
 }
 
-Slide slideOf(const Position& position, int cell)
+Slide slideOf(int cols, int from, int into)
 {
-    if (position.row(cell) == position.row(position.empty))
-        return position.empty < cell ? Slide::Left : Slide::Right;
-    return position.empty < cell ? Slide::Up : Slide::Down;
+    if (from / cols == into / cols)
+        return into < from ? Slide::Left : Slide::Right;
+    return into < from ? Slide::Up : Slide::Down;
 }
 
 int tileToSlide(const Position& position, Slide direction)

@@ -66,8 +66,14 @@ bool besideEachOther(int cols, int a, int b);
 // Whether the tile in cell is orthogonally next to the empty cell, so that it can slide into it.
 bool canSlide(const Position& position, int cell);
 
+// The direction a tile moves from cell `from` into the cell `into` beside it, on a board cols wide.
+// Precondition: besideEachOther(cols, from, into).
+Slide slideOf(int cols, int from, int into);
 // The direction the tile in cell moves when it slides into the empty cell. Precondition: canSlide.
-Slide slideOf(const Position& position, int cell);
+inline Slide slideOf(const Position& position, int cell)
+{
+    return slideOf(position.cols, cell, position.empty);
+}
 
 // The cell whose tile slides into the empty cell in that direction (Left takes the tile right of the empty
 // cell, Up the tile below it), or -1 when the empty cell has no tile on that side.

@@ -82,6 +82,8 @@ TEST_F(KeyboardTest, TheSolvingKeyRunsTheFinishOnceAndLaterKeysDoNothing)
     script.thenCancel(); // the victory dialog
     press(Qt::Key_Left);
     EXPECT_TRUE(IsSolved());
+    // The winning move is said before the end box takes the focus.
+    EXPECT_EQ(lastAnnouncement(form1->centralWidget()), QStringLiteral("Плитка 15 на месте, поле собрано"));
     EXPECT_EQ(script.log.size(), 2u);
     for (const ArrowCase& arrow : Arrows)
         press(arrow.key);
@@ -314,7 +316,7 @@ TEST_F(KeyboardTest, AScreenReaderReadsTheResultsGridsColumnsByTheirCaptions)
         EXPECT_EQ(grid->tableInterface()->columnDescription(c), captions[c - 1]);
 }
 
-TEST_F(KeyboardTest, AScreenReaderHearsAMoveThatCannotBeMadeAndTheWinningMove)
+TEST_F(KeyboardTest, AScreenReaderHearsAMoveThatCannotBeMade)
 {
     playWithTheEmptyCellAt(15);
     const Position board = currentPosition();
@@ -323,14 +325,6 @@ TEST_F(KeyboardTest, AScreenReaderHearsAMoveThatCannotBeMadeAndTheWinningMove)
     EXPECT_EQ(currentPosition(), board) << "and nothing changes";
     clickCell(0); // a tile far from the empty cell
     EXPECT_EQ(lastAnnouncement(form1->centralWidget()), QStringLiteral("Хода нет"));
-
-    form1->N5->trigger();
-    ResetBoard();
-    SwapCells(14, 15);
-    script.thenOk(); // "Игра ЗАКОНЧЕНА"
-    script.thenCancel(); // the victory dialog
-    press(Qt::Key_Left);
-    EXPECT_EQ(lastAnnouncement(form1->centralWidget()), QStringLiteral("Плитка 15 на месте, поле собрано"));
 }
 
 TEST_F(KeyboardTest, TheVictoryDialogHasANameAndTellsTheResult)
