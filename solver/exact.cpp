@@ -10,7 +10,7 @@ namespace zertanki {
 namespace {
 
 constexpr int MaxGroups = 4;
-constexpr int MaxGroupTiles = 6;
+constexpr int MaxGroupTiles = 7;
 
 } // namespace
 
@@ -20,16 +20,17 @@ public:
     ExactSearch(const ExactSolver& solver, const Position& position, StopFlags stop)
         : solver_(solver), stop_(stop), n_(position.cellCount())
     {
-        const int groups = static_cast<int>(solver.tables_.size());
+        const ExactSolver::Tables& tables = *solver.tables_;
+        const int groups = static_cast<int>(tables.size());
         for (int g = 0; g < groups; ++g) {
-            const auto& tiles = solver.tables_[static_cast<std::size_t>(g)].tiles();
+            const auto& tiles = tables[static_cast<std::size_t>(g)].tiles();
             for (std::size_t s = 0; s < tiles.size(); ++s) {
                 groupOf_[tiles[s]] = static_cast<std::uint8_t>(g);
                 slotOf_[tiles[s]] = static_cast<std::uint8_t>(s);
             }
         }
         groups_ = groups;
-        const int cols = solver.cols_;
+        const int cols = position.cols;
         for (int c = 0; c < n_; ++c) {
             int count = 0;
             const int column = c % cols;
@@ -83,8 +84,7 @@ private:
 
     int lookup(int group, const std::uint8_t* cells) const
     {
-        const PatternDatabase& table = solver_.tables_[static_cast<std::size_t>(group)];
-        return table.movesAt(table.index().rank(cells));
+        return (*solver_.tables_)[static_cast<std::size_t>(group)].movesAt(cells);
     }
 
     void place(int tile, int cell)
@@ -175,9 +175,29 @@ private:
     Moves path_;
 };
 
-ExactSolver::ExactSolver(int cols, int rows, std::vector<PatternDatabase> tables)
-    : cols_(cols), rows_(rows), tables_(std::move(tables)), mirrored_(cols == rows)
+ExactSolver::ExactSolver(int cols, int rows, std::shared_ptr<const Tables> tables)
+    : cols_(cols), rows_(rows), transposed_(cols > rows), tables_(std::move(tables)), mirrored_(cols == rows)
 {
+}
+
+std::pair<int, int> ExactSolver::searchShape(int cols, int rows)
+{
+    return {std::min(cols, rows), std::max(cols, rows)};
+}
+
+Position ExactSolver::searched(const Position& position) const
+{
+    assert(position.cols == cols_ && position.rows == rows_);
+    if (!transposed_)
+        return position;
+    // A cell's image across the diagonal; the tile whose home is a cell's image takes that image's number.
+    const auto image = [this](int cell) { return (cell % cols_) * rows_ + cell / cols_; };
+    std::vector<std::uint8_t> cells(static_cast<std::size_t>(position.cellCount()));
+    for (int cell = 0; cell < position.cellCount(); ++cell) {
+        const int tile = position.tileAt(cell);
+        cells[static_cast<std::size_t>(image(cell))] = static_cast<std::uint8_t>(tile == 0 ? 0 : image(tile - 1) + 1);
+    }
+    return *positionFromCells(rows_, cols_, std::move(cells));
 }
 
 std::vector<std::vector<std::uint8_t>> ExactSolver::tileGroups(int cols, int rows)
@@ -189,18 +209,14 @@ std::vector<std::vector<std::uint8_t>> ExactSolver::tileGroups(int cols, int row
         {1, 5, 6, 9, 10, 13}, {7, 8, 11, 12, 14, 15}, {2, 3, 4}};
     if (cols == 4 && rows == 4)
         return FourByFour;
-    // Tiles taken in home order along the longer side, so each group lies in a compact band of the board.
+    assert(cols <= rows);
+    // Tiles taken in home order, row by row down the longer side, so each group lies in a compact band of the
+    // board. Seven tiles a group at most: 3x5 takes two of seven, whose tables (16 MB each) bring its hardest
+    // positions under a second, where three groups of five took up to 25 s.
     std::vector<std::uint8_t> order;
     const int n = cols * rows;
-    if (cols > rows) {
-        for (int c = 0; c < cols; ++c)
-            for (int r = 0; r < rows; ++r)
-                if (r * cols + c != n - 1)
-                    order.push_back(static_cast<std::uint8_t>(r * cols + c + 1));
-    } else {
-        for (int t = 1; t < n; ++t)
-            order.push_back(static_cast<std::uint8_t>(t));
-    }
+    for (int t = 1; t < n; ++t)
+        order.push_back(static_cast<std::uint8_t>(t));
     const int groups = (n - 1 + MaxGroupTiles - 1) / MaxGroupTiles;
     std::vector<std::vector<std::uint8_t>> result(static_cast<std::size_t>(groups));
     // Groups as even as the count allows: 8 tiles make 4 and 4, not 6 and 2.
@@ -217,19 +233,24 @@ std::vector<std::vector<std::uint8_t>> ExactSolver::tileGroups(int cols, int row
 
 int ExactSolver::lowerBound(const Position& position) const
 {
-    return ExactSearch(*this, position, {}).bound();
+    return ExactSearch(*this, searched(position), {}).bound();
 }
 
 std::optional<Moves> ExactSolver::solve(const Position& position, StopFlags stop) const
 {
-    assert(position.cols == cols_ && position.rows == rows_);
-    return ExactSearch(*this, position, stop).run();
+    std::optional<Moves> moves = ExactSearch(*this, searched(position), stop).run();
+    if (moves && transposed_) {
+        // Each move's cell back from the searched board (rows_ columns wide) to this one.
+        for (int& cell : *moves)
+            cell = (cell % rows_) * cols_ + cell / rows_;
+    }
+    return moves;
 }
 
 std::size_t ExactSolver::memoryBytes() const
 {
     std::size_t bytes = 0;
-    for (const PatternDatabase& table : tables_)
+    for (const PatternDatabase& table : *tables_)
         bytes += table.memoryBytes();
     return bytes;
 }

@@ -6,6 +6,7 @@
 #include "patterndb.h"
 
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -16,10 +17,18 @@ using Moves = std::vector<int>;
 
 class ExactSolver {
 public:
-    // The tables for one shape, one for each of tileGroups(cols, rows), in that order.
-    ExactSolver(int cols, int rows, std::vector<PatternDatabase> tables);
+    using Tables = std::vector<PatternDatabase>;
 
-    // The disjoint groups of tiles the tables are built for: every tile in exactly one group of at most six.
+    // The tables are those of searchShape(cols, rows), one for each of its tileGroups, in that order; a wide
+    // board shares them with its transpose.
+    ExactSolver(int cols, int rows, std::shared_ptr<const Tables> tables);
+
+    // The board searched for cols x rows: itself when no wider than tall, else its transpose, which has the same
+    // solutions turned across the diagonal; so 5x3 and 3x5 need one set of tables between them.
+    static std::pair<int, int> searchShape(int cols, int rows);
+    // The disjoint groups of tiles the tables of a searched shape are built for: every tile in exactly one group
+    // of at most seven.
+    // Precondition: (cols, rows) is a searchShape.
     static std::vector<std::vector<std::uint8_t>> tileGroups(int cols, int rows);
 
     int cols() const { return cols_; }
@@ -34,9 +43,13 @@ public:
 private:
     friend class ExactSearch;
 
+    // The position as searched: itself, or turned across the diagonal for a wide board.
+    Position searched(const Position& position) const;
+
     int cols_;
     int rows_;
-    std::vector<PatternDatabase> tables_;
+    bool transposed_;
+    std::shared_ptr<const Tables> tables_;
     bool mirrored_;
 };
 

@@ -4,6 +4,7 @@
 #include "core/checksum.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace zertanki {
@@ -11,7 +12,9 @@ namespace {
 
 constexpr char Magic[8] = {'Z', 'R', 'T', 'K', 'P', 'D', 'B', '\n'};
 // Raised whenever the table's layout or meaning changes, so an old cache is rebuilt rather than misread.
-constexpr std::uint32_t FormatVersion = 1;
+constexpr std::uint32_t FormatVersion = 2;
+// The most extra moves four bits hold; a placement needing more keeps this many, still a bound.
+constexpr int MaxExtra = 15;
 
 void put(std::string& out, std::uint64_t value, int bytes)
 {
@@ -50,7 +53,6 @@ std::uint64_t checksum(const char* data, std::size_t size)
 
 } // namespace
 
-
 PlacementIndex::PlacementIndex(int cells, int tiles) : cells_(cells), tiles_(tiles), size_(1)
 {
     for (int i = 0; i < tiles; ++i)
@@ -81,9 +83,31 @@ void PlacementIndex::unrank(std::size_t rank, std::uint8_t* cells) const
     }
 }
 
+namespace {
+
+// Two placements to a byte.
+std::size_t packedBytes(const PlacementIndex& index)
+{
+    return (index.size() + 1) / 2;
+}
+
+} // namespace
+
 PatternDatabase::PatternDatabase(int cols, int rows, std::vector<std::uint8_t> tiles)
     : cols_(cols), rows_(rows), tiles_(std::move(tiles)), index_(cols * rows, static_cast<int>(tiles_.size()))
 {
+    for (std::size_t i = 0; i < tiles_.size(); ++i) {
+        const int home = tiles_[i] - 1;
+        for (int cell = 0; cell < cols * rows; ++cell)
+            distance_[i][cell] =
+                static_cast<std::uint8_t>(std::abs(cell % cols - home % cols) + std::abs(cell / cols - home / cols));
+    }
+}
+
+std::size_t PatternDatabase::fileBytes(int cols, int rows, const std::vector<std::uint8_t>& tiles)
+{
+    const PlacementIndex index(cols * rows, static_cast<int>(tiles.size()));
+    return header(cols, rows, tiles, packedBytes(index)).size() + packedBytes(index) + 8;
 }
 
 std::optional<PatternDatabase> PatternDatabase::build(int cols, int rows, std::vector<std::uint8_t> tiles,
@@ -119,7 +143,7 @@ std::optional<PatternDatabase> PatternDatabase::build(int cols, int rows, std::v
     std::vector<std::uint16_t> seen(size);
     std::vector<std::uint16_t> current(size);
     std::vector<std::uint16_t> following(size);
-    db.table_.assign(size, 0xFF);
+    db.table_.assign(packedBytes(db.index_), 0);
 
     std::uint8_t cells[MaxExactCells];
     for (int i = 0; i < k; ++i)
@@ -152,11 +176,16 @@ std::optional<PatternDatabase> PatternDatabase::build(int cols, int rows, std::v
             for (std::uint32_t grown = (empties | spread(empties)) & open; grown != empties;
                  grown = (empties | spread(empties)) & open)
                 empties = grown;
-            seen[rank] = static_cast<std::uint16_t>(seen[rank] | empties);
-            if (db.table_[rank] == 0xFF) {
-                db.table_[rank] = static_cast<std::uint8_t>(depth);
+            // Breadth first, the first depth a placement is reached at is its moves.
+            if (seen[rank] == 0) {
+                int manhattan = 0;
+                for (int i = 0; i < k; ++i)
+                    manhattan += db.distance_[i][cells[i]];
+                const int extra = std::min((depth - manhattan) / 2, MaxExtra);
+                db.table_[rank >> 1] = static_cast<std::uint8_t>(db.table_[rank >> 1] | (extra << ((rank & 1) * 4)));
                 ++newlyFilled;
             }
+            seen[rank] = static_cast<std::uint16_t>(seen[rank] | empties);
             reached = true;
             for (int i = 0; i < k; ++i) {
                 const std::uint8_t from = cells[i];
@@ -188,9 +217,9 @@ std::optional<PatternDatabase> PatternDatabase::fromBytes(int cols, int rows, co
                                                           std::vector<std::uint8_t> bytes)
 {
     PatternDatabase db(cols, rows, tiles);
-    const std::string expected = header(cols, rows, tiles, db.index_.size());
+    const std::string expected = header(cols, rows, tiles, packedBytes(db.index_));
     const auto* data = reinterpret_cast<const char*>(bytes.data());
-    if (bytes.size() != expected.size() + db.index_.size() + 8 ||
+    if (bytes.size() != expected.size() + packedBytes(db.index_) + 8 ||
         std::string_view(data, expected.size()) != std::string_view(expected))
         return std::nullopt;
     const std::size_t body = bytes.size() - 8;
@@ -199,9 +228,6 @@ std::optional<PatternDatabase> PatternDatabase::fromBytes(int cols, int rows, co
     bytes.resize(body);
     bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(expected.size()));
     db.table_ = std::move(bytes);
-    // Every placement is reachable, so no entry can be left unset; a table with one is not ours.
-    if (std::find(db.table_.begin(), db.table_.end(), 0xFF) != db.table_.end())
-        return std::nullopt;
     return db;
 }
 

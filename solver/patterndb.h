@@ -65,6 +65,8 @@ public:
     // itself: a table of megabytes is never held twice.
     static std::optional<PatternDatabase> fromBytes(int cols, int rows, const std::vector<std::uint8_t>& tiles,
                                                     std::vector<std::uint8_t> bytes);
+    // The size of a table's file, header and checksum included.
+    static std::size_t fileBytes(int cols, int rows, const std::vector<std::uint8_t>& tiles);
     // The table with a header naming its format version, shape and group, and a checksum of the whole.
     std::string bytes() const;
 
@@ -72,8 +74,15 @@ public:
     int rows() const { return rows_; }
     const std::vector<std::uint8_t>& tiles() const { return tiles_; }
     const PlacementIndex& index() const { return index_; }
-    // Moves of the group's tiles from the placement numbered rank.
-    int movesAt(std::size_t rank) const { return table_[rank]; }
+    // Moves of the group's tiles from the placement where the i-th tile stands on cells[i].
+    int movesAt(const std::uint8_t* cells) const
+    {
+        const std::size_t rank = index_.rank(cells);
+        int manhattan = 0;
+        for (std::size_t i = 0; i < tiles_.size(); ++i)
+            manhattan += distance_[i][cells[i]];
+        return manhattan + 2 * ((table_[rank >> 1] >> ((rank & 1) * 4)) & 0xF);
+    }
     std::size_t memoryBytes() const { return table_.size(); }
 
 private:
@@ -83,8 +92,11 @@ private:
     int rows_ = 0;
     std::vector<std::uint8_t> tiles_;
     PlacementIndex index_;
+    // Each tile's distance from each cell to its home: the moves a placement needs at least.
+    std::uint8_t distance_[MaxExactCells][MaxExactCells] = {};
+    // For each placement, in four bits, half the moves it needs beyond its tiles' distances (the two always
+    // differ by an even number): a table of seven tiles on fifteen cells takes 16 MB instead of 32.
     std::vector<std::uint8_t> table_;
 };
-
 
 } // namespace zertanki

@@ -22,8 +22,8 @@ std::optional<PatternDatabase> readTable(const std::string& path, int cols, int 
     try {
         // A link named like a table is not one of ours: never followed, and replaced when the table is rebuilt.
         const ReadOnlyFile file(path, false);
-        const PlacementIndex index(cols * rows, static_cast<int>(tiles.size()));
-        if (file.kind() != ReadOnlyFile::Kind::Regular || file.size() > index.size() + MaxHeaderBytes)
+        if (file.kind() != ReadOnlyFile::Kind::Regular ||
+            file.size() > PatternDatabase::fileBytes(cols, rows, tiles) + MaxHeaderBytes)
             return std::nullopt;
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size()));
         if (file.readInto(0, reinterpret_cast<char*>(bytes.data()), bytes.size()) != bytes.size())
@@ -51,8 +51,9 @@ Solver::Solver(std::string cacheFolder) : cacheFolder_(std::move(cacheFolder)) {
 
 std::string Solver::tablePath(int cols, int rows, std::size_t group) const
 {
-    return cacheFolder_ + "/" + std::to_string(cols) + "x" + std::to_string(rows) + "-" + std::to_string(group + 1) +
-           ".table";
+    const auto [searchCols, searchRows] = ExactSolver::searchShape(cols, rows);
+    return cacheFolder_ + "/" + std::to_string(searchCols) + "x" + std::to_string(searchRows) + "-" +
+           std::to_string(group + 1) + ".table";
 }
 
 std::shared_ptr<const ExactSolver> Solver::exactSolver(int cols, int rows)
@@ -60,37 +61,49 @@ std::shared_ptr<const ExactSolver> Solver::exactSolver(int cols, int rows)
     const std::lock_guard lock(mutex_);
     if (const auto found = solvers_.find({cols, rows}); found != solvers_.end())
         return found->second;
+    const auto [searchCols, searchRows] = ExactSolver::searchShape(cols, rows);
+    std::shared_ptr<const ExactSolver::Tables> shared = tables(searchCols, searchRows);
+    if (!shared)
+        return nullptr;
+    auto solver = std::make_shared<const ExactSolver>(cols, rows, std::move(shared));
+    solvers_.emplace(std::pair{cols, rows}, solver);
+    return solver;
+}
+
+std::shared_ptr<const ExactSolver::Tables> Solver::tables(int cols, int rows)
+{
+    if (const auto kept = tables_.find({cols, rows}); kept != tables_.end())
+        return kept->second;
     const auto groups = ExactSolver::tileGroups(cols, rows);
-    std::vector<std::optional<PatternDatabase>> tables(groups.size());
+    std::vector<std::optional<PatternDatabase>> found(groups.size());
     std::vector<std::thread> builders;
     buildFilled_.store(0);
     for (std::size_t g = 0; g < groups.size(); ++g) {
         const std::string path = cacheFolder_.empty() ? std::string() : tablePath(cols, rows, g);
         if (!path.empty())
-            tables[g] = readTable(path, cols, rows, groups[g]);
-        if (tables[g])
+            found[g] = readTable(path, cols, rows, groups[g]);
+        if (found[g])
             continue;
         buildTotal_.fetch_add(PlacementIndex(cols * rows, static_cast<int>(groups[g].size())).size());
-        // Each missing table is built on a thread of its own: the two big ones of a 4x4 board take as long
+        // Each missing table is built on a thread of its own: the two big ones of a board take as long
         // together as one alone on two cores.
-        builders.emplace_back([this, &tables, &groups, g, cols, rows, path] {
-            tables[g] = PatternDatabase::build(cols, rows, groups[g], StopFlags{&stopped_}, &buildFilled_);
-            if (tables[g] && !path.empty())
-                writeTable(cacheFolder_, path, *tables[g]);
+        builders.emplace_back([this, &found, &groups, g, cols, rows, path] {
+            found[g] = PatternDatabase::build(cols, rows, groups[g], StopFlags{&stopped_}, &buildFilled_);
+            if (found[g] && !path.empty())
+                writeTable(cacheFolder_, path, *found[g]);
         });
     }
     for (std::thread& builder : builders)
         builder.join();
     buildTotal_.store(0);
-    std::vector<PatternDatabase> ready;
-    for (std::optional<PatternDatabase>& table : tables) {
+    auto ready = std::make_shared<ExactSolver::Tables>();
+    for (std::optional<PatternDatabase>& table : found) {
         if (!table)
             return nullptr;
-        ready.push_back(std::move(*table));
+        ready->push_back(std::move(*table));
     }
-    auto solver = std::make_shared<const ExactSolver>(cols, rows, std::move(ready));
-    solvers_.emplace(std::pair{cols, rows}, solver);
-    return solver;
+    tables_.emplace(std::pair{cols, rows}, ready);
+    return ready;
 }
 
 std::optional<int> Solver::buildPercent() const

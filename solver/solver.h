@@ -41,15 +41,19 @@ public:
     // How far the tables being built are, in percent, while a build runs; none otherwise.
     std::optional<int> buildPercent() const;
 
-    // Where a shape's table for one group is kept.
+    // Where a shape's table for one group is kept: a wide board's are its transpose's.
     std::string tablePath(int cols, int rows, std::size_t group) const;
 
 private:
+    // The tables of a searchShape, loaded or built; null when stopped first. Called with mutex_ held.
+    std::shared_ptr<const ExactSolver::Tables> tables(int cols, int rows);
+
     std::string cacheFolder_;
     std::atomic<bool> stopped_{false};
     std::atomic<std::size_t> buildFilled_{0};
     std::atomic<std::size_t> buildTotal_{0};
     std::mutex mutex_;
+    std::map<std::pair<int, int>, std::shared_ptr<const ExactSolver::Tables>> tables_;
     std::map<std::pair<int, int>, std::shared_ptr<const ExactSolver>> solvers_;
 };
 
