@@ -239,9 +239,18 @@ void TForm1::createMenus()
     // A menu closed without a command, or by one that opens and closes a dialog, leaves the keyboard with the
     // board, not on the menu bar where the arrows move nothing; moving on to the next menu keeps it in the bar.
     for (QMenu* menu : {N1, N3, helpMenu}) {
+        // Named for a screen reader, which says which menu it moved into; and while one is open the keyboard
+        // stays in the menu bar, so that a window manager giving the window back between two menus has the bar
+        // read, not the board.
+        menu->setAccessibleName(menu->title());
+        connect(menu, &QMenu::aboutToShow, this, [this] {
+            if (!MainMenu1->hasFocus())
+                MainMenu1->setFocus(Qt::MenuBarFocusReason);
+        });
         connect(menu, &QMenu::aboutToHide, this, [this] {
             QTimer::singleShot(0, this, [this] {
-                if (!MainMenu1->activeAction() && !QApplication::activePopupWidget() && !QApplication::activeModalWidget())
+                // Another menu open means the player moved on to it; a dialog open takes the keyboard itself.
+                if (!QApplication::activePopupWidget() && !QApplication::activeModalWidget())
                     PaintBox1->setFocus(Qt::OtherFocusReason);
             });
         });

@@ -1,4 +1,5 @@
-// Accessible interfaces for the board, the status bar and the announcements; the spin fields use Qt's own.
+// Accessible interfaces for the board, the status bar, the menus' commands and the announcements; the spin
+// fields use Qt's own.
 #include "accessibility.h"
 
 #include "render/geometry.h"
@@ -6,7 +7,10 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QAction>
 #include <QHash>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 
 namespace zertanki {
@@ -288,8 +292,122 @@ private:
     mutable PartCache<StatusPanel> panels_;
 };
 
+// A command in a menu or the menu bar, as Qt's own item is, but with its key told in the form screen readers on
+// this desktop read ("mnemonic;path;accelerator"): Qt's bare "Ctrl+D" is taken for a path and never spoken.
+class MenuItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    MenuItemAccessible(QWidget* owner, QAction* action) : owner_(owner), action_(action) {}
+
+    bool isValid() const override { return owner_ && action_; }
+    QObject* object() const override { return action_; }
+    QWindow* window() const override { return owner_ ? owner_->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(owner_); }
+    QAccessibleInterface* child(int index) const override
+    {
+        return index == 0 && action_->menu() ? QAccessible::queryAccessibleInterface(action_->menu()) : nullptr;
+    }
+    int childCount() const override { return action_->menu() ? 1 : 0; }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child && action_->menu() && child->object() == action_->menu() ? 0 : -1;
+    }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessible::Role role() const override
+    {
+        return action_->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        switch (t) {
+        case QAccessible::Name:
+            return QString(action_->text()).remove(QLatin1Char('&'));
+        case QAccessible::Accelerator:
+            return action_->shortcut().toString(QKeySequence::NativeText);
+        case QAccessible::Description:
+            return action_->statusTip();
+        default:
+            return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        QRect area;
+        if (auto* menu = qobject_cast<QMenu*>(owner_))
+            area = menu->actionGeometry(action_);
+        else if (auto* bar = qobject_cast<QMenuBar*>(owner_))
+            area = bar->actionGeometry(action_);
+        return area.isValid() ? QRect(owner_->mapToGlobal(area.topLeft()), area.size()) : QRect();
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.invisible = !owner_->isVisible() || !action_->isVisible();
+        s.disabled = action_->isSeparator() || !action_->isEnabled();
+        s.focusable = !s.disabled;
+        s.checkable = action_->isCheckable();
+        s.checked = action_->isChecked();
+        s.hasPopup = action_->menu() != nullptr;
+        if (auto* menu = qobject_cast<QMenu*>(owner_))
+            s.focused = menu->activeAction() == action_;
+        else if (auto* bar = qobject_cast<QMenuBar*>(owner_))
+            s.focused = bar->activeAction() == action_;
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+
+    QStringList actionNames() const override
+    {
+        if (action_->isSeparator())
+            return {};
+        return {action_->menu() ? showMenuAction() : pressAction()};
+    }
+    void doAction(const QString& name) override
+    {
+        if (!action_->isEnabled())
+            return;
+        if (name == pressAction()) {
+            action_->trigger();
+        } else if (name == showMenuAction()) {
+            if (action_->menu()->isVisible())
+                action_->menu()->hide();
+            else if (auto* menu = qobject_cast<QMenu*>(owner_))
+                menu->setActiveAction(action_);
+            else if (auto* bar = qobject_cast<QMenuBar*>(owner_))
+                bar->setActiveAction(action_);
+        }
+    }
+    QStringList keyBindingsForAction(const QString&) const override
+    {
+        const QString key = keyBindingText(action_->shortcut());
+        return key.isEmpty() ? QStringList() : QStringList{QStringLiteral(";;") + key};
+    }
+
+private:
+    QPointer<QWidget> owner_;
+    QPointer<QAction> action_;
+};
+
+// The menu or menu bar that shows an action, if any.
+QWidget* menuOf(QAction* action)
+{
+    for (QObject* shown : action->associatedObjects()) {
+        if ((qobject_cast<QMenu*>(shown) || qobject_cast<QMenuBar*>(shown)) &&
+            static_cast<QWidget*>(shown)->actions().contains(action))
+            return static_cast<QWidget*>(shown);
+    }
+    return nullptr;
+}
+
 QAccessibleInterface* makeInterface(const QString& className, QObject* object)
 {
+    if (auto* action = qobject_cast<QAction*>(object); action && className == QLatin1String("QAction")) {
+        QWidget* menu = menuOf(action);
+        return menu ? new MenuItemAccessible(menu, action) : nullptr;
+    }
     if (!object || !object->isWidgetType())
         return nullptr;
     auto* widget = static_cast<QWidget*>(object);
@@ -303,6 +421,27 @@ QAccessibleInterface* makeInterface(const QString& className, QObject* object)
 }
 
 } // namespace
+
+QString keyBindingText(const QKeySequence& keys)
+{
+    if (keys.isEmpty())
+        return {};
+    const QKeyCombination first = keys[0];
+    QString text;
+    const Qt::KeyboardModifiers modifiers = first.keyboardModifiers();
+    if (modifiers & Qt::ControlModifier)
+        text += QStringLiteral("<Control>");
+    if (modifiers & Qt::ShiftModifier)
+        text += QStringLiteral("<Shift>");
+    if (modifiers & Qt::AltModifier)
+        text += QStringLiteral("<Alt>");
+    if (modifiers & Qt::MetaModifier)
+        text += QStringLiteral("<Super>");
+    const QString key = QKeySequence(first.key()).toString(QKeySequence::PortableText);
+    // Letters by their lower-case key names, as the desktop's own key names have them.
+    text += key.size() == 1 ? key.toLower() : key;
+    return text;
+}
 
 void installAccessibility()
 {

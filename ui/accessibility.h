@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 
+class QKeySequence;
+class QString;
 class QWidget;
 
 namespace zertanki {
@@ -20,6 +22,9 @@ struct BoardShown {
     bool hidden = false;
 };
 using BoardSource = std::function<BoardShown()>;
+
+// A command's key as screen readers on this desktop read it: "<Control>d", "<Shift>F1", "h"; empty for none.
+QString keyBindingText(const QKeySequence& keys);
 
 // Installs the interfaces for the game's own widgets; called once, before the first window is shown.
 void installAccessibility();

@@ -129,6 +129,14 @@ TEST_F(KeyboardTest, EveryMenuCommandIsReachableAndHasAKeyOfItsOwn)
     for (QAction* action : reached) {
         const std::string name = action->text().toStdString();
         EXPECT_FALSE(action->shortcuts().isEmpty()) << name << " has no key";
+        // A screen reader reads the key with the command, in the form it takes accelerators in.
+        QAccessibleInterface* item = QAccessible::queryAccessibleInterface(action);
+        ASSERT_TRUE(item && item->actionInterface()) << name;
+        EXPECT_EQ(item->role(), QAccessible::MenuItem) << name;
+        EXPECT_EQ(item->text(QAccessible::Name), action->text()) << name;
+        EXPECT_EQ(item->actionInterface()->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
+                  QStringList{QStringLiteral(";;") + keyBindingText(action->shortcut())})
+            << name;
         for (const QKeySequence& key : action->shortcuts()) {
             EXPECT_FALSE(owners.contains(key)) << key.toString().toStdString() << " is both " << name << " and "
                                                << owners.value(key).toStdString();
@@ -142,6 +150,46 @@ TEST_F(KeyboardTest, EveryMenuCommandIsReachableAndHasAKeyOfItsOwn)
             EXPECT_TRUE(reached.contains(action)) << action->text().toStdString();
         }
     }
+}
+
+TEST(KeyBindingText, WritesKeysAsTheDesktopsScreenReadersReadThem)
+{
+    const std::pair<QKeySequence, const char*> cases[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_D), "<Control>d"},
+        {QKeySequence(Qt::Key_H), "h"},
+        {QKeySequence(Qt::Key_F2), "F2"},
+        {QKeySequence(Qt::SHIFT | Qt::Key_F1), "<Shift>F1"},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), "<Control><Shift>n"},
+        {QKeySequence(Qt::CTRL | Qt::Key_4), "<Control>4"},
+        {QKeySequence(Qt::Key_Pause), "Pause"},
+        {QKeySequence(), ""},
+    };
+    for (const auto& [keys, text] : cases)
+        EXPECT_EQ(keyBindingText(keys), QString::fromLatin1(text)) << keys.toString().toStdString();
+}
+
+TEST_F(KeyboardTest, TheKeyboardStaysInTheMenuBarWhileMenusAreOpenAndComesBackToTheBoard)
+{
+    form1->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form1.get()));
+    form1->activateWindow();
+    form1->PaintBox1->setFocus();
+    form1->MainMenu1->setActiveAction(form1->N3->menuAction());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form1->N3->isVisible(); }));
+    EXPECT_EQ(form1->focusWidget(), form1->MainMenu1);
+    // Right, from a command without a submenu, moves on to the next menu; the bar keeps the keyboard.
+    form1->N3->setActiveAction(form1->N3->actions().first());
+    QTest::keyClick(form1->N3, Qt::Key_Right);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form1->helpMenu->isVisible(); }));
+    EXPECT_FALSE(form1->N3->isVisible());
+    EXPECT_EQ(form1->focusWidget(), form1->MainMenu1);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(form1->helpMenu)->text(QAccessible::Name),
+              QStringLiteral("Справка"));
+    // Closed by Escape: the board has the keyboard again, the bar nothing highlighted.
+    QTest::keyClick(form1->helpMenu, Qt::Key_Escape);
+    // (The offscreen platform gives the window back no activation, so its focus widget is what tells.)
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form1->focusWidget() == form1->PaintBox1; }));
+    EXPECT_EQ(form1->MainMenu1->activeAction(), nullptr);
 }
 
 TEST_F(KeyboardTest, ReturnPressesOkInTheLayoutDialog)
