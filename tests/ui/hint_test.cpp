@@ -44,7 +44,11 @@ protected:
     // Waits for the worker's answer to show.
     ::testing::AssertionResult answered() const
     {
-        if (QTest::qWaitFor([this] { return !count().endsWith(QStringLiteral("считаю…")); }, 20000))
+        // Tables being built first show their progress instead: that is no answer yet.
+        const auto shown = [this] {
+            return count().startsWith(QStringLiteral("Ходов до решения: ")) && !count().endsWith(QStringLiteral("считаю…"));
+        };
+        if (QTest::qWaitFor(shown, 60000))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "no answer: " << count().toStdString();
     }
