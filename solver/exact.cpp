@@ -57,8 +57,11 @@ public:
         }
         for (int g = 0; g < groups_; ++g) {
             value_[g] = lookup(g, cells_[g]);
-            if (solver_.mirrored_)
+            sum_ += value_[g];
+            if (solver_.mirrored_) {
                 mirrorValue_[g] = lookup(g, mirrorCells_[g]);
+                mirrorSum_ += mirrorValue_[g];
+            }
         }
     }
 
@@ -97,31 +100,54 @@ private:
         }
     }
 
-    int heuristic() const
-    {
-        int sum = 0;
-        int mirrorSum = 0;
-        for (int g = 0; g < groups_; ++g) {
-            sum += value_[g];
-            mirrorSum += mirrorValue_[g];
-        }
-        return std::max(sum, mirrorSum);
-    }
+    int heuristic() const { return std::max(sum_, mirrorSum_); }
 
-    // Slides the tile at cell into the empty cell, updating the two table values it changes.
-    void move(int cell)
+    // What a move changed in the tables' values, to be put back as it was when the move is taken back.
+    struct Undo {
+        int group;
+        int value;
+        int mirrorGroup;
+        int mirrorValue;
+    };
+
+    // Slides the tile at cell into the empty cell: the cells only.
+    int slide(int cell)
     {
         const int tile = tileAt_[cell];
         tileAt_[empty_] = static_cast<std::uint8_t>(tile);
         tileAt_[cell] = 0;
-        const int to = empty_;
+        place(tile, empty_);
         empty_ = cell;
-        place(tile, to);
+        return tile;
+    }
+
+    // Slides the tile at cell into the empty cell, looking up the one or two table values it changes.
+    Undo move(int cell)
+    {
+        const int tile = slide(cell);
         const int g = groupOf_[tile];
+        Undo undo{g, value_[g], 0, 0};
         value_[g] = lookup(g, cells_[g]);
+        sum_ += value_[g] - undo.value;
         if (solver_.mirrored_) {
             const int mg = groupOf_[mirrorCell_[tile - 1] + 1];
+            undo.mirrorGroup = mg;
+            undo.mirrorValue = mirrorValue_[mg];
             mirrorValue_[mg] = lookup(mg, mirrorCells_[mg]);
+            mirrorSum_ += mirrorValue_[mg] - undo.mirrorValue;
+        }
+        return undo;
+    }
+
+    // Takes a move back: the tile now at cell returns, and the values are those kept, with no look-up.
+    void takeBack(int cell, const Undo& undo)
+    {
+        slide(cell);
+        sum_ += undo.value - value_[undo.group];
+        value_[undo.group] = undo.value;
+        if (solver_.mirrored_) {
+            mirrorSum_ += undo.mirrorValue - mirrorValue_[undo.mirrorGroup];
+            mirrorValue_[undo.mirrorGroup] = undo.mirrorValue;
         }
     }
 
@@ -144,12 +170,12 @@ private:
             const int cell = neighbours_[from][i];
             if (cell == previous)
                 continue;
-            move(cell);
+            const Undo undo = move(cell);
             path_.push_back(cell);
             if (dfs(depth + 1, limit, from))
                 return true;
             path_.pop_back();
-            move(from);
+            takeBack(from, undo);
         }
         return false;
     }
@@ -169,6 +195,8 @@ private:
     std::uint8_t mirrorCells_[MaxGroups][MaxGroupTiles] = {};
     std::array<int, MaxGroups> value_{};
     std::array<int, MaxGroups> mirrorValue_{};
+    int sum_ = 0;
+    int mirrorSum_ = 0;
     int next_ = Infinite;
     unsigned long long nodes_ = 0;
     bool stopped_ = false;

@@ -2,6 +2,7 @@
 // from any placement, whatever the other tiles do. Tables of disjoint groups add up to a lower bound.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -23,6 +24,16 @@ struct StopFlags {
     }
 };
 
+// The number of bits set in each byte. Counted by table rather than by the processor's instruction, which the
+// oldest machines the game runs on lack and the compiler then replaces by a call: a fifth of a search's time.
+inline constexpr std::array<std::uint8_t, 256> BitsIn = [] {
+    std::array<std::uint8_t, 256> bits{};
+    for (unsigned byte = 0; byte < 256; ++byte)
+        for (unsigned rest = byte; rest != 0; rest &= rest - 1)
+            ++bits[byte];
+    return bits;
+}();
+
 // The placements of k distinct cells out of n, numbered densely: n (n-1) ... (n-k+1) of them.
 class PlacementIndex {
 public:
@@ -37,7 +48,8 @@ public:
         std::size_t rank = 0;
         for (int i = 0; i < tiles_; ++i) {
             const unsigned cell = cells[i];
-            const auto below = static_cast<unsigned>(__builtin_popcount(used & ((1u << cell) - 1)));
+            const std::uint32_t lower = used & ((1u << cell) - 1);
+            const unsigned below = BitsIn[lower & 0xFF] + BitsIn[lower >> 8];
             rank = rank * static_cast<std::size_t>(cells_ - i) + (cell - below);
             used |= 1u << cell;
         }
