@@ -5,6 +5,7 @@
 #include "render/geometry.h"
 #include "solver/solver.h"
 #include "tests/support/solver/korf.h"
+#include "tests/support/solver/samples.h"
 #include "ui/Unit1.h"
 
 #include <benchmark/benchmark.h>
@@ -88,6 +89,19 @@ void BM_BuildTables4x4(benchmark::State& state)
 }
 BENCHMARK(BM_BuildTables4x4)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 
+// The first hint's wait on a board of 15 cells (3x5 and 5x3 share the tables): two tables of seven tiles.
+void BM_BuildTables3x5(benchmark::State& state)
+{
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        Solver solver("");
+        const auto exact = solver.exactSolver(3, 5);
+        bytes = exact ? exact->memoryBytes() : 0;
+    }
+    state.counters["table_MB"] = static_cast<double>(bytes) / 1e6;
+}
+BENCHMARK(BM_BuildTables3x5)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
 void BM_LoadTables4x4(benchmark::State& state)
 {
     const auto folder = std::filesystem::temp_directory_path() / "zertanki-bench-tables";
@@ -99,6 +113,40 @@ void BM_LoadTables4x4(benchmark::State& state)
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_LoadTables4x4)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// Hints on the slowest near-longest positions found for a board of 15 cells (3x5 or 5x3, by its arguments): one
+// iteration answers each of them; its slowest answer is the figure.
+void BM_HintNarrowHardest(benchmark::State& state)
+{
+    const int cols = static_cast<int>(state.range(0));
+    const int rows = static_cast<int>(state.range(1));
+    std::vector<testing::SolvedPosition> sample;
+    for (testing::SolvedPosition& kept : testing::readSolvedPositions(ZERTANKI_NARROW_HARDEST)) {
+        if (kept.position.cols == cols && kept.position.rows == rows)
+            sample.push_back(std::move(kept));
+    }
+    const auto exact = memorySolver().exactSolver(cols, rows);
+    if (sample.empty() || !exact) {
+        state.SkipWithError("the positions or the tables are missing");
+        return;
+    }
+    double slowest = 0;
+    for (auto _ : state) {
+        for (const auto& [length, position] : sample) {
+            const auto start = Clock::now();
+            const std::optional<Answer> answer = memorySolver().solve(position);
+            slowest = std::max(slowest, secondsSince(start));
+            if (!answer || answer->length() != length) {
+                state.SkipWithError("a length differs from the one found");
+                return;
+            }
+        }
+    }
+    state.counters["slowest_s"] = slowest;
+    state.counters["positions"] = static_cast<double>(sample.size());
+    state.counters["table_MB"] = static_cast<double>(exact->memoryBytes()) / 1e6;
+}
+BENCHMARK(BM_HintNarrowHardest)->Args({3, 5})->Args({5, 3})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // The median hint on the game's own 4x4 shuffles: one iteration answers 101 of them.
 void BM_Hint4x4Shuffles(benchmark::State& state)

@@ -3,13 +3,20 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cassert>
+#include <thread>
 
 namespace zertanki {
 
 namespace {
 
 constexpr int MaxGroups = 4;
+// Iterations this long are shared among the processor's cores (at most MaxWorkers), split below this many moves;
+// shorter ones end before threads would pay off.
+constexpr int ParallelFrom = 40;
+constexpr int SplitDepth = 3;
+constexpr unsigned MaxWorkers = 8;
 constexpr int MaxGroupTiles = 7;
 
 } // namespace
@@ -69,14 +76,19 @@ public:
 
     std::optional<Moves> run()
     {
+        const unsigned cores = std::min(std::thread::hardware_concurrency(), MaxWorkers);
         for (int limit = heuristic();;) {
             if (stop_.raised())
                 return std::nullopt;
             next_ = Infinite;
             path_.clear();
-            if (dfs(0, limit, -1))
+            if (cores > 1 && limit >= ParallelFrom) {
+                if (std::optional<Moves> found = runShared(limit, cores))
+                    return found;
+            } else if (dfs(0, limit, -1)) {
                 return path_;
-            if (stopped_)
+            }
+            if (stopped_ || stop_.raised())
                 return std::nullopt;
             limit = next_;
         }
@@ -151,6 +163,76 @@ private:
         }
     }
 
+    // One iteration shared among threads: the subtrees below the first SplitDepth moves, taken in order by
+    // whoever is free. The answer is the one the first subtree with a solution gives, as one thread searching
+    // them in order would; a subtree after it is abandoned, one before it searched to its end.
+    std::optional<Moves> runShared(int limit, unsigned cores)
+    {
+        std::vector<Moves> tasks;
+        collect(0, limit, -1, tasks);
+        std::vector<std::optional<Moves>> found(tasks.size());
+        std::vector<int> next(tasks.size(), Infinite);
+        std::atomic<std::size_t> taken{0};
+        std::atomic<std::size_t> first{tasks.size()};
+        const auto work = [&] {
+            for (std::size_t task = taken++; task < tasks.size() && task < first.load() && !stop_.raised();
+                 task = taken++) {
+                ExactSearch search(*this);
+                search.abandonAfter_ = &first;
+                search.task_ = task;
+                int previous = empty_;
+                for (const int cell : tasks[task]) {
+                    previous = search.empty_;
+                    search.move(cell);
+                    search.path_.push_back(cell);
+                }
+                if (search.dfs(SplitDepth, limit, previous)) {
+                    found[task] = std::move(search.path_);
+                    for (std::size_t seen = first.load(); task < seen && !first.compare_exchange_weak(seen, task);) {
+                    }
+                }
+                next[task] = search.next_;
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (unsigned i = 1; i < cores && i < tasks.size(); ++i)
+            helpers.emplace_back(work);
+        work();
+        for (std::thread& helper : helpers)
+            helper.join();
+        if (first.load() < tasks.size())
+            return std::move(found[first.load()]);
+        for (const int n : next)
+            next_ = std::min(next_, n);
+        return std::nullopt;
+    }
+
+    // The move sequences of SplitDepth moves the search goes down, in its order; next_ takes the bounds of those
+    // cut short before.
+    void collect(int depth, int limit, int previous, std::vector<Moves>& tasks)
+    {
+        const int f = depth + heuristic();
+        if (f > limit) {
+            next_ = std::min(next_, f);
+            return;
+        }
+        if (depth == SplitDepth) {
+            tasks.push_back(path_);
+            return;
+        }
+        const int from = empty_;
+        for (int i = 0; i < neighbourCount_[from]; ++i) {
+            const int cell = neighbours_[from][i];
+            if (cell == previous)
+                continue;
+            const Undo undo = move(cell);
+            path_.push_back(cell);
+            collect(depth + 1, limit, from, tasks);
+            path_.pop_back();
+            takeBack(from, undo);
+        }
+    }
+
     bool dfs(int depth, int limit, int previous)
     {
         const int h = heuristic();
@@ -161,7 +243,8 @@ private:
             next_ = std::min(next_, f);
             return false;
         }
-        if ((++nodes_ & 0xFFFF) == 0 && stop_.raised())
+        if ((++nodes_ & 0xFFFF) == 0 &&
+            (stop_.raised() || (abandonAfter_ && abandonAfter_->load(std::memory_order_relaxed) < task_)))
             stopped_ = true;
         if (stopped_)
             return false;
@@ -198,6 +281,10 @@ private:
     int sum_ = 0;
     int mirrorSum_ = 0;
     int next_ = Infinite;
+    // In a shared iteration: the first subtree known to hold a solution, and this search's subtree; a search
+    // of a later one gives up.
+    const std::atomic<std::size_t>* abandonAfter_ = nullptr;
+    std::size_t task_ = 0;
     unsigned long long nodes_ = 0;
     bool stopped_ = false;
     Moves path_;

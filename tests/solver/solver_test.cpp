@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <thread>
 #include <queue>
@@ -145,6 +146,57 @@ TEST(ExactSolver, ShortPositionsOfNarrowBoardsTakeTheirBreadthFirstDistance)
             EXPECT_TRUE(solves(position, *moves));
         }
     }
+}
+
+// The position turned across its diagonal: a 3x5 board becomes a 5x3 one, each tile numbered as its home's image.
+Position transposed(const Position& position)
+{
+    const auto image = [&](int cell) { return position.column(cell) * position.rows + position.row(cell); };
+    std::vector<std::uint8_t> cells(static_cast<std::size_t>(position.cellCount()));
+    for (int cell = 0; cell < position.cellCount(); ++cell) {
+        const int tile = position.tileAt(cell);
+        cells[static_cast<std::size_t>(image(cell))] = static_cast<std::uint8_t>(tile == 0 ? 0 : image(tile - 1) + 1);
+    }
+    return *positionFromCells(position.rows, position.cols, cells);
+}
+
+TEST(ExactSolver, AWideBoardTakesAsManyMovesAsItsTallTranspose)
+{
+    // Long positions of the 3x5 board (their lengths from its tables), and the same turned into 5x3 ones, which
+    // are searched through the 3x5 tables and must be answered on their own board.
+    const std::pair<const char*, int> cases[] = {
+        {"14 11 12/13 10 9/8 5 7/6 2 4/0 3 1", 74},
+        {"12 13 10/11 14 8/7 9 1/2 5 6/0 3 4", 72},
+        {"0 7 8/11 6 13/12 14 10/9 5 1/2 3 4", 60},
+    };
+    for (const auto& [text, length] : cases) {
+        const Position tall = *parsePosition(text);
+        const Position wide = transposed(tall);
+        for (const Position& position : {tall, wide}) {
+            const auto solver = sharedSolver().exactSolver(position.cols, position.rows);
+            ASSERT_TRUE(solver);
+            const std::optional<Moves> moves = solver->solve(position);
+            ASSERT_TRUE(moves);
+            EXPECT_EQ(static_cast<int>(moves->size()), length) << position.cols << "x" << position.rows << ": " << text;
+            EXPECT_TRUE(solves(position, *moves)) << text;
+            EXPECT_LE(solver->lowerBound(position), length);
+        }
+    }
+}
+
+TEST(ExactSolver, ASearchSharedAmongThreadsStopsWhenAsked)
+{
+    // One of the longest positions of 5x3 (78 moves), searched for seconds here: stopped after a moment, it
+    // returns nothing, and soon.
+    const Position position = *parsePosition("5 4 8 3 1/10 0 2 7 6/14 9 13 12 11");
+    const auto solver = sharedSolver().exactSolver(5, 3);
+    ASSERT_TRUE(solver);
+    std::atomic<bool> stop{false};
+    auto search = std::async(std::launch::async, [&] { return solver->solve(position, StopFlags{&stop}); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    stop = true;
+    ASSERT_EQ(search.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_FALSE(search.get());
 }
 
 TEST(ExactSolver, KorfsShorterInstancesTakeTheirPublishedLength)
