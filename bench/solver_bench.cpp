@@ -7,10 +7,12 @@
 #include "tests/support/solver/korf.h"
 #include "tests/support/solver/samples.h"
 #include "ui/Unit1.h"
+#include "ui/shell.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QMessageBox>
 
 #include <algorithm>
 #include <chrono>
@@ -209,7 +211,10 @@ void BM_PressWhileTheHintSearches(benchmark::State& state)
                                           [](const auto& a, const auto& b) { return a.length < b.length; });
     setCurrentPosition(hardest->position);
     form.Vid();
+    // The question before the first hint of a ranked game is answered "Да".
+    setModalHook([](QDialog&) -> std::optional<int> { return QMessageBox::Yes; });
     form.hintAction->trigger();
+    setModalHook({});
     double slowest = 0;
     for (auto _ : state) {
         const Position now = currentPosition();

@@ -12,8 +12,22 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace zertanki {
+namespace {
+
+// The worker, and the threads it starts (which take its priority), give way to the window: a search on every
+// core, or the tables being built, never keeps a press from being drawn at once. Each thread has its own nice
+// value here; where it cannot be lowered, the worker runs as it is.
+void giveWayToTheWindow()
+{
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+}
+
+} // namespace
 
 std::string solverCacheFolder()
 {
@@ -56,6 +70,7 @@ void HintSearch::cancel()
 
 void HintSearch::work()
 {
+    giveWayToTheWindow();
     for (;;) {
         Position position;
         unsigned question = 0;
