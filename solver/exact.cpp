@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cassert>
+#include <system_error>
 #include <thread>
 
 namespace zertanki {
@@ -17,6 +18,8 @@ constexpr int MaxGroups = 4;
 constexpr int ParallelFrom = 40;
 constexpr int SplitDepth = 3;
 constexpr unsigned MaxWorkers = 8;
+// A solution shorter than the split is found by an earlier iteration, which one thread searches alone.
+static_assert(ParallelFrom > SplitDepth);
 constexpr int MaxGroupTiles = 7;
 
 } // namespace
@@ -195,8 +198,12 @@ private:
             }
         };
         std::vector<std::thread> helpers;
-        for (unsigned i = 1; i < cores && i < tasks.size(); ++i)
-            helpers.emplace_back(work);
+        try {
+            for (unsigned i = 1; i < cores && i < tasks.size(); ++i)
+                helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            // No more threads to be had: those started, and this one, do the work.
+        }
         work();
         for (std::thread& helper : helpers)
             helper.join();

@@ -6,6 +6,7 @@
 #include "reduction.h"
 
 #include <filesystem>
+#include <system_error>
 #include <thread>
 
 namespace zertanki {
@@ -87,11 +88,17 @@ std::shared_ptr<const ExactSolver::Tables> Solver::tables(int cols, int rows)
         buildTotal_.fetch_add(PlacementIndex(cols * rows, static_cast<int>(groups[g].size())).size());
         // Each missing table is built on a thread of its own: the two big ones of a board take as long
         // together as one alone on two cores.
-        builders.emplace_back([this, &found, &groups, g, cols, rows, path] {
+        const auto buildOne = [this, &found, &groups, g, cols, rows, path] {
             found[g] = PatternDatabase::build(cols, rows, groups[g], StopFlags{&stopped_}, &buildFilled_);
             if (found[g] && !path.empty())
                 writeTable(cacheFolder_, path, *found[g]);
-        });
+        };
+        try {
+            builders.emplace_back(buildOne);
+        } catch (const std::system_error&) {
+            // No thread to be had: built here, after the others started.
+            buildOne();
+        }
     }
     for (std::thread& builder : builders)
         builder.join();
