@@ -140,15 +140,20 @@ std::optional<PatternDatabase> PatternDatabase::build(int cols, int rows, std::v
     };
 
     // For each placement: the empty cells already reached, and those reached at this depth and the next.
-    std::vector<std::uint16_t> seen(size);
-    std::vector<std::uint16_t> current(size);
-    std::vector<std::uint16_t> following(size);
+    // For each placement: the empty cells already reached, and those reached at this depth and the next, the
+    // two taking turns. Kept side by side, a placement's marks are one fetch from memory: the search reaches
+    // placements all over the table, and those fetches are most of its time.
+    struct Marks {
+        std::uint16_t seen;
+        std::uint16_t frontier[2];
+    };
+    std::vector<Marks> marks(size);
     db.table_.assign(packedBytes(db.index_), 0);
 
     std::uint8_t cells[MaxExactCells];
     for (int i = 0; i < k; ++i)
         cells[i] = static_cast<std::uint8_t>(db.tiles_[static_cast<std::size_t>(i)] - 1);
-    current[db.index_.rank(cells)] = static_cast<std::uint16_t>(1u << (n - 1));
+    marks[db.index_.rank(cells)].frontier[0] = static_cast<std::uint16_t>(1u << (n - 1));
 
     std::size_t newlyFilled = 0;
     for (int depth = 0;; ++depth) {
@@ -163,8 +168,9 @@ std::optional<PatternDatabase> PatternDatabase::build(int cols, int rows, std::v
                     newlyFilled = 0;
                 }
             }
-            std::uint32_t empties = current[rank] & ~static_cast<std::uint32_t>(seen[rank]);
-            current[rank] = 0;
+            Marks& here = marks[rank];
+            std::uint32_t empties = here.frontier[depth & 1] & ~static_cast<std::uint32_t>(here.seen);
+            here.frontier[depth & 1] = 0;
             if (empties == 0)
                 continue;
             db.index_.unrank(rank, cells);
@@ -172,12 +178,12 @@ std::optional<PatternDatabase> PatternDatabase::build(int cols, int rows, std::v
             for (int i = 0; i < k; ++i)
                 occupied |= 1u << cells[i];
             // The empty cell wanders among the other tiles for free: everything it reaches is this depth too.
-            const std::uint32_t open = full & ~occupied & ~static_cast<std::uint32_t>(seen[rank]);
+            const std::uint32_t open = full & ~occupied & ~static_cast<std::uint32_t>(here.seen);
             for (std::uint32_t grown = (empties | spread(empties)) & open; grown != empties;
                  grown = (empties | spread(empties)) & open)
                 empties = grown;
             // Breadth first, the first depth a placement is reached at is its moves.
-            if (seen[rank] == 0) {
+            if (here.seen == 0) {
                 int manhattan = 0;
                 for (int i = 0; i < k; ++i)
                     manhattan += db.distance_[i][cells[i]];
@@ -185,22 +191,23 @@ std::optional<PatternDatabase> PatternDatabase::build(int cols, int rows, std::v
                 db.table_[rank >> 1] = static_cast<std::uint8_t>(db.table_[rank >> 1] | (extra << ((rank & 1) * 4)));
                 ++newlyFilled;
             }
-            seen[rank] = static_cast<std::uint16_t>(seen[rank] | empties);
+            here.seen = static_cast<std::uint16_t>(here.seen | empties);
             reached = true;
             for (int i = 0; i < k; ++i) {
                 const std::uint8_t from = cells[i];
                 for (std::uint32_t to = neighbours[from] & empties; to != 0; to &= to - 1) {
                     cells[i] = static_cast<std::uint8_t>(__builtin_ctz(to));
                     const std::size_t next = db.index_.rank(cells);
-                    if (!(seen[next] & (1u << from)))
-                        following[next] = static_cast<std::uint16_t>(following[next] | (1u << from));
+                    Marks& there = marks[next];
+                    if (!(there.seen & (1u << from)))
+                        there.frontier[(depth + 1) & 1] =
+                            static_cast<std::uint16_t>(there.frontier[(depth + 1) & 1] | (1u << from));
                 }
                 cells[i] = from;
             }
         }
         if (!reached)
             break;
-        std::swap(current, following);
     }
     return db;
 }
