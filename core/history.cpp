@@ -65,13 +65,29 @@ bool plausibleDate(std::string_view date)
     return true;
 }
 
-bool movesWritten(std::string_view solution)
+// The moves a solution holds as written ("R3" is three), or none when it is not written in move letters. A line
+// whose writer was killed part-way ends in a solution cut short that still reads as moves: only this count,
+// checked against the moves column, tells it from a game.
+std::optional<std::int64_t> movesWritten(std::string_view solution)
 {
-    const auto letter = [](char c) { return c == 'U' || c == 'D' || c == 'L' || c == 'R'; };
-    for (const char c : solution)
-        if (!letter(c) && (c < '0' || c > '9'))
-            return false;
-    return solution.empty() || letter(solution.front());
+    constexpr std::int64_t MaxRun = 1'000'000'000;
+    std::int64_t total = 0;
+    for (std::size_t i = 0; i < solution.size();) {
+        const char c = solution[i++];
+        if (c != 'U' && c != 'D' && c != 'L' && c != 'R')
+            return std::nullopt;
+        std::int64_t run = 1;
+        if (i < solution.size() && solution[i] >= '0' && solution[i] <= '9') {
+            run = 0;
+            for (; i < solution.size() && solution[i] >= '0' && solution[i] <= '9'; ++i) {
+                run = run * 10 + (solution[i] - '0');
+                if (run > MaxRun)
+                    return std::nullopt;
+            }
+        }
+        total += run;
+    }
+    return total;
 }
 
 // Splits lines as they arrive, keeping at most one line's worth of bytes.
@@ -228,7 +244,7 @@ std::optional<HistoryEntry> parseHistoryLine(std::string_view line)
         entry.optimal = optimal;
     }
     const auto start = parsePosition(fields[7]);
-    if (!start || start->cols != entry.cols || start->rows != entry.rows || !movesWritten(fields[8]))
+    if (!start || start->cols != entry.cols || start->rows != entry.rows || movesWritten(fields[8]) != entry.moves)
         return std::nullopt;
     entry.start = fields[7];
     entry.solution = fields[8];

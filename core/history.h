@@ -38,7 +38,8 @@ struct HistoryEntry {
     Ranking ranking = Ranking::Ranked;
     std::optional<int> optimal;
     // In the players' notation, as stored: the start is checked to be a position of the board when read, the
-    // solution to be written in move letters; whether it replays is checked when it is replayed.
+    // solution to be written in move letters, as many as `moves` (a line cut short is no game); whether it
+    // replays is checked when it is replayed.
     std::string start;
     std::string solution;
 

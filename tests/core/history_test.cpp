@@ -89,6 +89,11 @@ TEST(HistoryLine, LinesTheGameDoesNotWriteAreRefused)
              "2026-12-15T21:04:05+03:00\t3x3\tnumbers\t2345\t2\tyes\t2\t1 2 3/4 5 6/0 7 7\tL2",
              "2026-12-15T21:04:05+03:00\t3x3\tnumbers\t2345\t2\tyes\t2\t1 2 3/4 5 6/0 7 8\tL2X",
              "2026-12-15T21:04:05+03:00\t3x3\tnumbers\t99999999999999999999\t2\tyes\t2\t1 2 3/4 5 6/0 7 8\tL2",
+             // The solution cut short by a writer killed part-way, or holding more moves than the game had.
+             "2026-12-15T21:04:05+03:00\t3x3\tnumbers\t2345\t2\tyes\t2\t1 2 3/4 5 6/0 7 8\tL",
+             "2026-12-15T21:04:05+03:00\t3x3\tnumbers\t2345\t2\tyes\t2\t1 2 3/4 5 6/0 7 8\t",
+             "2026-12-15T21:04:05+03:00\t3x3\tnumbers\t2345\t2\tyes\t2\t1 2 3/4 5 6/0 7 8\tL2R",
+             "2026-12-15T21:04:05+03:00\t3x3\tnumbers\t2345\t2\tyes\t2\t1 2 3/4 5 6/0 7 8\tL99999999999",
          })
         EXPECT_FALSE(parseHistoryLine(line)) << line;
 }
@@ -208,6 +213,7 @@ TEST_F(HistoryFile, AWriterKilledInTheMiddleCostsNoEarlierLine)
     big.solution = "UD" + std::string(0, 'x');
     for (int i = 0; i < 20000; ++i)
         big.solution += "LR";
+    big.moves = 40002;
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

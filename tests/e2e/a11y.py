@@ -279,9 +279,16 @@ class ScreenReaderGame(unittest.TestCase):
 
     def test_the_statistics_show_a_prepared_history_and_replay_a_game(self):
         header = "date\tboard\ttiles\ttime_ms\tmoves\tranked\toptimal\tstart\tsolution\n"
-        games = [("4x4", 30000 + 1000 * i, 40 + i, "yes", "1 2 3 4/5 6 7 8/9 10 11 12/13 14 0 15", "L")
-                 for i in range(6)]
-        games.append(("4x4", 5000, 12, "hint", "1 2 3 4/5 6 7 8/9 10 11 12/13 14 0 15", "L"))
+
+        def played(moves):
+            """A start one or two moves from solved, as the count's parity asks, and a solution of that many
+            moves going back and forth on the way home."""
+            if moves % 2:
+                return "1 2 3 4/5 6 7 8/9 10 11 12/13 14 0 15", "LR" * ((moves - 1) // 2) + "L"
+            return "1 2 3 4/5 6 7 8/9 10 11 12/13 0 14 15", "LR" * ((moves - 2) // 2) + "L2"
+
+        games = [("4x4", 30000 + 1000 * i, 40 + i, "yes", *played(40 + i)) for i in range(6)]
+        games.append(("4x4", 5000, 1, "hint", *played(1)))
         with open(os.path.join(self.workdir, "games.tsv"), "w", encoding="utf-8") as f:
             f.write(header)
             for shape, ms, moves, ranked, start, solution in games:

@@ -60,9 +60,17 @@ protected:
 
 HistoryEntry game(int cols, int rows, std::int64_t ms, int moves, Ranking ranking = Ranking::Ranked)
 {
-    // A real game of the board: one move from its solved board, so that it replays.
+    // A real game of the board, so that it replays: one or two moves from its solved board, as the count's
+    // parity asks, and there by going back and forth, so that its solution holds as many moves as the count.
     Position start = solvedPosition(cols, rows);
     slideInPlace(start, start.empty - 1);
+    std::string solution = "L";
+    if (moves % 2 == 0) {
+        slideInPlace(start, start.empty - 1);
+        solution = "L2";
+    }
+    for (int left = moves - (moves % 2 == 0 ? 2 : 1); left >= 2; left -= 2)
+        solution = "LR" + solution;
     HistoryEntry entry;
     entry.date = "2026-12-15T21:04:05+03:00";
     entry.cols = cols;
@@ -71,7 +79,7 @@ HistoryEntry game(int cols, int rows, std::int64_t ms, int moves, Ranking rankin
     entry.moves = moves;
     entry.ranking = ranking;
     entry.start = positionText(start);
-    entry.solution = "L";
+    entry.solution = solution;
     return entry;
 }
 
