@@ -191,6 +191,7 @@ private:
                 }
                 if (search.dfs(SplitDepth, limit, previous)) {
                     found[task] = std::move(search.path_);
+                    // This task becomes the first with a solution, unless an earlier one already is.
                     for (std::size_t seen = first.load(); task < seen && !first.compare_exchange_weak(seen, task);) {
                     }
                 }
