@@ -86,7 +86,9 @@ TForm1::TForm1(ResultsTable& results, std::optional<int> screenHeight, QWidget* 
     });
     createStatusBar();
     createMenus();
-    history_ = new GameHistory(HistoryFileName, solverCacheFolder(), this);
+    // One solver for the hint and the history's fewest moves: a board's tables are built once, not once each.
+    hintSolver_ = std::make_shared<Solver>(solverCacheFolder());
+    history_ = new GameHistory(HistoryFileName, hintSolver_, this);
     // A game the history could not keep is said so; the finish, the ranking and the results file go on.
     connect(history_, &GameHistory::failed, this, [this](const QString& message) { reportError(this, message); });
     Timer1 = new QTimer(this);
@@ -120,7 +122,7 @@ TForm3& TForm1::victoryDialog()
 HintWindow& TForm1::hintWindow()
 {
     if (!hintWindow_) {
-        hintWindow_ = new HintWindow(solverCacheFolder(), this);
+        hintWindow_ = new HintWindow(hintSolver_, this);
         connect(hintWindow_, &QDialog::finished, this, [this] { guarded(this, [&] { updateHint(); }); });
         connect(hintWindow_, &HintWindow::hintedCellChanged, this, &TForm1::outlineCell);
         connect(hintWindow_, &HintWindow::asked, this, [this] {

@@ -17,6 +17,8 @@
 #include <QMenuBar>
 #include <QTimer>
 
+#include <memory>
+
 namespace zertanki {
 
 class TForm2;
@@ -24,6 +26,7 @@ class TForm3;
 class HintWindow;
 class HelpWindow;
 class GameHistory;
+class Solver;
 class StatisticsWindow;
 
 class TForm1 : public QMainWindow, public GameView {
@@ -172,6 +175,7 @@ private:
     HintWindow* hintWindow_ = nullptr;
     HelpWindow* helpWindow_ = nullptr;
     StatisticsWindow* statisticsWindow_ = nullptr;
+    std::shared_ptr<Solver> hintSolver_;
     GameHistory* history_ = nullptr;
     bool hintOpen() const;
     bool activated_ = false;

@@ -34,8 +34,8 @@ std::string solverCacheFolder()
     return QFile::encodeName(xdgFolder("XDG_CACHE_HOME", QStringLiteral(".cache"))).toStdString();
 }
 
-HintSearch::HintSearch(std::string cacheFolder, QObject* parent)
-    : QObject(parent), solver_(std::move(cacheFolder)), worker_([this] { work(); })
+HintSearch::HintSearch(std::shared_ptr<Solver> solver, QObject* parent)
+    : QObject(parent), solver_(std::move(solver)), worker_([this] { work(); })
 {
 }
 
@@ -45,7 +45,7 @@ HintSearch::~HintSearch()
         const std::lock_guard lock(mutex_);
         quitting_ = true;
     }
-    solver_.stop();
+    solver_->stop();
     abandon_.store(true);
     wake_.notify_one();
     worker_.join();
@@ -84,7 +84,7 @@ void HintSearch::work()
             question = question_;
             abandon_.store(false);
         }
-        std::optional<Answer> answer = solver_.solve(position, &abandon_);
+        std::optional<Answer> answer = solver_->solve(position, &abandon_);
         if (!answer)
             continue;
         // Queued to the owner's thread, where the question's number tells a stale answer from the current one.
@@ -96,8 +96,8 @@ void HintSearch::work()
     }
 }
 
-HintWindow::HintWindow(std::string cacheFolder, QWidget* parent)
-    : QDialog(parent, Qt::Tool), search_(std::move(cacheFolder))
+HintWindow::HintWindow(std::shared_ptr<Solver> solver, QWidget* parent)
+    : QDialog(parent, Qt::Tool), search_(std::move(solver))
 {
     setObjectName(QStringLiteral("HintWindow"));
     setWindowTitle(QStringLiteral("Подсказка"));

@@ -25,10 +25,12 @@ std::string solverCacheFolder();
 
 // Runs one search at a time on a thread of its own; a new question abandons the one before, and only the
 // newest question's answer is handed back, on the thread that owns this object.
+// The searches of one window share its solver, so that a board's tables are built once, whoever asks first; the
+// first search destroyed stops the solver for all, so only searches that end together share one.
 class HintSearch : public QObject {
     Q_OBJECT
 public:
-    explicit HintSearch(std::string cacheFolder, QObject* parent = nullptr);
+    explicit HintSearch(std::shared_ptr<Solver> solver, QObject* parent = nullptr);
     ~HintSearch() override;
 
     // Asks about a position; returns the number the answer will carry.
@@ -36,7 +38,7 @@ public:
     // Abandons any question.
     void cancel();
     // How far the tables of the question's board are built, while they are.
-    std::optional<int> buildPercent() const { return solver_.buildPercent(); }
+    std::optional<int> buildPercent() const { return solver_->buildPercent(); }
 
 signals:
     void answered(unsigned question, const zertanki::Position& position, const zertanki::Answer& answer);
@@ -44,7 +46,7 @@ signals:
 private:
     void work();
 
-    Solver solver_;
+    std::shared_ptr<Solver> solver_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::optional<Position> pending_;
@@ -57,7 +59,7 @@ private:
 class HintWindow : public QDialog {
     Q_OBJECT
 public:
-    HintWindow(std::string cacheFolder, QWidget* parent = nullptr);
+    HintWindow(std::shared_ptr<Solver> solver, QWidget* parent = nullptr);
 
     QLabel* countLabel;
     QLabel* nextLabel;

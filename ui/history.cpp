@@ -61,8 +61,8 @@ void HistoryWriter::work()
     }
 }
 
-GameHistory::GameHistory(std::string path, std::string cacheFolder, QObject* parent)
-    : QObject(parent), cacheFolder_(std::move(cacheFolder)), writer_(std::move(path), this)
+GameHistory::GameHistory(std::string path, std::shared_ptr<Solver> solver, QObject* parent)
+    : QObject(parent), solver_(std::move(solver)), writer_(std::move(path), this)
 {
     connect(&writer_, &HistoryWriter::failed, this, &GameHistory::failed);
 }
@@ -77,7 +77,7 @@ void GameHistory::gameStarted(const Position& start)
         return;
     }
     if (!search_) {
-        search_ = std::make_unique<HintSearch>(cacheFolder_);
+        search_ = std::make_unique<HintSearch>(solver_);
         connect(search_.get(), &HintSearch::answered, this,
                 [this](unsigned question, const Position& position, const Answer& answer) {
                     if (question != question_ || !start_ || position != *start_ || !answer.exact)

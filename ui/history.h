@@ -50,7 +50,8 @@ inline constexpr int MaxOptimalCells = 16;
 class GameHistory : public QObject {
     Q_OBJECT
 public:
-    GameHistory(std::string path, std::string cacheFolder, QObject* parent = nullptr);
+    // The fewest moves are searched with `solver`, the one the window's hint uses.
+    GameHistory(std::string path, std::shared_ptr<Solver> solver, QObject* parent = nullptr);
 
     // A game started from `start`: its fewest moves are searched from now on, on small boards.
     void gameStarted(const Position& start);
@@ -65,7 +66,7 @@ signals:
     void optimalKnown(int moves);
 
 private:
-    std::string cacheFolder_;
+    std::shared_ptr<Solver> solver_;
     std::unique_ptr<HintSearch> search_;
     std::optional<Position> start_;
     unsigned question_ = 0;
