@@ -5,7 +5,7 @@
 #include "core/notation.h"
 #include "core/shuffle.h"
 #include "solver/solver.h"
-#include "tests/support/solver/korf.h"
+#include "tests/support/solver/solved.h"
 #include "ui/hint.h"
 
 #include <benchmark/benchmark.h>

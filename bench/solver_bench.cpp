@@ -4,8 +4,7 @@
 #include "core/shuffle.h"
 #include "render/geometry.h"
 #include "solver/solver.h"
-#include "tests/support/solver/korf.h"
-#include "tests/support/solver/samples.h"
+#include "tests/support/solver/solved.h"
 #include "ui/Unit1.h"
 #include "ui/shell.h"
 
@@ -79,30 +78,20 @@ void BM_Korf100(benchmark::State& state)
 }
 BENCHMARK(BM_Korf100)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
-void BM_BuildTables4x4(benchmark::State& state)
+// A board's tables built from nothing, the first hint's wait on it (columns and rows by the arguments; 3x5's
+// are 5x3's too): 4x4's three of 6, 6 and 3 tiles, 3x5's two of seven.
+void BM_BuildTables(benchmark::State& state)
 {
     std::size_t bytes = 0;
     for (auto _ : state) {
         Solver solver("");
-        const auto exact = solver.exactSolver(4, 4);
+        const auto exact = solver.exactSolver(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
         bytes = exact ? exact->memoryBytes() : 0;
     }
     state.counters["table_MB"] = static_cast<double>(bytes) / 1e6;
 }
-BENCHMARK(BM_BuildTables4x4)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
-
-// The first hint's wait on a board of 15 cells (3x5 and 5x3 share the tables): two tables of seven tiles.
-void BM_BuildTables3x5(benchmark::State& state)
-{
-    std::size_t bytes = 0;
-    for (auto _ : state) {
-        Solver solver("");
-        const auto exact = solver.exactSolver(3, 5);
-        bytes = exact ? exact->memoryBytes() : 0;
-    }
-    state.counters["table_MB"] = static_cast<double>(bytes) / 1e6;
-}
-BENCHMARK(BM_BuildTables3x5)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_BuildTables)->Args({4, 4})->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_BuildTables)->Args({3, 5})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 void BM_LoadTables4x4(benchmark::State& state)
 {

@@ -16,6 +16,17 @@ Position solvedPosition(int cols, int rows)
     return position;
 }
 
+Position transposed(const Position& position)
+{
+    const auto image = [&](int cell) { return transposedCell(position.cols, position.rows, cell); };
+    std::vector<std::uint8_t> cells(static_cast<std::size_t>(position.cellCount()));
+    for (int cell = 0; cell < position.cellCount(); ++cell) {
+        const int tile = position.tileAt(cell);
+        cells[static_cast<std::size_t>(image(cell))] = static_cast<std::uint8_t>(tile == 0 ? 0 : image(tile - 1) + 1);
+    }
+    return *positionFromCells(position.rows, position.cols, std::move(cells));
+}
+
 std::optional<Position> positionFromCells(int cols, int rows, std::vector<std::uint8_t> cells)
 {
     if (cols < 1 || rows < 1 || cols > 255 || rows > 255 || cells.size() != static_cast<std::size_t>(cols * rows))

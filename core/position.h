@@ -35,6 +35,15 @@ Position solvedPosition(int cols, int rows);
 // A position from its cells, or none unless they hold every number 0..n-1 once and the counts are 1 to 255.
 std::optional<Position> positionFromCells(int cols, int rows, std::vector<std::uint8_t> cells);
 
+// A cell of a cols x rows board seen across the main diagonal: its place on the rows x cols board.
+inline int transposedCell(int cols, int rows, int cell)
+{
+    return (cell % cols) * rows + cell / cols;
+}
+// The position seen across the main diagonal, each tile numbered as its home's image: the solved board stays
+// solved, and a solution of one, each move's cell transposed, is a solution of the other.
+Position transposed(const Position& position);
+
 // The numbers of a position's text, row by row, as players write them: rows separated by '/' or by line ends,
 // tiles by spaces, tabs or commas; blanks around and empty lines ignored. On a text that is not such a
 // rectangle of numbers, `cause` says why in Russian and the rest is unspecified.

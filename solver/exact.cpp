@@ -54,7 +54,7 @@ public:
                 neighbours_[c][count++] = static_cast<std::int8_t>(c + cols);
             neighbourCount_[c] = static_cast<std::int8_t>(count);
             // The mirror image swaps rows and columns; the tile whose home is a cell's image is that image + 1.
-            mirrorCell_[c] = static_cast<std::uint8_t>((c % cols) * cols + c / cols);
+            mirrorCell_[c] = static_cast<std::uint8_t>(transposedCell(cols, cols, c));
         }
         for (int c = 0; c < n_; ++c) {
             const int tile = position.tileAt(c);
@@ -228,6 +228,18 @@ private:
             tasks.push_back(path_);
             return;
         }
+        eachMove(previous, [&](int from) {
+            collect(depth + 1, limit, from, tasks);
+            return false;
+        });
+    }
+
+    // Makes each move from here in turn but the one that would undo the last (`previous` is where the empty
+    // cell was before it), with the path, and takes it back, until `visit` (given where the empty cell was)
+    // holds: that move is left made and true returned.
+    template <typename Visit>
+    bool eachMove(int previous, Visit visit)
+    {
         const int from = empty_;
         for (int i = 0; i < neighbourCount_[from]; ++i) {
             const int cell = neighbours_[from][i];
@@ -235,10 +247,12 @@ private:
                 continue;
             const Undo undo = move(cell);
             path_.push_back(cell);
-            collect(depth + 1, limit, from, tasks);
+            if (visit(from))
+                return true;
             path_.pop_back();
             takeBack(from, undo);
         }
+        return false;
     }
 
     bool dfs(int depth, int limit, int previous)
@@ -256,19 +270,7 @@ private:
             stopped_ = true;
         if (stopped_)
             return false;
-        const int from = empty_;
-        for (int i = 0; i < neighbourCount_[from]; ++i) {
-            const int cell = neighbours_[from][i];
-            if (cell == previous)
-                continue;
-            const Undo undo = move(cell);
-            path_.push_back(cell);
-            if (dfs(depth + 1, limit, from))
-                return true;
-            path_.pop_back();
-            takeBack(from, undo);
-        }
-        return false;
+        return eachMove(previous, [&](int from) { return dfs(depth + 1, limit, from); });
     }
 
     const ExactSolver& solver_;
@@ -311,16 +313,7 @@ std::pair<int, int> ExactSolver::searchShape(int cols, int rows)
 Position ExactSolver::searched(const Position& position) const
 {
     assert(position.cols == cols_ && position.rows == rows_);
-    if (!transposed_)
-        return position;
-    // A cell's image across the diagonal; the tile whose home is a cell's image takes that image's number.
-    const auto image = [this](int cell) { return (cell % cols_) * rows_ + cell / cols_; };
-    std::vector<std::uint8_t> cells(static_cast<std::size_t>(position.cellCount()));
-    for (int cell = 0; cell < position.cellCount(); ++cell) {
-        const int tile = position.tileAt(cell);
-        cells[static_cast<std::size_t>(image(cell))] = static_cast<std::uint8_t>(tile == 0 ? 0 : image(tile - 1) + 1);
-    }
-    return *positionFromCells(rows_, cols_, std::move(cells));
+    return transposed_ ? transposed(position) : position;
 }
 
 std::vector<std::vector<std::uint8_t>> ExactSolver::tileGroups(int cols, int rows)
@@ -365,7 +358,7 @@ std::optional<Moves> ExactSolver::solve(const Position& position, StopFlags stop
     if (moves && transposed_) {
         // Each move's cell back from the searched board (rows_ columns wide) to this one.
         for (int& cell : *moves)
-            cell = (cell % rows_) * cols_ + cell / rows_;
+            cell = transposedCell(rows_, cols_, cell);
     }
     return moves;
 }

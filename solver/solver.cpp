@@ -12,19 +12,15 @@
 namespace zertanki {
 namespace {
 
-// A table's header is a few dozen bytes; a file much larger than its table is not one.
-constexpr std::uint64_t MaxHeaderBytes = 128;
-
-// Reads a cached table, or none for anything that is not exactly one: missing, not a regular file, too large,
-// unreadable, or failing its own checks.
+// Reads a cached table, or none for anything that is not exactly one: missing, not a regular file, not the
+// table's size (never read then), unreadable, or failing its own checks.
 std::optional<PatternDatabase> readTable(const std::string& path, int cols, int rows,
                                          const std::vector<std::uint8_t>& tiles)
 {
     try {
         // A link named like a table is not one of ours: never followed, and replaced when the table is rebuilt.
         const ReadOnlyFile file(path, false);
-        if (file.kind() != ReadOnlyFile::Kind::Regular ||
-            file.size() > PatternDatabase::fileBytes(cols, rows, tiles) + MaxHeaderBytes)
+        if (file.kind() != ReadOnlyFile::Kind::Regular || file.size() != PatternDatabase::fileBytes(cols, rows, tiles))
             return std::nullopt;
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size()));
         if (file.readInto(0, reinterpret_cast<char*>(bytes.data()), bytes.size()) != bytes.size())

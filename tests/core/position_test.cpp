@@ -76,5 +76,22 @@ TEST(IsSolvable, FollowsTheParityOfTheBoardsWidth)
         EXPECT_EQ(isSolvable(at(c.board)), c.solvable) << c.board;
 }
 
+TEST(Transposed, TurnsTheBoardAcrossItsDiagonalKeepingItsSolutions)
+{
+    // Each tile takes its home's image: the solved board stays solved, a wide board becomes a tall one (the
+    // empty cell beside its home goes above it), and turning twice gives the position back.
+    EXPECT_EQ(positionText(transposed(at("1 2 3 4 5/6 7 8 9 10/11 12 13 14 0"))), "1 2 3/4 5 6/7 8 9/10 11 12/13 14 0");
+    EXPECT_EQ(positionText(transposed(at("1 2 3 4 5/6 7 8 9 10/11 12 13 0 14"))), "1 2 3/4 5 6/7 8 9/10 11 0/13 14 12");
+    const Position wide = at("5 4 8 3 1/10 0 2 7 6/14 9 13 12 11");
+    EXPECT_EQ(transposed(transposed(wide)), wide);
+    EXPECT_EQ(isSolvable(transposed(wide)), isSolvable(wide));
+    // A move is the same move turned: the tile right of the empty cell becomes the one below it.
+    Position moved = wide;
+    slideInPlace(moved, wide.empty + 1);
+    Position turned = transposed(wide);
+    slideInPlace(turned, transposedCell(wide.cols, wide.rows, wide.empty + 1));
+    EXPECT_EQ(turned, transposed(moved));
+}
+
 } // namespace
 } // namespace zertanki

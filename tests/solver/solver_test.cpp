@@ -2,7 +2,7 @@
 // damaged table files, and big boards whose hints must end solved.
 #include "solver/reduction.h"
 #include "solver/solver.h"
-#include "support/solver/korf.h"
+#include "support/solver/solved.h"
 
 #include <gtest/gtest.h>
 
@@ -146,18 +146,6 @@ TEST(ExactSolver, ShortPositionsOfNarrowBoardsTakeTheirBreadthFirstDistance)
             EXPECT_TRUE(solves(position, *moves));
         }
     }
-}
-
-// The position turned across its diagonal: a 3x5 board becomes a 5x3 one, each tile numbered as its home's image.
-Position transposed(const Position& position)
-{
-    const auto image = [&](int cell) { return position.column(cell) * position.rows + position.row(cell); };
-    std::vector<std::uint8_t> cells(static_cast<std::size_t>(position.cellCount()));
-    for (int cell = 0; cell < position.cellCount(); ++cell) {
-        const int tile = position.tileAt(cell);
-        cells[static_cast<std::size_t>(image(cell))] = static_cast<std::uint8_t>(tile == 0 ? 0 : image(tile - 1) + 1);
-    }
-    return *positionFromCells(position.rows, position.cols, cells);
 }
 
 TEST(ExactSolver, AWideBoardTakesAsManyMovesAsItsTallTranspose)
