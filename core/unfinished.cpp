@@ -1,10 +1,16 @@
 // The unfinished game's file: written from the session, read back with every part checked.
 #include "unfinished.h"
 
+#include "errors.h"
+#include "files.h"
 #include "notation.h"
 
+#include <cerrno>
 #include <charconv>
 #include <map>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zertanki {
 
@@ -17,6 +23,7 @@ UnfinishedGame unfinishedGame(const GameSession& session, std::string picture, s
     game.time = session.elapsed(now);
     game.ranking = session.ranking();
     game.start = *session.start();
+    game.paused = session.paused();
     for (const TimedMove& move : session.moves())
         game.solution.push_back(move.direction);
     return game;
@@ -33,6 +40,8 @@ std::string unfinishedText(const UnfinishedGame& game)
     out += std::string("ranked\t") + rankingName(game.ranking) + "\n";
     out += "start\t" + positionText(game.start) + "\n";
     out += "solution\t" + movesText(game.solution) + "\n";
+    if (game.paused)
+        out += "paused\tyes\n";
     return out;
 }
 
@@ -102,8 +111,136 @@ UnfinishedRead parseUnfinished(std::string_view text)
         return refuse("ходы не ведут от начальной позиции: один из них упирается в край поля");
     if (isSolved(*reached) && !moves.moves->empty())
         return refuse("эта игра уже решена");
+    if (isSolved(game.start) && moves.moves->empty())
+        return refuse("начальная позиция уже собрана");
     game.solution = std::move(*moves.moves);
+    if (const std::string* paused = value("paused")) {
+        if (*paused != "yes" && *paused != "no")
+            return refuse("paused «" + *paused + "»: бывает yes или no");
+        game.paused = *paused == "yes";
+    }
     return {std::move(game), {}};
+}
+
+std::vector<std::string_view> unfinishedParts(std::string_view text)
+{
+    std::vector<std::string_view> parts;
+    std::size_t begin = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        if (text.substr(at, end - at).starts_with("version\t") && at > begin) {
+            parts.push_back(text.substr(begin, at - begin));
+            begin = at;
+        }
+        at = end + 1;
+    }
+    if (begin < text.size())
+        parts.push_back(text.substr(begin));
+    // Parts of nothing but line ends hold no game.
+    std::erase_if(parts, [](std::string_view part) { return part.find_first_not_of("\r\n") == std::string_view::npos; });
+    return parts;
+}
+
+std::string withUnfinished(std::string_view text, const UnfinishedGame& game)
+{
+    const std::string added = unfinishedText(game);
+    std::vector<std::string_view> parts = unfinishedParts(text);
+    std::size_t size = added.size();
+    for (const std::string_view part : parts)
+        size += part.size() + 1;
+    std::size_t dropped = 0;
+    while (size > MaxUnfinishedBytes && dropped < parts.size())
+        size -= parts[dropped++].size() + 1;
+    std::string out;
+    for (std::size_t i = dropped; i < parts.size(); ++i) {
+        out += parts[i];
+        if (!out.ends_with('\n'))
+            out += '\n';
+    }
+    return out + added;
+}
+
+namespace {
+
+// The file's text as it stands: empty when it is missing or a link (replaced by name, never followed).
+// Throws FileRefused for a folder, a FIFO, a device, or a file over the bound.
+std::string readKeptText(const std::string& path)
+{
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        if (errno == ENOENT)
+            return {};
+        throw InOutError::fromErrno(errno);
+    }
+    if (S_ISLNK(status.st_mode))
+        return {};
+    const ReadOnlyFile file(path, false);
+    if (file.kind() == ReadOnlyFile::Kind::Missing)
+        return {};
+    if (file.kind() != ReadOnlyFile::Kind::Regular)
+        throw FileRefused(path + " — не обычный файл");
+    if (file.size() > MaxUnfinishedBytes)
+        throw FileRefused("файл " + path + " слишком большой");
+    std::string text(static_cast<std::size_t>(file.size()), '\0');
+    text.resize(file.readInto(0, text.data(), text.size()));
+    return text;
+}
+
+// Puts `text` at path by name, or removes the name when nothing is left to keep.
+void writeKeptText(const std::string& path, const std::string& text)
+{
+    if (!text.empty()) {
+        replaceName(path, text);
+        return;
+    }
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        throw InOutError::fromErrno(errno);
+    syncFolderOf(path);
+}
+
+} // namespace
+
+void keepUnfinished(const std::string& path, const UnfinishedGame& game)
+{
+    const FileLock lock(path);
+    writeKeptText(path, withUnfinished(readKeptText(path), game));
+}
+
+UnfinishedTaken takeUnfinished(const std::string& path, const UnfinishedGame* instead)
+{
+    const FileLock lock(path);
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 && errno == ENOENT)
+        return {std::nullopt, {}, true};
+    const std::string text = readKeptText(path);
+    std::vector<std::string_view> parts = unfinishedParts(text);
+    if (parts.empty())
+        return {std::nullopt, "в файле нет игры", false};
+    UnfinishedRead read = parseUnfinished(parts.back());
+    if (!read.game)
+        return {std::nullopt, std::move(read.cause), false};
+    parts.pop_back();
+    std::string rest;
+    for (const std::string_view part : parts) {
+        rest += part;
+        if (!rest.ends_with('\n'))
+            rest += '\n';
+    }
+    try {
+        writeKeptText(path, instead ? withUnfinished(rest, *instead) : rest);
+    } catch (const InOutError&) {
+        // A folder that cannot be written still lets its game be played: it stays in the file as well. A game
+        // to keep in its place cannot be, so nothing is taken.
+        if (instead)
+            throw;
+    }
+    return {std::move(read.game), {}, false};
+}
+
+bool hasUnfinished(const std::string& path)
+{
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
 }
 
 } // namespace zertanki

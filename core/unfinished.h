@@ -1,5 +1,6 @@
-// The game left running when the program ended, kept in unfinished.tsv until it is taken up again: one
-// "key<TAB>value" a line, UTF-8, the start and the moves in the players' notation.
+// The games left running when the program ended or another game replaced them, kept in unfinished.tsv until
+// each is taken up again: one "key<TAB>value" a line, UTF-8, the start and the moves in the players' notation;
+// each game begins at its "version" line, the most recently kept last.
 #pragma once
 
 #include "session.h"
@@ -24,6 +25,8 @@ struct UnfinishedGame {
     Ranking ranking = Ranking::Ranked;
     Position start;
     std::vector<Slide> solution;
+    // Left while paused: it comes back paused.
+    bool paused = false;
 
     bool operator==(const UnfinishedGame&) const = default;
 };
@@ -31,16 +34,46 @@ struct UnfinishedGame {
 // The running game of a session, at `now`. Precondition: session.running().
 UnfinishedGame unfinishedGame(const GameSession& session, std::string picture, std::chrono::milliseconds now);
 
-// The file's text: version, board, tiles, picture (in picture mode), time_ms, ranked, start, solution.
+// One game's text: version, board, tiles, picture (in picture mode), time_ms, ranked, start, solution, and
+// paused when it was.
 std::string unfinishedText(const UnfinishedGame& game);
 
-// The game a file's text holds, or the cause in Russian why it holds none: another version, a missing or
-// repeated key, a start that is no position of its board, moves that do not replay from it, or that already end
-// solved.
+// The game one game's text holds, or the cause in Russian why it holds none: another version, a missing or
+// repeated key, a start that is no position of its board or already solved, moves that do not replay from it,
+// or that already end solved.
 struct UnfinishedRead {
     std::optional<UnfinishedGame> game;
     std::string cause;
 };
 UnfinishedRead parseUnfinished(std::string_view text);
+
+// A file's text split into its games' texts, oldest first; anything before the first "version" line is a part
+// of its own.
+std::vector<std::string_view> unfinishedParts(std::string_view text);
+
+// The file's text with `game` kept after the games already in it; the oldest go when all would not fit the bound.
+std::string withUnfinished(std::string_view text, const UnfinishedGame& game);
+
+// What taking the most recently kept game out of the file found: the game, or the cause it is refused
+// (the file is then left as it was); missing when there is no file.
+struct UnfinishedTaken {
+    std::optional<UnfinishedGame> game;
+    std::string cause;
+    bool missing = false;
+};
+
+// Keeps `game` in the file at path after those kept before, under the file's lock, so that copies of the game
+// ending at once each keep theirs. The file is replaced by name, never written through a link. Throws
+// InOutError, or FileRefused when the name is not a file or another copy holds the lock too long.
+void keepUnfinished(const std::string& path, const UnfinishedGame& game);
+
+// Takes the most recently kept game out of the file at path, under its lock: the file keeps the rest, or goes
+// when none is left; where the file cannot be changed, the game is taken and stays in it too. With `instead`,
+// that game is kept in the same step (the game a resumed one replaces), or nothing is taken and this throws.
+// Throws as keepUnfinished does.
+UnfinishedTaken takeUnfinished(const std::string& path, const UnfinishedGame* instead = nullptr);
+
+// Whether the file at path holds anything to take up.
+bool hasUnfinished(const std::string& path);
 
 } // namespace zertanki

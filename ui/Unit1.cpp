@@ -37,6 +37,7 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <cstdio>
 #include <utility>
 
 namespace zertanki {
@@ -89,8 +90,9 @@ TForm1::TForm1(ResultsTable& results, std::optional<int> screenHeight, QWidget* 
     // One solver for the hint and the history's fewest moves: a board's tables are built once, not once each.
     hintSolver_ = std::make_shared<Solver>(solverCacheFolder());
     history_ = new GameHistory(HistoryFileName, hintSolver_, this);
-    // A game the history could not keep is said so; the finish, the ranking and the results file go on.
-    connect(history_, &GameHistory::failed, this, [this](const QString& message) { reportError(this, message); });
+    // A game the history could not keep is said so, without a box inside the finish's boxes; the finish, the
+    // ranking and the results file go on.
+    connect(history_, &GameHistory::failed, this, [this](const QString& message) { historyFailed(message); });
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     connectGuarded(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
@@ -165,7 +167,10 @@ void TForm1::createMenus()
     const auto item = [this](QMenu* menu, const char* name, const QString& text, void (TForm1::*handler)()) {
         QAction* action = menu->addAction(text);
         action->setObjectName(QString::fromLatin1(name));
-        connectGuarded(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        connect(action, &QAction::triggered, this, [this, handler] {
+            guarded(this, [&] { (this->*handler)(); });
+            keyboardBackToBoard();
+        });
         return action;
     };
 
@@ -229,7 +234,7 @@ void TForm1::createMenus()
     resumeAction =
         item(N3, "resumeAction", QStringLiteral("Продолжить прерванную игру"), &TForm1::resumeActionTriggered);
     resumeAction->setShortcut(QKeySequence(Qt::Key_F3));
-    resumeAction->setEnabled(QFileInfo::exists(QString::fromLatin1(UnfinishedFileName)));
+    resumeAction->setEnabled(hasUnfinished(UnfinishedFileName));
 
     helpMenu = MainMenu1->addMenu(QStringLiteral("Справка"));
     helpMenu->setObjectName(QStringLiteral("helpMenu"));
@@ -249,13 +254,7 @@ void TForm1::createMenus()
             if (!MainMenu1->hasFocus())
                 MainMenu1->setFocus(Qt::MenuBarFocusReason);
         });
-        connect(menu, &QMenu::aboutToHide, this, [this] {
-            QTimer::singleShot(0, this, [this] {
-                // Another menu open means the player moved on to it; a dialog open takes the keyboard itself.
-                if (!QApplication::activePopupWidget() && !QApplication::activeModalWidget())
-                    PaintBox1->setFocus(Qt::OtherFocusReason);
-            });
-        });
+        connect(menu, &QMenu::aboutToHide, this, [this] { QTimer::singleShot(0, this, [this] { keyboardBackToBoard(); }); });
     }
 
     // F10 opens the menu bar at its first menu, as desktop programs do.
@@ -266,6 +265,17 @@ void TForm1::createMenus()
     addAction(menuKey);
 }
 
+
+void TForm1::keyboardBackToBoard()
+{
+    // Another menu open means the player moved on to it; a dialog still open takes the keyboard itself. A box a
+    // command asked through gives the keyboard back to where it was before, which for a command chosen in a menu
+    // is the menu bar, where the arrows move nothing.
+    if (QApplication::activePopupWidget() || QApplication::activeModalWidget())
+        return;
+    if (QWidget* focused = focusWidget(); !focused || focused == MainMenu1)
+        PaintBox1->setFocus(Qt::OtherFocusReason);
+}
 
 void TForm1::createStatusBar()
 {
@@ -368,6 +378,8 @@ void TForm1::FormActivate()
 {
     if (results_.isEmpty())
         Igrok();
+    if (resumeAction->isEnabled())
+        showNoteWhenFree(QStringLiteral("Есть прерванная игра: F3"));
 }
 
 void TForm1::PaintBox1Paint()
@@ -400,8 +412,12 @@ bool TForm1::PaintBox1KeyDown(int key)
         peek(true);
         return true;
     }
-    if (game_.session().paused())
-        return slides.contains(key);
+    if (game_.session().paused()) {
+        if (!slides.contains(key))
+            return false;
+        announce(centralWidget(), QStringLiteral("Пауза: ход не сделан"));
+        return true;
+    }
     const auto slide = slides.constFind(key);
     if (slide == slides.cend())
         return false;
@@ -544,7 +560,17 @@ bool TForm1::askForHint()
     question.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
     question.setDefaultButton(QMessageBox::Yes);
     question.setEscapeButton(QMessageBox::No);
-    if (runModal(question) != QMessageBox::Yes)
+    // The clock stands while the question is up, as under the finish's boxes, and the board is hidden as in a
+    // pause, so that the time asked is never time to think for free.
+    const bool wasPaused = game_.session().paused();
+    game_.pause();
+    Vid();
+    const int answer = runModal(question);
+    if (!wasPaused && game_.session().paused()) {
+        game_.resume();
+        Vid();
+    }
+    if (answer != QMessageBox::Yes)
         return false;
     game_.markHinted();
     return true;
@@ -609,21 +635,39 @@ void TForm1::closeEvent(QCloseEvent* event)
     QMainWindow::closeEvent(event);
 }
 
-bool TForm1::keepUnfinishedGame()
+bool TForm1::keepUnfinishedGame(KeepFailure failure)
 {
     if (!game_.session().running())
         return true;
-    const UnfinishedGame unfinished =
-        unfinishedGame(game_.session(), QFile::encodeName(picturePath_).toStdString(), clock_.now());
     try {
-        replaceFile(UnfinishedFileName, unfinishedText(unfinished));
+        keepUnfinished(UnfinishedFileName, runningGame());
     } catch (const PlatformError& error) {
-        reportError(this, QStringLiteral("Прерванная игра не сохранена (%1): %2")
-                              .arg(QString::fromLatin1(UnfinishedFileName), QString::fromStdString(error.what())));
+        const QString message = QStringLiteral("Прерванная игра не сохранена (%1): %2")
+                                    .arg(QString::fromLatin1(UnfinishedFileName), QString::fromStdString(error.what()));
+        // On the way out no box is waited on: the process ends all the same, and standard error says why.
+        if (failure == KeepFailure::ToStandardError)
+            std::fprintf(stderr, "zertanki: %s\n", message.toLocal8Bit().constData());
+        else
+            reportError(this, message);
         return false;
     }
     resumeAction->setEnabled(true);
     return true;
+}
+
+UnfinishedGame TForm1::runningGame() const
+{
+    return unfinishedGame(game_.session(), QFile::encodeName(picturePath_).toStdString(), clock_.now());
+}
+
+bool TForm1::gameWorthKeeping() const
+{
+    return game_.session().running() && !game_.session().moves().empty();
+}
+
+bool TForm1::keepBeforeReplacing()
+{
+    return !gameWorthKeeping() || keepUnfinishedGame(KeepFailure::Box);
 }
 
 void TForm1::resumeActionTriggered()
@@ -633,25 +677,25 @@ void TForm1::resumeActionTriggered()
                             QStringLiteral("Прерванную игру продолжить нельзя: %1.").arg(cause), QMessageBox::Ok, this);
         runModal(refused);
     };
-    const std::string path = UnfinishedFileName;
-    std::string text;
-    {
-        const ReadOnlyFile file(path);
-        if (file.kind() == ReadOnlyFile::Kind::Missing) {
-            resumeAction->setEnabled(false);
-            return refuse(QStringLiteral("файла %1 больше нет").arg(QString::fromLatin1(UnfinishedFileName)));
-        }
-        if (file.kind() != ReadOnlyFile::Kind::Regular)
-            return refuse(QStringLiteral("%1 — не обычный файл").arg(QString::fromLatin1(UnfinishedFileName)));
-        if (file.size() > MaxUnfinishedBytes)
-            return refuse(QStringLiteral("файл %1 слишком большой").arg(QString::fromLatin1(UnfinishedFileName)));
-        text.resize(static_cast<std::size_t>(file.size()));
-        text.resize(file.readInto(0, text.data(), text.size()));
+    // The game on the board takes the resumed one's place in the same step: F3 twice swaps two games.
+    std::optional<UnfinishedGame> replaced;
+    if (gameWorthKeeping())
+        replaced = runningGame();
+    UnfinishedTaken taken;
+    try {
+        taken = takeUnfinished(UnfinishedFileName, replaced ? &*replaced : nullptr);
+    } catch (const FileRefused& error) {
+        return refuse(QString::fromStdString(error.what()));
+    } catch (const InOutError& error) {
+        return refuse(QStringLiteral("игру на поле сохранить нельзя (%1)").arg(QString::fromStdString(error.what())));
     }
-    const UnfinishedRead read = parseUnfinished(text);
-    if (!read.game)
-        return refuse(QString::fromStdString(read.cause));
-    const UnfinishedGame& game = *read.game;
+    if (taken.missing) {
+        resumeAction->setEnabled(false);
+        return refuse(QStringLiteral("файла %1 больше нет").arg(QString::fromLatin1(UnfinishedFileName)));
+    }
+    if (!taken.game)
+        return refuse(QString::fromStdString(taken.cause));
+    const UnfinishedGame& game = *taken.game;
 
     QString pictureProblem;
     QImage picture;
@@ -681,10 +725,11 @@ void TForm1::resumeActionTriggered()
     game_.restore(start, tiles, game.solution, game.time, game.ranking);
     history_->gameStarted(start);
     playAgainAction->setEnabled(true);
-    // Back on the board: the slot is free for the next interrupted game.
-    QFile::remove(QString::fromLatin1(UnfinishedFileName));
-    resumeAction->setEnabled(false);
+    resumeAction->setEnabled(hasUnfinished(UnfinishedFileName));
     announce(centralWidget(), QStringLiteral("Прерванная игра продолжается, %1 на %2").arg(Cols).arg(Rows));
+    // Left while paused, it comes back paused: the clock stands until the player goes on.
+    if (game.paused)
+        setPaused(true);
     if (!pictureProblem.isEmpty()) {
         QMessageBox box(QMessageBox::Warning, applicationTitle(), pictureProblem, QMessageBox::Ok, this);
         runModal(box);
@@ -693,7 +738,13 @@ void TForm1::resumeActionTriggered()
 
 void TForm1::copyPositionActionTriggered()
 {
+    // The hidden position of a paused game is not to be solved elsewhere while its clock stands.
+    if (game_.session().paused()) {
+        showNote(QStringLiteral("Позиция не скопирована: игра на паузе."));
+        return;
+    }
     QGuiApplication::clipboard()->setText(QString::fromStdString(positionText(currentPosition())));
+    announce(centralWidget(), QStringLiteral("Позиция скопирована"));
 }
 
 void TForm1::pastePositionActionTriggered()
@@ -711,6 +762,11 @@ void TForm1::pastePositionActionTriggered()
         PositionRead read = readPosition(text.toStdString());
         position = std::move(read.position);
         cause = std::move(read.cause);
+        // A game from the solved board could never end: no move leaves it and back.
+        if (position && isSolved(*position)) {
+            position.reset();
+            cause = "она уже собрана";
+        }
     }
     if (!position) {
         QMessageBox refused(QMessageBox::Warning, applicationTitle(),
@@ -719,12 +775,13 @@ void TForm1::pastePositionActionTriggered()
         runModal(refused);
         return;
     }
-    startGivenGame(*position);
+    if (keepBeforeReplacing())
+        startGivenGame(*position);
 }
 
 void TForm1::playAgainActionTriggered()
 {
-    if (const std::optional<Position> start = lastStart())
+    if (const std::optional<Position> start = lastStart(); start && keepBeforeReplacing())
         startGivenGame(*start);
 }
 
@@ -755,12 +812,41 @@ void TForm1::startGivenGame(const Position& start)
     game_.startFrom(start);
     history_->gameStarted(start);
     playAgainAction->setEnabled(true);
-    // Said where it neither covers the board nor asks for a click: beside the window, and to a screen reader.
-    const QString note = QStringLiteral("Заданная позиция, %1 на %2: игра в таблицу результатов не попадает.")
-                             .arg(Cols)
-                             .arg(Rows);
+    showNote(QStringLiteral("Заданная позиция, %1 на %2: игра в таблицу результатов не попадает.").arg(Cols).arg(Rows));
+}
+
+void TForm1::showNote(const QString& note)
+{
+    // Said where it neither covers the board nor asks for a click: below the window, and to a screen reader.
     QToolTip::showText(frameGeometry().bottomLeft() + QPoint(0, 4), note, this, {}, 6000);
     announce(centralWidget(), note);
+}
+
+void TForm1::showNoteWhenFree(const QString& note)
+{
+    pendingNotes_.append(note);
+    sayPendingNotes();
+}
+
+void TForm1::sayPendingNotes()
+{
+    if (pendingNotes_.isEmpty())
+        return;
+    // Nothing cuts into a flow of boxes and dialogs: the note waits until the last of them has closed.
+    if (finishing_ || QApplication::activeModalWidget()) {
+        QTimer::singleShot(250, this, [this] { sayPendingNotes(); });
+        return;
+    }
+    showNote(pendingNotes_.join(u'\n'));
+    pendingNotes_.clear();
+}
+
+void TForm1::historyFailed(const QString& message)
+{
+    historyProblem_ = message;
+    if (std::exchange(historyProblemSaid_, true))
+        return;
+    showNoteWhenFree(message);
 }
 
 void TForm1::helpActionTriggered()
@@ -859,6 +945,14 @@ void TForm1::setClockInterval(int milliseconds)
 
 void TForm1::finishGame()
 {
+    finishing_ = true;
+    guarded(this, [&] { runFinish(); });
+    finishing_ = false;
+    sayPendingNotes();
+}
+
+void TForm1::runFinish()
+{
     game_.stopClock();
     // The game as it finished: nothing run while the boxes below are up can change whether it ranks.
     const FinishedGame finished = *game_.session().finished();
@@ -866,7 +960,8 @@ void TForm1::finishGame()
     if (const int filled = currentCell(PaintBox1); filled >= 0)
         announce(centralWidget(), QStringLiteral("Плитка %1 на месте, поле собрано").arg(currentPosition().tileAt(filled)));
     history_->gameFinished(finished);
-    const GameResult result{cellCount() - 1, static_cast<int>(MoveCount), QString::fromStdString(game_.elapsedText())};
+    // One reading of the clock for the game: the results file and the history keep the same time.
+    const GameResult result{cellCount() - 1, finished.moves, QString::fromStdString(game_.timeFormat().format(finished.time))};
     StatusBar1->setPanelText(0, QString::fromUtf8(TimeLabel) + result.time);
 
     // An unranked game's box says why it does not rank; a ranked game's box is as it always was.

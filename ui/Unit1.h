@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/gameplay.h"
+#include "core/unfinished.h"
 #include "look.h"
 #include "shell.h"
 #include "widgets.h"
@@ -114,9 +115,12 @@ public:
     void resumeActionTriggered();
     // Pauses or resumes a running game, telling the player and a screen reader.
     void setPaused(bool paused);
-    // Keeps the running game in the unfinished game's file, for the next start; nothing when no game runs.
+    // Where a failure to keep the running game is said: a box while the player is here, standard error on the
+    // way out (a signal, the session's end), where no box may wait.
+    enum class KeepFailure { Box, ToStandardError };
+    // Keeps the running game beside the other interrupted games, for the next F3; nothing when no game runs.
     // Returns whether the game was kept or none runs; a failure is reported.
-    bool keepUnfinishedGame();
+    bool keepUnfinishedGame(KeepFailure failure = KeepFailure::Box);
     void helpActionTriggered();
     void aboutActionTriggered();
     // Space held on the board during a game shows the solved board; let go, the position again.
@@ -139,6 +143,8 @@ protected:
 private:
     void createMenus();
     void createStatusBar();
+    // Once a menu and whatever its command opened have closed, the board has the keyboard again.
+    void keyboardBackToBoard();
     void chooseSquareLayout(QAction* item, int side);
     // What every layout and mode command ends with: the board fitted from a surface size, reset, drawn, and
     // the game stopped.
@@ -184,6 +190,24 @@ private:
     QString picturePath_;
     // A window of ours opened during a game pauses it: help, the about box, the best results, the statistics.
     void pauseForReading();
+    // The running game as it would be kept.
+    UnfinishedGame runningGame() const;
+    // A running game with a move made: one that a command replacing it keeps instead of throwing away.
+    bool gameWorthKeeping() const;
+    // Keeps such a game before a command replaces it; false when it could not be kept (said in a box).
+    bool keepBeforeReplacing();
+    // The end box, then the victory dialog when the game ranks.
+    void runFinish();
+    // A note below the window and to a screen reader, now, or once no flow of boxes and dialogs is running.
+    void showNote(const QString& note);
+    void showNoteWhenFree(const QString& note);
+    void sayPendingNotes();
+    // The history could not keep a game: said once a session, and kept for the statistics to tell.
+    void historyFailed(const QString& message);
+    bool finishing_ = false;
+    QStringList pendingNotes_;
+    QString historyProblem_;
+    bool historyProblemSaid_ = false;
 };
 
 } // namespace zertanki

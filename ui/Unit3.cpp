@@ -1,6 +1,7 @@
 // The victory dialog and its commands.
 #include "Unit3.h"
 
+#include "accessibility.h"
 #include "results/resultsfile.h"
 #include "results/scoring.h"
 
@@ -113,6 +114,7 @@ void TForm3::Button1Click()
         table_.setCell(NameColumn, addedRow_, cleanName(Edit1->text()));
         Button1->setEnabled(false);
         StringGrid1->viewport()->update();
+        announce(this, QStringLiteral("Имя исправлено"));
         return;
     }
     addEntry(table_, Edit1->text(), result_);
@@ -120,6 +122,8 @@ void TForm3::Button1Click()
     Button1->setEnabled(false);
     Reiting(table_, format_, &addedRow_);
     StringGrid1->viewport()->update();
+    // The button goes grey under the keyboard: a screen reader is told the entry took its place.
+    announce(this, QStringLiteral("Результат добавлен, место %1").arg(addedRow_ + 1));
 }
 
 void TForm3::Button2Click()

@@ -27,7 +27,7 @@
 
 namespace {
 
-// The signals that end a session. They are blocked in every thread and taken by one thread of their own that
+// The signals that end a session, and Ctrl+C. They are blocked in every thread and taken by one thread of their own that
 // waits for them, so that none of Qt's threads is ever interrupted in a call; it tells the event loop through a
 // socket pair.
 sigset_t endingSignals()
@@ -36,6 +36,8 @@ sigset_t endingSignals()
     sigemptyset(&set);
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGHUP);
+    // Ctrl+C in the terminal the game was started from keeps the running game as the session's end does.
+    sigaddset(&set, SIGINT);
     return set;
 }
 
@@ -127,14 +129,16 @@ int main(int argc, char* argv[])
     // The session ending (the session manager, SIGTERM, SIGHUP) keeps a running game for the next start, as
     // closing the window does.
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &form1,
-                     [&form1](QSessionManager&) { form1.keepUnfinishedGame(); });
+                     [&form1](QSessionManager&) { form1.keepUnfinishedGame(zertanki::TForm1::KeepFailure::ToStandardError); });
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
         auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &form1);
         QObject::connect(notifier, &QSocketNotifier::activated, &form1, [&form1] {
             char byte = 0;
             [[maybe_unused]] const ssize_t read = ::read(signalPipe[0], &byte, 1);
-            form1.keepUnfinishedGame();
-            QCoreApplication::exit(0);
+            // A game that could not be kept is said on standard error and in the exit status, never in a box
+            // that would keep the process waiting.
+            const bool kept = form1.keepUnfinishedGame(zertanki::TForm1::KeepFailure::ToStandardError);
+            QCoreApplication::exit(kept ? 0 : 1);
         });
         std::thread([ending] {
             for (int signal = 0; ::sigwait(&ending, &signal) == 0;) {

@@ -18,6 +18,12 @@
 #include <algorithm>
 
 namespace zertanki {
+namespace {
+
+// The width of each of the hint outline's three frames.
+constexpr int OutlineStrip = 2;
+
+} // namespace
 
 TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent)
 {
@@ -61,15 +67,22 @@ void TPaintBox::paintEvent(QPaintEvent* event)
                               QRectF(area.x() * ratio, area.y() * ratio, area.width() * ratio, area.height() * ratio));
         if (outline_) {
             // A dark frame and a light one side by side show on any picture, whatever its colours; the coloured
-            // one inside them marks it as the hint's.
-            painter.setBrush(Qt::NoBrush);
-            const auto frame = [&](const QColor& colour, qreal inset) {
-                painter.setPen(QPen(colour, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-                painter.drawRect(QRectF(*outline_).adjusted(inset, inset, -inset, -inset));
+            // one inside them marks it as the hint's. Each is filled strips inside the tile's own pixels: a
+            // stroke straddles its edge and would reach the gutter and the board's frame beside the tile.
+            const auto frame = [&](const QColor& colour, int inset) {
+                const QRect ring = outline_->adjusted(inset, inset, -inset, -inset);
+                if (ring.width() <= 2 * OutlineStrip || ring.height() <= 2 * OutlineStrip) {
+                    painter.fillRect(ring, colour);
+                    return;
+                }
+                painter.fillRect(QRect(ring.left(), ring.top(), ring.width(), OutlineStrip), colour);
+                painter.fillRect(QRect(ring.left(), ring.bottom() - OutlineStrip + 1, ring.width(), OutlineStrip), colour);
+                painter.fillRect(QRect(ring.left(), ring.top(), OutlineStrip, ring.height()), colour);
+                painter.fillRect(QRect(ring.right() - OutlineStrip + 1, ring.top(), OutlineStrip, ring.height()), colour);
             };
-            frame(Qt::black, 1);
-            frame(Qt::white, 3);
-            frame(QColor(255, 0, 160), 5);
+            frame(Qt::black, 0);
+            frame(Qt::white, OutlineStrip);
+            frame(QColor(255, 0, 160), 2 * OutlineStrip);
         }
     });
 }

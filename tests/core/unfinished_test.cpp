@@ -1,8 +1,16 @@
 // The paused clock of a session, and the unfinished game's file written and read back.
+#include "core/errors.h"
 #include "core/notation.h"
 #include "core/unfinished.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zertanki {
 namespace {
@@ -87,11 +95,137 @@ TEST(UnfinishedFile, DamagedOrForeignFilesAreRefusedWithTheirCause)
              Case{replaced("solution\tLR", "solution\tLX"),
                   "ходы не приняты: «X» (знак 2) не ход: ходы пишутся буквами U, D, L, R"},
              Case{replaced("solution\tLR", "solution\tLU"), "эта игра уже решена"},
+             Case{good.substr(0, good.find("start\t")) + "start\t1 2 3 4/5 6 7 8/9 10 11 12/13 14 15 0\nsolution\t\n",
+                  "начальная позиция уже собрана"},
+             Case{good + "paused\tperhaps\n", "paused «perhaps»: бывает yes или no"},
          }) {
         const UnfinishedRead read = parseUnfinished(c.text);
         EXPECT_FALSE(read.game) << c.text;
         EXPECT_EQ(read.cause, c.cause) << c.text;
     }
+}
+
+UnfinishedGame numbered(const char* start, std::vector<Slide> moves, bool paused = false)
+{
+    UnfinishedGame game;
+    game.start = *parsePosition(start);
+    game.solution = std::move(moves);
+    game.time = std::chrono::milliseconds(777);
+    game.paused = paused;
+    return game;
+}
+
+// A folder of its own for each test, removed afterwards.
+class KeptGamesFile : public ::testing::Test {
+protected:
+    KeptGamesFile()
+    {
+        char pattern[] = "/tmp/kept-XXXXXX";
+        folder = ::mkdtemp(pattern);
+        path = folder + "/unfinished.tsv";
+    }
+    ~KeptGamesFile() override { std::filesystem::remove_all(folder); }
+
+    static std::string contents(const std::string& file)
+    {
+        std::ifstream in(file);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+    std::string text() const { return contents(path); }
+
+    std::string folder;
+    std::string path;
+};
+
+TEST_F(KeptGamesFile, GamesAreTakenBackMostRecentFirstAndTheLastTakenRemovesTheFile)
+{
+    const UnfinishedGame first = numbered("1 2 3/4 5 6/7 0 8", {});
+    const UnfinishedGame second = numbered("1 2 3/4 0 6/7 5 8", {Slide::Down}, true);
+    keepUnfinished(path, first);
+    keepUnfinished(path, second);
+    EXPECT_EQ(text(), unfinishedText(first) + unfinishedText(second));
+    UnfinishedTaken taken = takeUnfinished(path);
+    ASSERT_TRUE(taken.game) << taken.cause;
+    EXPECT_EQ(*taken.game, second);
+    EXPECT_TRUE(taken.game->paused) << "a game left paused comes back paused";
+    EXPECT_EQ(text(), unfinishedText(first));
+    taken = takeUnfinished(path);
+    ASSERT_TRUE(taken.game);
+    EXPECT_EQ(*taken.game, first);
+    EXPECT_FALSE(hasUnfinished(path));
+    EXPECT_TRUE(takeUnfinished(path).missing);
+}
+
+TEST_F(KeptGamesFile, TakingOneGameWhileKeepingAnotherSwapsThem)
+{
+    const UnfinishedGame kept = numbered("1 2 3/4 5 6/7 0 8", {});
+    const UnfinishedGame playing = numbered("1 2 3/4 0 6/7 5 8", {Slide::Down});
+    keepUnfinished(path, kept);
+    UnfinishedTaken taken = takeUnfinished(path, &playing);
+    ASSERT_TRUE(taken.game);
+    EXPECT_EQ(*taken.game, kept);
+    taken = takeUnfinished(path, &kept);
+    ASSERT_TRUE(taken.game);
+    EXPECT_EQ(*taken.game, playing);
+    EXPECT_EQ(text(), unfinishedText(kept));
+}
+
+TEST_F(KeptGamesFile, AGameKeptMeanwhileByAnotherCopyStaysWhenOneIsTaken)
+{
+    // Another copy keeps its game between this copy's look at the file and its taking one out: the file is read
+    // again under the lock, so nothing of the other's is lost.
+    keepUnfinished(path, numbered("1 2 3/4 5 6/7 0 8", {}));
+    ASSERT_TRUE(hasUnfinished(path));
+    const UnfinishedGame others = numbered("1 2 3/4 0 6/7 5 8", {Slide::Down});
+    keepUnfinished(path, others);
+    const UnfinishedTaken taken = takeUnfinished(path);
+    ASSERT_TRUE(taken.game);
+    EXPECT_EQ(*taken.game, others);
+    EXPECT_TRUE(hasUnfinished(path)) << "the older game is still kept";
+}
+
+TEST_F(KeptGamesFile, ADamagedLastGameIsRefusedAndTheFileLeftAsItIs)
+{
+    const std::string damaged = unfinishedText(numbered("1 2 3/4 5 6/7 0 8", {})) + "version\t1\nboard\t3x3\n";
+    std::ofstream(path) << damaged;
+    const UnfinishedTaken taken = takeUnfinished(path);
+    EXPECT_FALSE(taken.game);
+    EXPECT_EQ(taken.cause, "нет ключа «tiles»");
+    EXPECT_EQ(text(), damaged);
+}
+
+TEST_F(KeptGamesFile, NeverWrittenThroughALinkAndAFolderOfTheNameIsRefused)
+{
+    const std::string target = folder + "/bashrc";
+    std::ofstream(target) << "mine\n";
+    ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+    keepUnfinished(path, numbered("1 2 3/4 5 6/7 0 8", {}));
+    EXPECT_EQ(contents(target), "mine\n") << "the file the link led to is untouched";
+    struct stat status {};
+    ASSERT_EQ(::lstat(path.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode)) << "the link's name now holds the game";
+
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+    EXPECT_THROW(keepUnfinished(path, numbered("1 2 3/4 5 6/7 0 8", {})), FileRefused);
+}
+
+TEST(UnfinishedParts, EachGameBeginsAtItsVersionLineAndTheOldestGoFirstPastTheBound)
+{
+    const std::string one = unfinishedText(numbered("1 2 3/4 5 6/7 0 8", {}));
+    const std::string two = unfinishedText(numbered("1 2 3/4 0 6/7 5 8", {Slide::Down}));
+    EXPECT_EQ(unfinishedParts(one + "\n" + two), (std::vector<std::string_view>{one + "\n", two}));
+    EXPECT_EQ(unfinishedParts("junk\n" + one), (std::vector<std::string_view>{"junk\n", one}));
+    EXPECT_TRUE(unfinishedParts("\n\n").empty());
+
+    std::string full;
+    while (full.size() + one.size() <= MaxUnfinishedBytes)
+        full += one;
+    const std::string kept = withUnfinished(full, numbered("1 2 3/4 0 6/7 5 8", {Slide::Down}));
+    EXPECT_LE(kept.size(), MaxUnfinishedBytes);
+    EXPECT_TRUE(kept.ends_with(two)) << "the newest game is always kept";
 }
 
 } // namespace

@@ -5,6 +5,7 @@ bus (AT-SPI) alone, and the game is played with the keyboard alone.
 Runs inside its own D-Bus session: dbus-run-session -- /usr/bin/python3 a11y.py BINARY
 """
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -275,6 +276,39 @@ class ScreenReaderGame(unittest.TestCase):
 
         self.keys(self.window, "Escape")
         self.game.terminate()
+        self.game.wait(timeout=10)
+
+    def test_two_copies_ended_at_once_both_keep_their_games(self):
+        """Two copies, each with a game running, sent SIGTERM together as a session's end does: both end, no box
+        waiting, the file holds both games, and F3 brings back the one interrupted last, leaving the other."""
+        copies = []
+        for _ in range(2):
+            if copies:
+                self.restart()
+            table = wait_for("the board", lambda: self.find(Atspi.Role.TABLE, "Игровое поле", prefix=True))
+            bar = wait_for("the status bar", lambda: self.find(Atspi.Role.STATUS_BAR))
+            board = self.new_3x3_game(table)
+            empty = board.index(0)
+            self.keys(self.window, "Left" if empty % 3 < 2 else "Right")
+            wait_for("the move", lambda: self.moves(bar) == 1)
+            copies.append((self.game, self.board(table)))
+        for game, _ in copies:
+            game.send_signal(signal.SIGTERM)
+        started = time.monotonic()
+        for game, _ in copies:
+            self.assertEqual(game.wait(timeout=5), 0)
+        print("two copies ended in %.2f s" % (time.monotonic() - started), file=sys.stderr)
+        with open(os.path.join(self.workdir, "unfinished.tsv"), encoding="utf-8") as kept:
+            self.assertEqual(kept.read().count("version\t1\n"), 2, "both games are kept")
+
+        self.restart()
+        table = wait_for("the board", lambda: self.find(Atspi.Role.TABLE, "Игровое поле", prefix=True))
+        self.keys(self.window, "F3")
+        boards = [board for _, board in copies]
+        wait_for("one of the two games", lambda: self.board(table) in boards)
+        with open(os.path.join(self.workdir, "unfinished.tsv"), encoding="utf-8") as kept:
+            self.assertEqual(kept.read().count("version\t1\n"), 1, "the other stays for the next F3")
+        self.game.kill()
         self.game.wait(timeout=10)
 
     def test_the_statistics_show_a_prepared_history_and_replay_a_game(self):

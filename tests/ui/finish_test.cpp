@@ -2,6 +2,10 @@
 #include "results/resultsfile.h"
 #include "results/scoring.h"
 #include "results/results_fixture.h"
+#include "support/fault_shim.h"
+#include "ui/accessibility.h"
+#include "core/history.h"
+#include "ui/history.h"
 #include "ui_fixture.h"
 
 #include <QFile>
@@ -400,6 +404,49 @@ TEST_F(FinishTest, AnotherViewOnTheApplicationsTableSeesTheSameRowsAsTheyChange)
     solveWithTheLastMove();
     EXPECT_EQ(rows(other.StringGrid1), rows(form3->StringGrid1));
     EXPECT_EQ(other.StringGrid1->model()->index(0, NameColumn).data().toString(), QStringLiteral("Fast"));
+}
+
+TEST_F(FinishTest, InAFolderThatCannotBeWrittenTheFinishRunsAsEverAndTheHistorySaysSoOnceAfterIt)
+{
+    form1->FormActivate();
+    const QString note = QStringLiteral("История игр games.tsv: нет прав на запись.");
+    for (int game = 0; game < 2; ++game) {
+        SCOPED_TRACE(game);
+        script.log.clear();
+        playToTheLastMove();
+        thenVictory([&](TForm3& victory) {
+            add(victory, QStringLiteral("A"));
+            victory.Button2->click();
+        });
+        script.thenOk(); // "File access denied" at "Выход", inside the dialog
+        // A folder the player cannot write: no file can be made in it, neither the history nor the results file.
+        failEvery(Call::Create, EACCES, "");
+        solveWithTheLastMove();
+        form1->history().writer().flush();
+        const bool noted = QTest::qWaitFor([&] { return lastAnnouncement(form1->centralWidget()) == note; }, 2000);
+        // The end box, the victory dialog and its report, and no box besides them.
+        ASSERT_EQ(script.log.size(), 3u);
+        EXPECT_EQ(script.log[0].text, QStringLiteral("Игра ЗАКОНЧЕНА"));
+        EXPECT_EQ(script.log[1].objectName, QStringLiteral("Form3"));
+        EXPECT_EQ(script.log[2].text, QStringLiteral("File access denied"));
+        // Said once a session, after the finish's boxes have closed.
+        EXPECT_EQ(noted, game == 0);
+        EXPECT_TRUE(faultFired());
+        form3->table().replaceRows({});
+    }
+}
+
+TEST_F(FinishTest, TheResultsAndTheHistoryKeepOneTimeForAGame)
+{
+    playToTheLastMove();
+    QString shown;
+    thenVictory([&](TForm3& victory) { shown = victory.Label10->text(); });
+    solveWithTheLastMove();
+    form1->history().writer().flush();
+    const HistoryRead history = readHistory(HistoryFileName);
+    ASSERT_EQ(history.games.size(), 1u);
+    EXPECT_EQ(shown, QString::fromStdString(form1->game().timeFormat().format(std::chrono::milliseconds(history.games[0].timeMs))));
+    EXPECT_EQ(history.games[0].timeMs, form1->game().session().finished()->time.count());
 }
 
 } // namespace

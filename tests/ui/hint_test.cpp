@@ -323,5 +323,67 @@ TEST_F(HintTest, TheOutlineShowsOnAnyPicture)
     }
 }
 
+TEST_F(HintTest, TheOutlineChangesNothingOutsideItsTile)
+{
+    chooseLayout(3, 3);
+    form1->N5->trigger();
+    // After a move the board's frame is drawn in the background colour: the outline must leave it so.
+    for (const Slide slide : {Slide::Left, Slide::Right, Slide::Up, Slide::Down}) {
+        if (const int cell = tileToSlide(currentPosition(), slide); cell >= 0) {
+            clickCell(cell);
+            break;
+        }
+    }
+    ASSERT_EQ(MoveCount, 1u);
+    TPaintBox& box = *form1->PaintBox1;
+    box.setOutline(std::nullopt);
+    // Drawn as the screen shows it: what the move drew, then the whole board again.
+    form1->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form1.get()));
+    QCoreApplication::processEvents();
+    const QImage plain = box.grab().toImage();
+    for (int cell = 0; cell < 9; ++cell) {
+        SCOPED_TRACE(cell);
+        const QRect tile = tileRect(mainBoardGeometry(), cell);
+        box.setOutline(tile);
+        const QImage outlined = box.grab().toImage();
+        ASSERT_EQ(outlined.size(), plain.size());
+        // On a scaled screen the images hold device pixels: the tile's are those its logical rectangle covers.
+        const qreal ratio = outlined.devicePixelRatio();
+        const QRect deviceTile = QRectF(tile.x() * ratio, tile.y() * ratio, tile.width() * ratio, tile.height() * ratio)
+                                     .toAlignedRect();
+        int changedInside = 0;
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x) {
+                if (deviceTile.contains(x, y))
+                    changedInside += outlined.pixel(x, y) != plain.pixel(x, y);
+                else
+                    ASSERT_EQ(outlined.pixel(x, y), plain.pixel(x, y)) << x << "," << y;
+            }
+        EXPECT_GT(changedInside, 0) << "the outline shows";
+        box.setOutline(std::nullopt);
+    }
+}
+
+TEST_F(HintTest, TheClockStandsAndTheBoardIsHiddenWhileTheQuestionIsUp)
+{
+    form1->N5->trigger();
+    bool stoodStill = false;
+    bool hidden = false;
+    std::chrono::milliseconds before{0};
+    script.then([&](QDialog&) {
+        before = form1->game().elapsed();
+        QTest::qWait(300);
+        stoodStill = form1->game().elapsed() == before && !form1->Timer1->isActive();
+        hidden = form1->game().session().paused();
+        return static_cast<int>(QMessageBox::No);
+    });
+    form1->hintAction->trigger();
+    EXPECT_TRUE(stoodStill);
+    EXPECT_TRUE(hidden);
+    EXPECT_FALSE(form1->game().session().paused()) << "the game goes on after the answer";
+    EXPECT_TRUE(form1->Timer1->isActive());
+}
+
 } // namespace
 } // namespace zertanki

@@ -1,9 +1,12 @@
 // Playing from the keyboard, and what a screen reader is told of the windows.
 #include "results/resultsfile.h"
 #include "ui/accessibility.h"
+#include "ui/hint.h"
 #include "ui_fixture.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QScreen>
 
@@ -390,6 +393,46 @@ TEST_F(KeyboardTest, TheVictoryDialogHasANameAndTellsTheResult)
     EXPECT_EQ(dialog->text(QAccessible::Name), QStringLiteral("Победа"));
     EXPECT_TRUE(dialog->text(QAccessible::Description).contains(QStringLiteral("ячеек 15, ходов 40, время 0:01:10")));
     EXPECT_EQ(form3->windowTitle(), QStringLiteral("П О Б Е Д А !!!")) << "the caption stays";
+}
+
+TEST_F(KeyboardTest, ACommandChosenInAMenuThatAsksThroughABoxLeavesTheKeyboardWithTheBoard)
+{
+    struct Case {
+        const char* name;
+        QAction* TForm1::*command;
+        std::function<void()> before;
+        int answer;
+    };
+    const Case cases[] = {
+        {"the hint's question, Да", &TForm1::hintAction, [] {}, QMessageBox::Yes},
+        {"a refused paste", &TForm1::pastePositionAction,
+         [] { QGuiApplication::clipboard()->setText(QStringLiteral("привет")); }, QMessageBox::Ok},
+        {"F3 with no kept game", &TForm1::resumeAction, [this] { form1->resumeAction->setEnabled(true); },
+         QMessageBox::Ok},
+    };
+    form1->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form1.get()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        playWithTheEmptyCellAt(5);
+        c.before();
+        QAction* command = (*form1).*(c.command);
+        // Chosen in the open menu with the mouse: the menu bar has the keyboard while the menu is up.
+        form1->MainMenu1->setActiveAction(form1->N3->menuAction());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form1->N3->isVisible(); }));
+        ASSERT_EQ(form1->focusWidget(), form1->MainMenu1);
+        script.then([&](QDialog&) { return c.answer; });
+        QTest::mouseClick(form1->N3, Qt::LeftButton, {}, form1->N3->actionGeometry(command).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form1->N3->isVisible() && script.answers.empty(); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form1->focusWidget() == form1->PaintBox1; }))
+            << (form1->focusWidget() ? form1->focusWidget()->objectName().toStdString() : "nothing");
+        // And the arrows move tiles again.
+        const unsigned before = MoveCount;
+        QTest::keyClick(form1->focusWidget(), Qt::Key_Left);
+        EXPECT_EQ(MoveCount, before + 1);
+        if (form1->hintWindow().isVisible())
+            form1->hintWindow().hide();
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Pause, the automatic pauses, and a game kept when the program ends and taken up again with F3.
 #include "core/history.h"
+#include "core/notation.h"
 #include "core/unfinished.h"
 #include "results/resultsfile.h"
 #include "solver/solver.h"
@@ -8,6 +9,8 @@
 #include "ui_fixture.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
 
 namespace zertanki {
@@ -189,6 +192,82 @@ TEST_F(PauseTest, ADamagedKeptGameIsReportedAndLeftWhereItIs)
     form1->resumeAction->setEnabled(true);
     form1->resumeAction->trigger();
     EXPECT_EQ(script.log.back().text, QStringLiteral("Прерванную игру продолжить нельзя: unfinished.tsv — не обычный файл."));
+}
+
+TEST_F(PauseTest, ACommandReplacingARunningGameKeepsItForF3)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TForm1&)> replace;
+    };
+    const Case cases[] = {
+        {"F3", [](TForm1& form) { form.resumeAction->trigger(); }},
+        {"Ctrl+V",
+         [](TForm1& form) {
+             QGuiApplication::clipboard()->setText(QStringLiteral("1 2 3/4 5 6/0 7 8"));
+             form.pastePositionAction->trigger();
+         }},
+        {"Ctrl+Shift+N", [](TForm1& form) { form.playAgainAction->trigger(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(unfinishedPath());
+        // Another game kept before, for F3 to bring back.
+        UnfinishedGame other;
+        other.start = *parsePosition("1 2 3/4 5 6/0 7 8");
+        other.solution = {Slide::Left};
+        other.time = std::chrono::milliseconds(4000);
+        keepUnfinished(UnfinishedFileName, other);
+        form1->resumeAction->setEnabled(true);
+
+        chooseOther([](TForm2& layout) {
+            layout.SpinEdit1->SetValue(3);
+            layout.SpinEdit2->SetValue(3);
+        });
+        form1->N5->trigger();
+        press();
+        const Position board = currentPosition();
+        const auto start = form1->game().session().start();
+        c.replace(*form1);
+        ASSERT_TRUE(form1->game().session().running());
+
+        // The replaced game is the most recently kept: F3 brings it back, as it was.
+        form1->resumeAction->trigger();
+        EXPECT_EQ(currentPosition(), board);
+        EXPECT_EQ(form1->game().session().start(), start);
+        EXPECT_EQ(MoveCount, 1u);
+        if (std::string_view(c.name) == "F3") {
+            // F3 twice swaps the two games.
+            form1->resumeAction->trigger();
+            EXPECT_EQ(currentPosition(), played(other.start, other.solution));
+            form1->resumeAction->trigger();
+            EXPECT_EQ(currentPosition(), board);
+        }
+        form1->N5->trigger();
+    }
+}
+
+TEST_F(PauseTest, AGameClosedWhilePausedComesBackPausedAndTheNextStartSaysItIsKept)
+{
+    chooseOther([](TForm2& layout) {
+        layout.SpinEdit1->SetValue(3);
+        layout.SpinEdit2->SetValue(3);
+    });
+    form1->N5->trigger();
+    press();
+    form1->pauseAction->trigger();
+    form1->close();
+
+    form1 = std::make_unique<TForm1>(results, 768);
+    form1->FormActivate();
+    EXPECT_EQ(lastAnnouncement(form1->centralWidget()), QStringLiteral("Есть прерванная игра: F3"));
+    form1->resumeAction->trigger();
+    EXPECT_TRUE(paused());
+    EXPECT_FALSE(form1->Timer1->isActive());
+    EXPECT_EQ(MoveCount, 1u);
+    form1->pauseAction->trigger();
+    EXPECT_FALSE(paused());
+    EXPECT_TRUE(form1->Timer1->isActive());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/notation.h"
 #include "results/resultsfile.h"
 #include "solver/solver.h"
+#include "ui/accessibility.h"
 #include "ui/history.h"
 #include "ui_fixture.h"
 
@@ -89,6 +90,7 @@ TEST_F(PositionCommandsTest, ARefusedTextLeavesTheBoardAndTheGameExactlyAsTheyWe
              Case{QStringLiteral("1 2 3/4 5 6/7 8 9"), QStringLiteral("Позиция не принята: число 9 больше 8, наибольшего на поле 3x3.")},
              Case{QStringLiteral("привет"),
                   QStringLiteral("Позиция не принята: в тексте есть знак, который не число и не разделитель.")},
+             Case{QStringLiteral("1 2 3/4 5 6/7 8 0"), QStringLiteral("Позиция не принята: она уже собрана.")},
              Case{QString(70'000, u'1'), QStringLiteral("Позиция не принята: текст в буфере обмена слишком длинный для позиции.")},
          }) {
         script.thenOk();
@@ -152,6 +154,20 @@ TEST_F(PositionCommandsTest, AGameFromAGivenStartIsNotRankedAndTheNextNewGameIs)
     });
     playToTheEnd();
     EXPECT_EQ(script.log.size(), 3u);
+}
+
+TEST_F(PositionCommandsTest, WhilePausedTheHiddenPositionIsNotCopied)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    form1->N5->trigger();
+    form1->pauseAction->trigger();
+    form1->copyPositionAction->trigger();
+    EXPECT_EQ(clipboard(), QStringLiteral("before"));
+    EXPECT_EQ(lastAnnouncement(form1->centralWidget()), QStringLiteral("Позиция не скопирована: игра на паузе."));
+    form1->pauseAction->trigger();
+    form1->copyPositionAction->trigger();
+    EXPECT_EQ(clipboard(), QString::fromStdString(positionText(currentPosition())));
+    EXPECT_EQ(lastAnnouncement(form1->centralWidget()), QStringLiteral("Позиция скопирована"));
 }
 
 } // namespace

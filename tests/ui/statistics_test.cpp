@@ -4,6 +4,7 @@
 #include "ui/history.h"
 #include "ui/replay.h"
 #include "ui/statistics.h"
+#include "ui/accessibility.h"
 #include "ui_fixture.h"
 
 #include <QApplication>
@@ -131,21 +132,21 @@ TEST_F(StatisticsTest, AGameLeftUnfinishedIsNotKept)
     EXPECT_FALSE(QFile::exists(historyPath()));
 }
 
-TEST_F(StatisticsTest, AHistoryThatCannotBeWrittenIsReportedAndTheFinishGoesOn)
+TEST_F(StatisticsTest, AHistoryThatCannotBeWrittenIsSaidAfterTheFinishWhichGoesOn)
 {
     ASSERT_TRUE(QDir(workDir.path()).mkdir(QString::fromLatin1(HistoryFileName)));
     chooseLayout(3, 3);
     form1->N5->trigger();
     script.thenOk(); // "Игра ЗАКОНЧЕНА"
     script.thenCancel(); // the victory dialog still comes
-    script.thenOk(); // the report
     playToTheEnd();
     form1->history().writer().flush();
-    // The layout dialog, the end box, the victory dialog, then the report.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return script.log.size() == 4; }, 5000));
+    // A note below the window, heard by a screen reader, and no box.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return lastAnnouncement(form1->centralWidget()) == QStringLiteral("История игр games.tsv: это папка."); },
+        5000));
+    ASSERT_EQ(script.log.size(), 3u);
     EXPECT_EQ(script.log[2].objectName, QStringLiteral("Form3"));
-    EXPECT_EQ(script.log[3].icon, QMessageBox::Critical);
-    EXPECT_EQ(script.log[3].text, QStringLiteral("История игр games.tsv: это папка."));
 }
 
 TEST_F(StatisticsTest, TheWindowShowsTheFiguresOfAPreparedHistoryByBoard)
