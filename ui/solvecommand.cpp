@@ -6,8 +6,11 @@
 
 #include <cerrno>
 #include <chrono>
-#include <future>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 namespace zertanki {
 namespace {
@@ -39,8 +42,10 @@ bool blank(std::string_view text)
     return text.find_first_not_of(" \t\r") == std::string_view::npos;
 }
 
+using Clock = std::chrono::steady_clock;
+
 // What the answer to line `number` has got to after `seconds`: the tables being built, or the search with the
-// least number of moves it can still find.
+// tables' lower bound for the position.
 std::string progressText(std::size_t number, long long seconds, std::optional<int> buildPercent, int bound)
 {
     std::string text = "zertanki: строка " + std::to_string(number) + ": ";
@@ -53,29 +58,95 @@ std::string progressText(std::size_t number, long long seconds, std::optional<in
     return text + ", " + std::to_string(seconds) + " с";
 }
 
-// Answers one line on a thread of its own and, while it runs, says on `err` once a second how far it has got; an
-// answer found within the first second says nothing.
-SolveAnswer answerTold(std::string_view text, std::size_t number, Solver& solver, std::ostream& err)
-{
+// Says on `err`, once a second, how far the answer being found has got, from one thread of its own for the whole
+// run (a thread for each answer would cost more than most answers). An answer found within its first second says
+// nothing. `err` is written only between begin() and end(), the caller writing it at other times.
+class ProgressTold {
+public:
+    ProgressTold(const Solver& solver, std::ostream& err) : solver_(solver), err_(err)
+    {
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the answers are found untold.
+        }
+    }
+    ~ProgressTold()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_one();
+        if (thread_.joinable())
+            thread_.join();
+    }
+    ProgressTold(const ProgressTold&) = delete;
+    ProgressTold& operator=(const ProgressTold&) = delete;
+
+    void begin(std::size_t number)
+    {
+        const std::lock_guard lock(mutex_);
+        bound.store(-1);
+        number_ = number;
+        started_ = Clock::now();
+        ++answer_;
+        running_ = true;
+        // A reporter waiting for an earlier answer's second wakes by itself and sees this one.
+        if (idle_)
+            changed_.notify_one();
+    }
+    void end()
+    {
+        const std::lock_guard lock(mutex_);
+        running_ = false;
+    }
+
+    // The tables' lower bound for the position being solved, when known; see solveLine.
     std::atomic<int> bound{-1};
-    std::future<SolveAnswer> pending;
-    try {
-        pending = std::async(std::launch::async, [&] { return solveLine(text, solver, &bound); });
-    } catch (const std::system_error&) {
-        // No thread to be had: answered here, untold.
-        return solveLine(text, solver);
+
+private:
+    void run()
+    {
+        std::unique_lock lock(mutex_);
+        std::uint64_t seen = 0;
+        Clock::time_point next;
+        while (!stopping_) {
+            if (!running_) {
+                idle_ = true;
+                changed_.wait(lock);
+                idle_ = false;
+                continue;
+            }
+            if (answer_ != seen) {
+                seen = answer_;
+                next = started_ + std::chrono::seconds(1);
+            }
+            const Clock::time_point now = Clock::now();
+            if (now < next) {
+                changed_.wait_until(lock, next);
+                continue;
+            }
+            // The next report waits for the next whole second since the start: a stalled report is never
+            // followed by a burst of others.
+            const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(now - started_).count();
+            err_ << progressText(number_, seconds, solver_.buildPercent(), bound.load()) << std::endl;
+            next = started_ + std::chrono::seconds(seconds + 1);
+        }
     }
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
-    // Each report waits for the next whole second since the start, so a stalled report is never followed by a
-    // burst of others.
-    for (long long next = 1; pending.wait_until(start + std::chrono::seconds(next)) != std::future_status::ready;) {
-        const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count();
-        err << progressText(number, seconds, solver.buildPercent(), bound.load()) << std::endl;
-        next = seconds + 1;
-    }
-    return pending.get();
-}
+
+    const Solver& solver_;
+    std::ostream& err_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t number_ = 0;
+    Clock::time_point started_;
+    std::uint64_t answer_ = 0;
+    bool running_ = false;
+    bool idle_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+};
 
 // Writes one answer and flushes it, so that a reader sees each answer as soon as it is found. Returns the report
 // of the call that failed, or none.
@@ -128,10 +199,15 @@ int runSolve(const std::vector<std::string>& positions, std::istream& in, std::o
              Solver& solver)
 {
     bool refusedAny = false;
+    ProgressTold progress(solver, err);
     // Returns false when the answer could not be written: nothing more is worth solving then.
     const auto answer = [&](std::string_view text, std::size_t number, bool tooLong) {
-        const SolveAnswer result =
-            tooLong ? SolveAnswer{"- строка длиннее 1 МБ", true} : answerTold(text, number, solver, err);
+        SolveAnswer result{"- строка длиннее 1 МБ", true};
+        if (!tooLong) {
+            progress.begin(number);
+            result = solveLine(text, solver, &progress.bound);
+            progress.end();
+        }
         if (const std::optional<std::string> failure = writeAnswer(out, result.line)) {
             err << *failure << std::endl;
             return false;
