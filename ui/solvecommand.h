@@ -4,6 +4,7 @@
 
 #include "solver/solver.h"
 
+#include <atomic>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -15,16 +16,20 @@ namespace zertanki {
 inline constexpr std::size_t MaxSolveLine = 1u << 20;
 
 // The answer line for one position: "N MOVES" ("0" for a solved position), or "- cause" when the text is not a
-// solvable position of the game. Shortest on boards of at most 16 cells.
+// solvable position of the game. Shortest on boards of at most 16 cells. When `bound` is given, it is set to the
+// tables' lower bound for the position as soon as they are ready (boards of at most 16 cells only), so that
+// another thread can tell how long the answer is going to be.
 struct SolveAnswer {
     std::string line;
     bool refused = false;
 };
-SolveAnswer solveLine(std::string_view text, Solver& solver);
+SolveAnswer solveLine(std::string_view text, Solver& solver, std::atomic<int>* bound = nullptr);
 
 // Answers the positions given, or when none is given every non-empty line of `in`, in order, on `out`; each
-// refusal also on `err` as "zertanki: строка N: cause" (N counts every input line from 1). Says on `err` when a
-// board's tables take more than a second to build. Returns the exit status: 1 when any line was refused.
+// refusal also on `err` as "zertanki: строка N: cause" (N counts every input line from 1). While one answer
+// takes longer than a second, says on `err` once a second how far it has got. Returns the exit status: 1 when
+// any line was refused or an answer could not be written to `out` (the failing call is then named on `err` and
+// nothing more is solved).
 int runSolve(const std::vector<std::string>& positions, std::istream& in, std::ostream& out, std::ostream& err,
              Solver& solver);
 

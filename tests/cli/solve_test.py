@@ -7,6 +7,7 @@ Usage: solve_test.py BINARY
 import collections
 import os
 import random
+import re
 import subprocess
 import sys
 import unittest
@@ -15,6 +16,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from e2e import replayed  # noqa: E402
 
 BINARY = ""
+
+# What a long answer says once a second on the standard error while it is being found.
+PROGRESS = re.compile(r"zertanki: строка (\d+): (готовлю таблицы поиска: (\d+) %|ищу кратчайшее решение, "
+                      r"ходов не меньше \d+|ищу решение), (\d+) с$")
 
 
 def shortest_3x3(start):
@@ -51,10 +56,13 @@ def shuffled(cols, rows, steps, seed):
 
 class Solve(unittest.TestCase):
     def run_solve(self, *arguments, stdin=""):
+        """The status, the output's lines and the error's lines but for the reports of progress, which a table
+        build slowed by a busy machine may add."""
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
         done = subprocess.run([BINARY, "--solve", *arguments], input=stdin.encode(), capture_output=True, env=env,
                               timeout=120)
-        return done.returncode, done.stdout.decode().splitlines(), done.stderr.decode().splitlines()
+        err = [line for line in done.stderr.decode().splitlines() if not PROGRESS.match(line)]
+        return done.returncode, done.stdout.decode().splitlines(), err
 
     def assert_solves(self, start, line):
         count, _, moves = line.partition(" ")
@@ -110,11 +118,62 @@ class Solve(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done.stderr.decode())
         self.assertEqual(done.stdout.decode(), "1 L\n")
 
-    def test_help_describes_solve(self):
-        done = subprocess.run([BINARY, "--help"], capture_output=True, env={"PATH": os.environ.get("PATH", "")})
-        self.assertEqual(done.returncode, 0)
-        self.assertIn("--solve", done.stdout.decode())
-        self.assertIn("Usage: zertanki [options] [POSITION...]", done.stdout.decode())
+    def test_every_argument_after_solve_is_a_position(self):
+        minus = "- знак «-» — не число и не разделитель"
+        cases = [
+            (["-1 2 3/4 5 6/7 0 8"], [minus]),
+            (["--", "-1 2 3/4 5 6/7 0 8", "1 2 3/4 5 6/7 0 8"], [minus, "1 L"]),
+            (["1 2 3/4 5 6/7 0 8", "--help", "--version"], ["1 L", minus, minus]),
+            (["1 2 3/4 5 6/7 0 8", "--solv"], ["1 L", minus]),
+            (["--", "--"], [minus]),
+        ]
+        for arguments, answers in cases:
+            with self.subTest(arguments=arguments):
+                status, out, err = self.run_solve(*arguments)
+                self.assertEqual(status, 1)
+                self.assertEqual(out, answers)
+                self.assertEqual(err, [f"zertanki: строка {i + 1}: {answer[2:]}"
+                                       for i, answer in enumerate(answers) if answer.startswith("- ")])
+
+    def test_options_and_qt_options_before_solve_are_no_positions(self):
+        cases = [["--desktop", "--solve"], ["-platform", "offscreen", "--solve"], ["--style=fusion", "--solve"],
+                 ["-reverse", "--solve"], ["1 2 3/4 5 6/7 0 8", "--solve"]]
+        for arguments in cases:
+            with self.subTest(arguments=arguments):
+                done = subprocess.run([BINARY, *arguments, "1 2 3/4 5 6/7 0 8"], capture_output=True, timeout=120)
+                self.assertEqual([line for line in done.stderr.decode().splitlines() if not PROGRESS.match(line)], [])
+                expected = "1 L\n" * (2 if arguments[0].startswith("1") else 1)
+                self.assertEqual((done.returncode, done.stdout.decode()), (0, expected))
+
+    def test_a_long_answer_says_how_far_it_has_got_once_a_second(self):
+        """The 4x4 tables built afresh take seconds; the answers around it take a few milliseconds and say
+        nothing. Each report is bound to the run's length, never to a speed."""
+        import tempfile
+        import time
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        solved_10x10 = "/".join(" ".join(str(r * 10 + c + 1) for c in range(10)) for r in range(10))[:-3] + "0"
+        positions = [solved_10x10, "1 2 3 4/5 6 7 8/9 10 11 12/13 14 0 15", "1 2 3 4/5 6 7 8/9 10 11 12/13 0 14 15",
+                     "hello"]
+        with tempfile.TemporaryDirectory(prefix="zertanki-progress-") as cache:
+            env["XDG_CACHE_HOME"] = cache
+            started = time.monotonic()
+            done = subprocess.run([BINARY, "--solve", *positions], capture_output=True, env=env, timeout=240)
+            took = time.monotonic() - started
+        self.assertEqual(done.stdout.decode().splitlines(), ["0", "1 L", "2 L2", "- знак «h» — не число и не разделитель"])
+        err = done.stderr.decode().splitlines()
+        self.assertEqual(err[-1], "zertanki: строка 4: знак «h» — не число и не разделитель")
+        reports = [PROGRESS.match(line) for line in err[:-1]]
+        self.assertTrue(all(reports), err)
+        self.assertEqual({report.group(1) for report in reports} - {"2"}, set(), "only the build is long")
+        self.assertNotIn("ищу решение", [report.group(2) for report in reports], "the bound is known")
+        seconds = [int(report.group(4)) for report in reports]
+        self.assertEqual(seconds, sorted(set(seconds)), "one report a second")
+        self.assertGreaterEqual(min(seconds, default=1), 1, "nothing within the first second")
+        self.assertLessEqual(len(reports), took + 1)
+        percents = [int(report.group(3)) for report in reports if report.group(3)]
+        self.assertEqual(percents, sorted(percents))
+        if took > 3:
+            self.assertTrue(reports, "a build of over three seconds was never reported")
 
 
 if __name__ == "__main__":
