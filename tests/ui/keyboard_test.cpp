@@ -286,10 +286,9 @@ TEST_F(KeyboardTest, TheEndOfGameMessageTellsTheResultAndIsWideEnoughForItsCapti
     form1->N5->trigger();
     ResetBoard();
     SwapCells(14, 15);
-    MoveCount = 41;
     script.then([&](QDialog& box) {
         EXPECT_EQ(box.accessibleDescription(),
-                  QStringLiteral("Время: %1, ходов: 42").arg(statusText(0).mid(QStringLiteral("Время:").size())));
+                  QStringLiteral("Время: %1, ходов: 1").arg(statusText(0).mid(QStringLiteral("Время:").size())));
         EXPECT_GE(box.width(), QFontMetrics(QApplication::font()).horizontalAdvance(box.windowTitle()) + 60);
         return static_cast<int>(QMessageBox::Ok);
     });
