@@ -62,12 +62,12 @@ public:
     explicit NewFile(std::string path) : path_(std::move(path)) {}
 
     // Makes the file; on failure errno tells why.
-    bool create()
+    bool create(mode_t mode = 0666)
     {
         // Under the lock no other copy writes this name: what is there is left over from a save that died.
         if (::unlink(path_.c_str()) != 0 && errno != ENOENT)
             return false;
-        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         return fd_ >= 0;
     }
     ~NewFile()
@@ -378,10 +378,10 @@ void syncFolderOf(const std::string& path)
     syncFolder(folderOf(path));
 }
 
-void replaceName(const std::string& path, std::string_view bytes)
+void replaceName(const std::string& path, std::string_view bytes, unsigned mode)
 {
     NewFile file(path + ".saving." + std::to_string(::getpid()));
-    if (!file.create())
+    if (!file.create(static_cast<mode_t>(mode)))
         throwErrno();
     file.write(bytes);
     file.syncAndClose();

@@ -76,7 +76,8 @@ void syncFolderOf(const std::string& path);
 // Puts a new file holding `bytes` at path, whatever the name stood for: written beside it under a name of this
 // process's own, synced, renamed over the name and the folder synced. A link of that name is replaced, never
 // written through, and nothing is written in place: for files the game alone makes (the solver's tables), where
-// a link or a second name can only be a mistake or an attack. Throws InOutError naming the cause.
-void replaceName(const std::string& path, std::string_view bytes);
+// a link or a second name can only be a mistake or an attack. The new file is made with `mode` (less the umask),
+// so a secret is never readable by others, even for a moment. Throws InOutError naming the cause.
+void replaceName(const std::string& path, std::string_view bytes, unsigned mode = 0666);
 
 } // namespace zertanki

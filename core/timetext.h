@@ -9,6 +9,11 @@
 
 namespace zertanki {
 
+// The longest time a game can have: what a time text read back can hold (seven digits of hours), so that a time
+// kept or recorded always reads back, and adding it to a clock reading can never overflow.
+inline constexpr std::chrono::milliseconds MaxGameTime = std::chrono::hours(9'999'999) + std::chrono::minutes(59) +
+                                                         std::chrono::seconds(59) + std::chrono::milliseconds(999);
+
 // The shape of a long time text: built by the UI layer from the locale, rebuilt when the locale changes.
 struct TimeFormat {
     bool leadingZeroHour = false; // "hh" rather than "h"

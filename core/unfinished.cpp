@@ -14,6 +14,44 @@
 
 namespace zertanki {
 
+std::string escapedValue(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> unescapedValue(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out += text[i];
+            continue;
+        }
+        if (++i == text.size())
+            return std::nullopt;
+        switch (text[i]) {
+        case '\\': out += '\\'; break;
+        case 't': out += '\t'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        default: return std::nullopt;
+        }
+    }
+    return out;
+}
+
 UnfinishedGame unfinishedGame(const GameSession& session, std::string picture, std::chrono::milliseconds now)
 {
     UnfinishedGame game;
@@ -35,7 +73,7 @@ std::string unfinishedText(const UnfinishedGame& game)
     out += "board\t" + std::to_string(game.start.cols) + "x" + std::to_string(game.start.rows) + "\n";
     out += std::string("tiles\t") + tilesName(game.tiles) + "\n";
     if (game.tiles == Tiles::Picture)
-        out += "picture\t" + game.picture + "\n";
+        out += "picture\t" + escapedValue(game.picture) + "\n";
     out += "time_ms\t" + std::to_string(game.time.count()) + "\n";
     out += std::string("ranked\t") + rankingName(game.ranking) + "\n";
     out += "start\t" + positionText(game.start) + "\n";
@@ -83,7 +121,10 @@ UnfinishedRead parseUnfinished(std::string_view text)
     if (game.tiles == Tiles::Picture) {
         if (!value("picture") || value("picture")->empty())
             return refuse("для игры с картинкой нет пути к картинке");
-        game.picture = *value("picture");
+        std::optional<std::string> picture = unescapedValue(*value("picture"));
+        if (!picture)
+            return refuse("путь к картинке записан с ошибкой");
+        game.picture = std::move(*picture);
     }
     const auto ranking = rankingFromName(*value("ranked"));
     if (!ranking)
@@ -92,8 +133,13 @@ UnfinishedRead parseUnfinished(std::string_view text)
     long long ms = -1;
     const std::string& time = *value("time_ms");
     const auto [end, error] = std::from_chars(time.data(), time.data() + time.size(), ms);
-    if (error != std::errc() || end != time.data() + time.size() || ms < 0)
+    if (error != std::errc() || end != time.data() + time.size() || ms < 0) {
+        if (error == std::errc::result_out_of_range)
+            return refuse("время «" + time + "» больше, чем может длиться игра");
         return refuse("время «" + time + "» — не число миллисекунд");
+    }
+    if (std::chrono::milliseconds(ms) > MaxGameTime)
+        return refuse("время «" + time + "» больше, чем может длиться игра");
     game.time = std::chrono::milliseconds(ms);
 
     const PositionRead start = readPosition(*value("start"));
@@ -141,9 +187,8 @@ std::vector<std::string_view> unfinishedParts(std::string_view text)
     return parts;
 }
 
-std::string withUnfinished(std::string_view text, const UnfinishedGame& game)
+std::string withUnfinished(std::string_view text, std::string_view added)
 {
-    const std::string added = unfinishedText(game);
     std::vector<std::string_view> parts = unfinishedParts(text);
     std::size_t size = added.size();
     for (const std::string_view part : parts)
@@ -157,7 +202,41 @@ std::string withUnfinished(std::string_view text, const UnfinishedGame& game)
         if (!out.ends_with('\n'))
             out += '\n';
     }
-    return out + added;
+    return out.append(added);
+}
+
+std::string sealedText(const UnfinishedGame& game, const UnfinishedSeal* seal)
+{
+    std::string text = unfinishedText(game);
+    if (seal)
+        if (const std::optional<std::string> sum = seal->checksum(text))
+            text += "checksum\t" + *sum + "\n";
+    return text;
+}
+
+UnfinishedRead parseSealed(std::string_view part, const UnfinishedSeal* seal)
+{
+    // The checksum is the game's last line; what it covers is every byte before it.
+    std::string_view body = part;
+    std::optional<std::string_view> sum;
+    std::string_view trimmed = part;
+    while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r'))
+        trimmed.remove_suffix(1);
+    const std::size_t lineStart = trimmed.rfind('\n') == std::string_view::npos ? 0 : trimmed.rfind('\n') + 1;
+    if (trimmed.substr(lineStart).starts_with("checksum\t")) {
+        body = part.substr(0, lineStart);
+        sum = trimmed.substr(lineStart + 9);
+    }
+    UnfinishedRead read = parseUnfinished(body);
+    if (!read.game || !seal)
+        return read;
+    const std::optional<std::string> expected = seal->checksum(body);
+    if (expected && sum && *sum != *expected)
+        return {std::nullopt, "она изменена вне игры"};
+    // Nothing vouches for how it was played: it goes on, but not for the results.
+    if ((!expected || !sum) && read.game->ranking == Ranking::Ranked)
+        read.game->ranking = Ranking::Given;
+    return read;
 }
 
 namespace {
@@ -179,6 +258,9 @@ std::string readKeptText(const std::string& path)
         return {};
     if (file.kind() != ReadOnlyFile::Kind::Regular)
         throw FileRefused(path + " — не обычный файл");
+    // A second name would make the game's own file someone else's too.
+    if (status.st_nlink > 1)
+        throw FileRefused("у файла " + path + " есть другие имена (жёсткие ссылки)");
     if (file.size() > MaxUnfinishedBytes)
         throw FileRefused("файл " + path + " слишком большой");
     std::string text(static_cast<std::size_t>(file.size()), '\0');
@@ -200,14 +282,16 @@ void writeKeptText(const std::string& path, const std::string& text)
 
 } // namespace
 
-void keepUnfinished(const std::string& path, const UnfinishedGame& game)
+void keepUnfinished(const std::string& path, const UnfinishedGame& game, const UnfinishedSeal* seal)
 {
+    const std::string added = sealedText(game, seal);
     const FileLock lock(path);
-    writeKeptText(path, withUnfinished(readKeptText(path), game));
+    writeKeptText(path, withUnfinished(readKeptText(path), added));
 }
 
-UnfinishedTaken takeUnfinished(const std::string& path, const UnfinishedGame* instead)
+UnfinishedTaken takeUnfinished(const std::string& path, const UnfinishedGame* instead, const UnfinishedSeal* seal)
 {
+    const std::string added = instead ? sealedText(*instead, seal) : std::string();
     const FileLock lock(path);
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0 && errno == ENOENT)
@@ -216,7 +300,7 @@ UnfinishedTaken takeUnfinished(const std::string& path, const UnfinishedGame* in
     std::vector<std::string_view> parts = unfinishedParts(text);
     if (parts.empty())
         return {std::nullopt, "в файле нет игры", false};
-    UnfinishedRead read = parseUnfinished(parts.back());
+    UnfinishedRead read = parseSealed(parts.back(), seal);
     if (!read.game)
         return {std::nullopt, std::move(read.cause), false};
     parts.pop_back();
@@ -227,7 +311,7 @@ UnfinishedTaken takeUnfinished(const std::string& path, const UnfinishedGame* in
             rest += '\n';
     }
     try {
-        writeKeptText(path, instead ? withUnfinished(rest, *instead) : rest);
+        writeKeptText(path, instead ? withUnfinished(rest, added) : rest);
     } catch (const InOutError&) {
         // A folder that cannot be written still lets its game be played: it stays in the file as well. A game
         // to keep in its place cannot be, so nothing is taken.

@@ -223,7 +223,7 @@ TEST(UnfinishedParts, EachGameBeginsAtItsVersionLineAndTheOldestGoFirstPastTheBo
     std::string full;
     while (full.size() + one.size() <= MaxUnfinishedBytes)
         full += one;
-    const std::string kept = withUnfinished(full, numbered("1 2 3/4 0 6/7 5 8", {Slide::Down}));
+    const std::string kept = withUnfinished(full, two);
     EXPECT_LE(kept.size(), MaxUnfinishedBytes);
     EXPECT_TRUE(kept.ends_with(two)) << "the newest game is always kept";
 }
