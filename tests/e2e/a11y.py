@@ -303,7 +303,7 @@ class ScreenReaderGame(unittest.TestCase):
         self.assertEqual(shown["Сыграно игр"], "7")
         self.assertEqual(shown["Лучшее время"], "0:30.00")
         self.assertEqual(shown["Среднее из 5"], "0:33.00")
-        self.assertEqual(shown["Среднее из 12"], "—")
+        self.assertEqual(shown["Среднее из 12"], "нет данных")  # shown as "—"
         # The board's choice tells its value and is labelled by "Поле:".
         combo = self.find(Atspi.Role.COMBO_BOX, "4x4")
         self.assertIn((Atspi.RelationType.LABELLED_BY, "Поле:"),
