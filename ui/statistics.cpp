@@ -29,7 +29,7 @@ QString dash()
     return QStringLiteral("—");
 }
 
-// What a screen reader says for a dash: the dash itself is read as nothing, or as its name.
+// What a screen reader says for a dash, which it reads as nothing or as the character's name.
 QString missingSpoken()
 {
     return QStringLiteral("нет данных");
@@ -403,14 +403,8 @@ void StatisticsWindow::load(const std::string& path, int cols, int rows)
         throw;
     }
     showProblems();
-    std::set<std::pair<int, int>> boards{{cols * rows, cols}};
-    for (const HistoryEntry& game : games_)
-        boards.insert({game.cols * game.rows, game.cols});
     boardChoice->clear();
-    for (const auto& [cells, c] : boards) {
-        const int r = cells / c;
-        boardChoice->addItem(boardName(c, r), QSize(c, r));
-    }
+    offerBoards(cols, rows);
     showBoard(cols, rows);
     // Opened, the window is read from the top: the first figure, not the one last looked at.
     figuresTable->setCurrentCell(0, 0);
@@ -434,19 +428,7 @@ void StatisticsWindow::refresh()
                 reselect = at;
         }
         games_ = std::move(games);
-        for (const HistoryEntry& game : games_) {
-            if (boardChoice->findData(QSize(game.cols, game.rows)) < 0) {
-                const int cells = game.cols * game.rows;
-                int at = 0;
-                while (at < boardChoice->count()) {
-                    const QSize other = boardChoice->itemData(at).toSize();
-                    if (std::pair(other.width() * other.height(), other.width()) > std::pair(cells, game.cols))
-                        break;
-                    ++at;
-                }
-                boardChoice->insertItem(at, boardName(game.cols, game.rows), QSize(game.cols, game.rows));
-            }
-        }
+        offerBoards(shownCols_, shownRows_);
         showBoard(shownCols_, shownRows_);
         for (int row = 0; reselect && row < model_.rowCount(); ++row)
             if (model_.game(row) == &games_[*reselect])
@@ -455,6 +437,24 @@ void StatisticsWindow::refresh()
         readProblem_ = QString::fromUtf8(error.what());
     }
     showProblems();
+}
+
+void StatisticsWindow::offerBoards(int cols, int rows)
+{
+    // By their cells, then their columns: 3x5 before 5x3 before 4x4.
+    std::set<std::pair<int, int>> boards{{cols * rows, cols}};
+    for (int i = 0; i < boardChoice->count(); ++i) {
+        const QSize offered = boardChoice->itemData(i).toSize();
+        boards.insert({offered.width() * offered.height(), offered.width()});
+    }
+    for (const HistoryEntry& game : games_)
+        boards.insert({game.cols * game.rows, game.cols});
+    if (static_cast<std::size_t>(boardChoice->count()) == boards.size())
+        return;
+    const QSignalBlocker quiet(boardChoice);
+    boardChoice->clear();
+    for (const auto& [cells, c] : boards)
+        boardChoice->addItem(boardName(c, cells / c), QSize(c, cells / c));
 }
 
 void StatisticsWindow::setHistoryProblem(const QString& cause)

@@ -108,6 +108,8 @@ private:
     void copySelected();
     // The board shown and its games played, with any problem: what a screen reader is told on opening.
     QString boardNews() const;
+    // Offers the boards of the games read, the board cols x rows and those offered already.
+    void offerBoards(int cols, int rows);
     QStringList problems() const;
     void showProblems();
 
