@@ -392,6 +392,11 @@ class ScreenReaderGame(unittest.TestCase):
         wait_for("the 3x5 board", lambda: self.find(Atspi.Role.COMBO_BOX, "3x5"))
         listen(0.5)
         self.assertEqual(announced(), ["Поле 3 на 5, сыграно игр: 1."])
+        games_view = self.find(Atspi.Role.TABLE, "Игры")
+        self.assertEqual([Atspi.Table.get_column_header(games_view, c).get_name() for c in range(6)],
+                         ["Дата, по убыванию", "Время", "Ходов", "Ходов в секунду", "Кратчайшее решение",
+                          "Не в таблице"])
+        self.assertEqual(Atspi.Table.get_accessible_at(games_view, 0, 4).get_name(), "нет данных")
         listener.deregister("object:state-changed:showing")
         self.keys(view, "Escape")
         self.desktop.window_gone("Статистика", pid=self.game.pid)
