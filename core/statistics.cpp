@@ -200,7 +200,8 @@ std::vector<const HistoryEntry*> orderedGames(std::vector<const HistoryEntry*> g
     keyed.reserve(games.size());
     for (const HistoryEntry* game : games)
         keyed.emplace_back(keyValue(*game, key), game);
-    const auto missing = std::stable_partition(keyed.begin(), keyed.end(), [](const auto& k) { return k.first.has_value(); });
+    const auto missing =
+        std::stable_partition(keyed.begin(), keyed.end(), [](const auto& k) { return k.first.has_value(); });
     std::stable_sort(keyed.begin(), missing, [](const auto& a, const auto& b) { return *a.first < *b.first; });
     if (descending) {
         std::reverse(keyed.begin(), missing);

@@ -351,7 +351,8 @@ TEST_F(StatisticsTest, AMissingFigureIsShownAsADashAndReadAsNoData)
          }) {
         QAccessibleInterface* cell = c.table->cellAt(c.row, c.column);
         ASSERT_TRUE(cell) << c.row << "," << c.column;
-        const QModelIndex index = (c.table == figures ? window.figuresTable->model() : window.gamesView->model())->index(c.row, c.column);
+        QAbstractItemModel* model = c.table == figures ? window.figuresTable->model() : window.gamesView->model();
+        const QModelIndex index = model->index(c.row, c.column);
         EXPECT_EQ(index.data().toString(), QString::fromUtf8(c.shown)) << c.row << "," << c.column;
         EXPECT_EQ(cell->text(QAccessible::Name), QString::fromUtf8(c.read)) << c.row << "," << c.column;
     }
@@ -413,7 +414,8 @@ TEST_F(StatisticsTest, AHeaderClickSortsTheListBothWays)
         const std::vector<int> before = shown();
         window.gamesView->selectRow(static_cast<int>(std::find(before.begin(), before.end(), 100) - before.begin()));
         for (int click = 0; click < 2; ++click) {
-            const QPoint at(header->sectionViewportPosition(c.column) + header->sectionSize(c.column) / 2, header->height() / 2);
+            const QPoint at(header->sectionViewportPosition(c.column) + header->sectionSize(c.column) / 2,
+                            header->height() / 2);
             QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
             ASSERT_EQ(header->sortIndicatorSection(), c.column);
             const bool ascending = header->sortIndicatorOrder() == Qt::AscendingOrder;
