@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -112,6 +113,103 @@ BoardFigures boardFigures(const std::vector<HistoryEntry>& games, int cols, int 
     if (times.size() >= static_cast<std::size_t>(AverageOf100.count))
         figures.averageOf100 = trimmedAverage(times.data() + times.size() - AverageOf100.count, AverageOf100);
     return figures;
+}
+
+std::optional<std::int64_t> historyMoment(std::string_view date)
+{
+    // "2026-12-15T21:04:05+03:00"; the offset also as "Z", "+0300" or "+03".
+    const auto number = [&](std::size_t at, std::size_t digits) -> std::optional<int> {
+        int value = 0;
+        if (at + digits > date.size())
+            return std::nullopt;
+        for (std::size_t i = at; i < at + digits; ++i) {
+            if (date[i] < '0' || date[i] > '9')
+                return std::nullopt;
+            value = value * 10 + (date[i] - '0');
+        }
+        return value;
+    };
+    const auto year = number(0, 4);
+    const auto month = number(5, 2);
+    const auto day = number(8, 2);
+    const auto hour = number(11, 2);
+    const auto minute = number(14, 2);
+    const auto second = number(17, 2);
+    if (!year || !month || !day || !hour || !minute || !second || date.size() < 20 || date[4] != '-' ||
+        date[7] != '-' || date[10] != 'T' || date[13] != ':' || date[16] != ':' || *hour > 23 || *minute > 59 ||
+        *second > 60)
+        return std::nullopt;
+    const std::chrono::year_month_day calendar{std::chrono::year{*year},
+                                               std::chrono::month{static_cast<unsigned>(*month)},
+                                               std::chrono::day{static_cast<unsigned>(*day)}};
+    if (!calendar.ok())
+        return std::nullopt;
+
+    int offset = 0;
+    const std::string_view zone = date.substr(19);
+    if (zone != "Z") {
+        if (zone[0] != '+' && zone[0] != '-')
+            return std::nullopt;
+        const auto offsetHours = number(20, 2);
+        std::optional<int> offsetMinutes = 0;
+        if (zone.size() == 6 && zone[3] == ':')
+            offsetMinutes = number(23, 2);
+        else if (zone.size() == 5)
+            offsetMinutes = number(22, 2);
+        else if (zone.size() != 3)
+            return std::nullopt;
+        if (!offsetHours || !offsetMinutes || *offsetHours > 23 || *offsetMinutes > 59)
+            return std::nullopt;
+        offset = (zone[0] == '-' ? -1 : 1) * (*offsetHours * 3600 + *offsetMinutes * 60);
+    }
+    const std::int64_t days = std::chrono::sys_days{calendar}.time_since_epoch().count();
+    return days * 86'400 + *hour * 3600 + *minute * 60 + *second - offset;
+}
+
+namespace {
+
+// A game's value under a key, comparable as a number; none when the game has none.
+std::optional<double> keyValue(const HistoryEntry& game, GameKey key)
+{
+    switch (key) {
+    case GameKey::Date:
+        if (const auto moment = historyMoment(game.date))
+            return static_cast<double>(*moment);
+        return std::nullopt;
+    case GameKey::Time: return static_cast<double>(game.timeMs);
+    case GameKey::MoveTotal: return game.moves;
+    case GameKey::MovesPerSecond:
+        if (game.timeMs > 0)
+            return game.moves * 1000.0 / static_cast<double>(game.timeMs);
+        return std::nullopt;
+    case GameKey::Shortest:
+        if (game.optimal)
+            return *game.optimal;
+        return std::nullopt;
+    case GameKey::RankingKind: return static_cast<double>(game.ranking);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::vector<const HistoryEntry*> orderedGames(std::vector<const HistoryEntry*> games, GameKey key, bool descending)
+{
+    // Each value once: a date is parsed once per game, not once per comparison.
+    std::vector<std::pair<std::optional<double>, const HistoryEntry*>> keyed;
+    keyed.reserve(games.size());
+    for (const HistoryEntry* game : games)
+        keyed.emplace_back(keyValue(*game, key), game);
+    const auto missing =
+        std::stable_partition(keyed.begin(), keyed.end(), [](const auto& k) { return k.first.has_value(); });
+    std::stable_sort(keyed.begin(), missing, [](const auto& a, const auto& b) { return *a.first < *b.first; });
+    if (descending) {
+        std::reverse(keyed.begin(), missing);
+        std::reverse(missing, keyed.end());
+    }
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        games[i] = keyed[i].second;
+    return games;
 }
 
 std::string figureTime(double milliseconds)

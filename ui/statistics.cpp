@@ -1,6 +1,7 @@
 // The statistics window, its chart and its list of games.
 #include "statistics.h"
 
+#include "accessibility.h"
 #include "core/notation.h"
 #include "look.h"
 #include "replay.h"
@@ -28,6 +29,12 @@ QString dash()
     return QStringLiteral("—");
 }
 
+// What a screen reader says for a dash, which it reads as nothing or as the character's name.
+QString missingSpoken()
+{
+    return QStringLiteral("нет данных");
+}
+
 QString timeOrDash(const std::optional<double>& ms)
 {
     return ms ? QString::fromStdString(figureTime(*ms)) : dash();
@@ -53,6 +60,18 @@ QString boardName(int cols, int rows)
     return QStringLiteral("%1x%2").arg(cols).arg(rows);
 }
 
+// Texts read one after another, each ending as a sentence does.
+QString sentences(const QStringList& texts)
+{
+    QStringList ended;
+    for (const QString& text : texts)
+        ended << (text.endsWith(QLatin1Char('.')) ? text : text + QLatin1Char('.'));
+    return ended.join(QLatin1Char(' '));
+}
+
+constexpr GameKey columnKeys[GamesModel::ColumnCount]{GameKey::Date,           GameKey::Time,     GameKey::MoveTotal,
+                                                      GameKey::MovesPerSecond, GameKey::Shortest, GameKey::RankingKind};
+
 } // namespace
 
 TimeChart::TimeChart(QWidget* parent) : QWidget(parent)
@@ -69,7 +88,9 @@ void TimeChart::setTimes(std::vector<double> times)
     times_ = std::move(times);
     averageOf5_ = runningAverages(times_, AverageOf5);
     averageOf12_ = runningAverages(times_, AverageOf12);
-    QString name = QStringLiteral("График времени: игр %1").arg(times_.size());
+    // The summary is the description alone: a screen reader speaks a name and its description together, and a
+    // summary in both was heard twice.
+    const QString name = QStringLiteral("График времени: игр %1").arg(times_.size());
     QString description;
     if (!times_.empty()) {
         description = QStringLiteral("Лучшее время %1, последнее время %2")
@@ -79,7 +100,6 @@ void TimeChart::setTimes(std::vector<double> times)
             description += QStringLiteral(", последнее среднее из 5: %1").arg(QString::fromStdString(figureTime(*averageOf5_.back())));
         if (averageOf12_.back())
             description += QStringLiteral(", последнее среднее из 12: %1").arg(QString::fromStdString(figureTime(*averageOf12_.back())));
-        name += QStringLiteral(", ") + description;
     }
     setAccessibleName(name);
     setAccessibleDescription(description);
@@ -169,8 +189,32 @@ void TimeChart::paintEvent(QPaintEvent*)
 void GamesModel::setGames(std::vector<const HistoryEntry*> games)
 {
     beginResetModel();
-    games_ = std::move(games);
+    inHistoryOrder_ = std::move(games);
+    games_ = orderedGames(inHistoryOrder_, columnKeys[sortColumn_], sortOrder_ == Qt::DescendingOrder);
     endResetModel();
+}
+
+void GamesModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= ColumnCount)
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<const HistoryEntry*> gamesBefore;
+    for (const QModelIndex& index : before)
+        gamesBefore.push_back(game(index.row()));
+    sortColumn_ = column;
+    sortOrder_ = order;
+    games_ = orderedGames(inHistoryOrder_, columnKeys[column], order == Qt::DescendingOrder);
+    QModelIndexList after;
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        const auto found = std::find(games_.begin(), games_.end(), gamesBefore[static_cast<std::size_t>(i)]);
+        after.push_back(found == games_.end() ? QModelIndex()
+                                              : index(static_cast<int>(found - games_.begin()), before[i].column()));
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
 }
 
 const HistoryEntry* GamesModel::game(int row) const
@@ -193,6 +237,10 @@ QVariant GamesModel::data(const QModelIndex& index, int role) const
     const HistoryEntry* entry = game(index.row());
     if (!entry || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
         return {};
+    if (role == Qt::AccessibleTextRole) {
+        const QVariant shown = data(index, Qt::DisplayRole);
+        return shown.toString() == dash() ? QVariant(missingSpoken()) : shown;
+    }
     switch (index.column()) {
     case Date: return QString::fromStdString(entry->date).left(19).replace(QLatin1Char('T'), QLatin1Char(' '));
     case Time: return QString::fromStdString(figureTime(static_cast<double>(entry->timeMs)));
@@ -200,7 +248,7 @@ QVariant GamesModel::data(const QModelIndex& index, int role) const
     case MovesPerSecond:
         return entry->timeMs > 0 ? QString::fromStdString(twoDecimals(entry->moves * 1000.0 / static_cast<double>(entry->timeMs)))
                                  : dash();
-    case Fewest: return entry->optimal ? QVariant(*entry->optimal) : QVariant(dash());
+    case Shortest: return entry->optimal ? QVariant(*entry->optimal) : QVariant(dash());
     case Why: return whyNotRanked(entry->ranking);
     default: return {};
     }
@@ -208,11 +256,16 @@ QVariant GamesModel::data(const QModelIndex& index, int role) const
 
 QVariant GamesModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
         return {};
+    // The player's fewest moves is a figure ("Меньше всего ходов"); this column is the fewest possible.
     static const QStringList names{QStringLiteral("Дата"), QStringLiteral("Время"), QStringLiteral("Ходов"),
-                                   QStringLiteral("Ходов в секунду"), QStringLiteral("Меньше всего ходов"),
+                                   QStringLiteral("Ходов в секунду"), QStringLiteral("Кратчайшее решение"),
                                    QStringLiteral("Не в таблице")};
+    // The arrow that shows the order is not read: a screen reader hears it with the column's name.
+    if (role == Qt::AccessibleTextRole && section == sortColumn_)
+        return names.value(section) + (sortOrder_ == Qt::AscendingOrder ? QStringLiteral(", по возрастанию")
+                                                                          : QStringLiteral(", по убыванию"));
     return names.value(section);
 }
 
@@ -251,6 +304,11 @@ StatisticsWindow::StatisticsWindow(QWidget* parent) : QDialog(parent)
     boardChoice = new QComboBox(this);
     boardChoice->setObjectName(QStringLiteral("boardChoice"));
     choiceLabel->setBuddy(boardChoice);
+    problemLabel = new QLabel(this);
+    problemLabel->setObjectName(QStringLiteral("problemLabel"));
+    problemLabel->setWordWrap(true);
+    problemLabel->setTextFormat(Qt::PlainText);
+    problemLabel->hide();
     emptyLabel = new QLabel(QStringLiteral("Сыгранных игр пока нет."), this);
     emptyLabel->setObjectName(QStringLiteral("emptyLabel"));
 
@@ -261,6 +319,8 @@ StatisticsWindow::StatisticsWindow(QWidget* parent) : QDialog(parent)
     figuresTable->verticalHeader()->hide();
     figuresTable->verticalHeader()->setDefaultSectionSize(figuresTable->fontMetrics().height() + 8);
     figuresTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    figuresTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    figuresTable->setSelectionMode(QAbstractItemView::SingleSelection);
     figuresTable->setTabKeyNavigation(false);
     for (int row = 0; row < figuresTable->rowCount(); ++row) {
         figuresTable->setItem(row, 0, new QTableWidgetItem(figureNames().at(row)));
@@ -277,6 +337,8 @@ StatisticsWindow::StatisticsWindow(QWidget* parent) : QDialog(parent)
     gamesView->setObjectName(QStringLiteral("gamesView"));
     gamesView->setAccessibleName(QStringLiteral("Игры"));
     gamesView->setModel(&model_);
+    gamesView->horizontalHeader()->setSortIndicator(GamesModel::Date, Qt::DescendingOrder);
+    gamesView->setSortingEnabled(true);
     gamesView->setSelectionBehavior(QAbstractItemView::SelectRows);
     gamesView->setSelectionMode(QAbstractItemView::SingleSelection);
     gamesView->setTabKeyNavigation(false);
@@ -301,6 +363,7 @@ StatisticsWindow::StatisticsWindow(QWidget* parent) : QDialog(parent)
     connect(boardChoice, &QComboBox::activated, this, [this] {
         const QSize board = boardChoice->currentData().toSize();
         showBoard(board.width(), board.height());
+        announce(this, boardNews());
     });
 
     auto* top = new QHBoxLayout;
@@ -317,6 +380,7 @@ StatisticsWindow::StatisticsWindow(QWidget* parent) : QDialog(parent)
     buttons->addWidget(closeButton);
     auto* column = new QVBoxLayout(this);
     column->addLayout(top);
+    column->addWidget(problemLabel);
     column->addWidget(emptyLabel);
     column->addLayout(middle);
     column->addWidget(gamesView, 1);
@@ -326,32 +390,114 @@ StatisticsWindow::StatisticsWindow(QWidget* parent) : QDialog(parent)
 
 void StatisticsWindow::load(const std::string& path, int cols, int rows)
 {
+    path_ = path;
     games_.clear();
     model_.setGames({});
     try {
         games_ = readHistory(path).games;
-    } catch (...) {
+        readProblem_.clear();
+    } catch (const HistoryError& error) {
+        readProblem_ = QString::fromUtf8(error.what());
+        showProblems();
         showBoard(cols, rows);
         throw;
     }
+    showProblems();
+    boardChoice->clear();
+    offerBoards(cols, rows);
+    showBoard(cols, rows);
+    // Opened, the window is read from the top: the first figure, not the one last looked at.
+    figuresTable->setCurrentCell(0, 0);
+    figuresTable->scrollToTop();
+    announce(this, boardNews());
+}
+
+void StatisticsWindow::refresh()
+{
+    if (!isVisible() || path_.empty())
+        return;
+    try {
+        std::vector<HistoryEntry> games = readHistory(path_).games;
+        readProblem_.clear();
+        // The history is only ever appended to, so the game selected keeps its place in it, unless another
+        // program rewrote the file.
+        std::optional<std::size_t> reselect;
+        if (const HistoryEntry* selected = selectedGame()) {
+            const auto at = static_cast<std::size_t>(selected - games_.data());
+            if (at < games.size() && games[at] == *selected)
+                reselect = at;
+        }
+        games_ = std::move(games);
+        offerBoards(shownCols_, shownRows_);
+        showBoard(shownCols_, shownRows_);
+        for (int row = 0; reselect && row < model_.rowCount(); ++row)
+            if (model_.game(row) == &games_[*reselect])
+                gamesView->selectRow(row);
+    } catch (const HistoryError& error) {
+        readProblem_ = QString::fromUtf8(error.what());
+    }
+    showProblems();
+}
+
+void StatisticsWindow::offerBoards(int cols, int rows)
+{
+    // By their cells, then their columns: 3x5 before 5x3 before 4x4.
     std::set<std::pair<int, int>> boards{{cols * rows, cols}};
+    for (int i = 0; i < boardChoice->count(); ++i) {
+        const QSize offered = boardChoice->itemData(i).toSize();
+        boards.insert({offered.width() * offered.height(), offered.width()});
+    }
     for (const HistoryEntry& game : games_)
         boards.insert({game.cols * game.rows, game.cols});
+    if (static_cast<std::size_t>(boardChoice->count()) == boards.size())
+        return;
+    const QSignalBlocker quiet(boardChoice);
     boardChoice->clear();
-    for (const auto& [cells, c] : boards) {
-        const int r = cells / c;
-        boardChoice->addItem(boardName(c, r), QSize(c, r));
-    }
-    showBoard(cols, rows);
+    for (const auto& [cells, c] : boards)
+        boardChoice->addItem(boardName(c, cells / c), QSize(c, cells / c));
+}
+
+void StatisticsWindow::setHistoryProblem(const QString& cause)
+{
+    historyProblem_ = cause.isEmpty() ? QString() : QStringLiteral("История не сохраняется: ") + cause;
+    showProblems();
+}
+
+QStringList StatisticsWindow::problems() const
+{
+    QStringList lines;
+    for (const QString& problem : {historyProblem_, readProblem_})
+        if (!problem.isEmpty())
+            lines << problem;
+    return lines;
+}
+
+void StatisticsWindow::showProblems()
+{
+    const QStringList lines = problems();
+    problemLabel->setText(lines.join(QLatin1Char('\n')));
+    problemLabel->setAccessibleName(sentences(lines));
+    problemLabel->setVisible(!lines.isEmpty());
+}
+
+QString StatisticsWindow::boardNews() const
+{
+    QStringList news{QStringLiteral("Поле %1 на %2, сыграно игр: %3").arg(shownCols_).arg(shownRows_).arg(model_.rowCount())};
+    return sentences(news + problems());
 }
 
 void StatisticsWindow::showBoard(int cols, int rows)
 {
+    shownCols_ = cols;
+    shownRows_ = rows;
     boardChoice->setCurrentIndex(boardChoice->findData(QSize(cols, rows)));
     const BoardFigures figures = boardFigures(games_, cols, rows);
     const QStringList texts = figureTexts(figures);
-    for (int row = 0; row < texts.size(); ++row)
-        figuresTable->item(row, 1)->setText(texts.at(row));
+    for (int row = 0; row < texts.size(); ++row) {
+        QTableWidgetItem* value = figuresTable->item(row, 1);
+        value->setText(texts.at(row));
+        value->setData(Qt::AccessibleTextRole, texts.at(row) == dash() ? missingSpoken() : QString());
+    }
 
     std::vector<double> times;
     for (const HistoryEntry* game : countedGames(games_, cols, rows))
@@ -359,9 +505,9 @@ void StatisticsWindow::showBoard(int cols, int rows)
     chart->setTimes(std::move(times));
 
     std::vector<const HistoryEntry*> board;
-    for (auto it = games_.rbegin(); it != games_.rend(); ++it)
-        if (it->cols == cols && it->rows == rows)
-            board.push_back(&*it);
+    for (const HistoryEntry& game : games_)
+        if (game.cols == cols && game.rows == rows)
+            board.push_back(&game);
     model_.setGames(std::move(board));
     gamesView->resizeColumnsToContents();
     if (model_.rowCount() > 0)

@@ -39,12 +39,14 @@ private:
     std::vector<std::optional<double>> averageOf12_;
 };
 
-// The games of one board, newest first.
+// The games of one board, in the order chosen by a header click: newest first until one is clicked. The order
+// chosen is kept when other games are set (another board, the history read again).
 class GamesModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { Date, Time, Moves, MovesPerSecond, Fewest, Why, ColumnCount };
+    enum Column { Date, Time, Moves, MovesPerSecond, Shortest, Why, ColumnCount };
 
+    // The games in the history's order; they are shown in the order chosen.
     void setGames(std::vector<const HistoryEntry*> games);
     const HistoryEntry* game(int row) const;
 
@@ -52,9 +54,14 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // Orders the games by a column; the selected game stays selected wherever it goes.
+    void sort(int column, Qt::SortOrder order) override;
 
 private:
+    std::vector<const HistoryEntry*> inHistoryOrder_;
     std::vector<const HistoryEntry*> games_;
+    int sortColumn_ = Date;
+    Qt::SortOrder sortOrder_ = Qt::DescendingOrder;
 };
 
 class StatisticsWindow : public QDialog {
@@ -63,6 +70,8 @@ public:
     explicit StatisticsWindow(QWidget* parent = nullptr);
 
     QComboBox* boardChoice;
+    // "История не сохраняется: …" and a history that could not be read again; hidden when all is well.
+    QLabel* problemLabel;
     QLabel* emptyLabel;
     QTableWidget* figuresTable;
     TimeChart* chart;
@@ -72,8 +81,20 @@ public:
     QPushButton* closeButton;
 
     // Reads the history at path afresh and shows the board cols x rows, which is offered even when it has no
-    // games yet. Throws HistoryError when the history cannot be read; the window then shows no games.
+    // games yet; the figures are read from their first row, and a screen reader is told the board shown.
+    // Throws HistoryError when the history cannot be read; the window then shows no games.
     void load(const std::string& path, int cols, int rows);
+    // Reads the history that load() read again, when the window is open, and shows the same board with the
+    // list in the order chosen: for the main window to call once a finished game's line is in the history (the
+    // history's writer flushed). A hidden window is left alone, as it reads afresh when opened. Never throws
+    // and never opens a box, so that it may be called inside the finish: a history that cannot be read now
+    // leaves the figures shown and says why in problemLabel.
+    void refresh();
+    // Says in the window, as "История не сохраняется: <cause>", that the history cannot be appended to; an
+    // empty cause says that it can again. Kept until changed, shown in problemLabel and told to a screen reader
+    // with the board when the window is opened; it opens no box and says nothing at once, so that the main
+    // window may call it at any moment of the finish and say the news itself.
+    void setHistoryProblem(const QString& cause);
     // Shows the figures, chart and games of one board.
     void showBoard(int cols, int rows);
     // The game selected in the list, or none.
@@ -85,7 +106,18 @@ public:
 private:
     void replaySelected();
     void copySelected();
+    // The board shown and its games played, with any problem: what a screen reader is told on opening.
+    QString boardNews() const;
+    // Offers the boards of the games read, the board cols x rows and those offered already.
+    void offerBoards(int cols, int rows);
+    QStringList problems() const;
+    void showProblems();
 
+    std::string path_;
+    int shownCols_ = 0;
+    int shownRows_ = 0;
+    QString historyProblem_;
+    QString readProblem_;
     std::vector<HistoryEntry> games_;
     GamesModel model_;
 };

@@ -86,6 +86,84 @@ TEST(Statistics, RunningAveragesMatchTheTrimmedMeanOfEachWindow)
     }
 }
 
+TEST(Statistics, AHistoryDateNamesAMomentWhateverItsOffset)
+{
+    struct Case {
+        const char* date;
+        std::optional<std::int64_t> moment;
+    };
+    // 2026-12-15T18:04:05Z is 1'797'357'845 s after 1970.
+    for (const Case& c : {Case{"2026-12-15T21:04:05+03:00", 1'797'357'845}, Case{"2026-12-15T18:04:05Z", 1'797'357'845},
+                          Case{"2026-12-15T21:04:05+0300", 1'797'357'845}, Case{"2026-12-15T21:04:05+03", 1'797'357'845},
+                          Case{"2026-12-15T13:34:05-04:30", 1'797'357'845}, Case{"1970-01-01T00:00:00Z", 0},
+                          Case{"2024-02-29T00:00:00Z", 1'709'164'800}, Case{"2025-02-29T00:00:00Z", std::nullopt},
+                          Case{"2026-13-01T00:00:00Z", std::nullopt}, Case{"2026-12-15T24:00:00Z", std::nullopt},
+                          Case{"2026-12-15T21:04:05", std::nullopt}, Case{"2026-12-15T21:04:05+3:00", std::nullopt},
+                          Case{"2026-12-15 21:04:05+03:00", std::nullopt}, Case{"2026-12-15T21:04:05+03:00x", std::nullopt},
+                          Case{"", std::nullopt}})
+        EXPECT_EQ(historyMoment(c.date), c.moment) << c.date;
+}
+
+class GamesOrder : public ::testing::Test {
+protected:
+    GamesOrder()
+    {
+        // In the history's order. The second was played after the first though its text reads earlier: it was
+        // written under another offset.
+        history = {game(4, 4, 9'000, 30, Ranking::Given, 20), game(4, 4, 20'000, 40, Ranking::Ranked),
+                   game(4, 4, 0, 12, Ranking::Hint, 12),      game(4, 4, 9'000, 18, Ranking::Ranked, 16),
+                   game(4, 4, 4'000, 30, Ranking::Ranked, 25)};
+        history[0].date = "2026-12-15T21:04:05+03:00";
+        history[1].date = "2026-12-15T19:00:00+00:00";
+        history[2].date = "2026-12-16T08:00:00+03:00";
+        history[3].date = "2026-12-16T08:00:00+03:00";
+        history[4].date = "a date no one wrote";
+        for (const HistoryEntry& entry : history)
+            games.push_back(&entry);
+    }
+
+    // The positions in the history of the games as ordered.
+    std::vector<std::size_t> order(GameKey key, bool descending) const
+    {
+        std::vector<std::size_t> out;
+        for (const HistoryEntry* entry : orderedGames(games, key, descending))
+            out.push_back(static_cast<std::size_t>(entry - history.data()));
+        return out;
+    }
+
+    std::vector<HistoryEntry> history;
+    std::vector<const HistoryEntry*> games;
+};
+
+TEST_F(GamesOrder, EachKeyOrdersBothWaysWithMissingValuesLast)
+{
+    struct Case {
+        GameKey key;
+        std::vector<std::size_t> ascending;
+        std::vector<std::size_t> descending;
+    };
+    for (const Case& c : {
+             // Equal dates keep the history's order, and the unreadable date stands last.
+             Case{GameKey::Date, {0, 1, 2, 3, 4}, {3, 2, 1, 0, 4}},
+             // 0 < 4'000 < 9'000 = 9'000 < 20'000: as numbers, not as texts ("20000" < "4000").
+             Case{GameKey::Time, {2, 4, 0, 3, 1}, {1, 3, 0, 4, 2}},
+             Case{GameKey::MoveTotal, {2, 3, 0, 4, 1}, {1, 4, 0, 3, 2}},
+             // 3.33.., 2.0, none (no time to divide by), 2.0, 7.5.
+             Case{GameKey::MovesPerSecond, {1, 3, 0, 4, 2}, {4, 0, 3, 1, 2}},
+             Case{GameKey::Shortest, {2, 3, 0, 4, 1}, {4, 0, 3, 2, 1}},
+             Case{GameKey::RankingKind, {1, 3, 4, 2, 0}, {0, 2, 4, 3, 1}},
+         }) {
+        EXPECT_EQ(order(c.key, false), c.ascending) << static_cast<int>(c.key);
+        EXPECT_EQ(order(c.key, true), c.descending) << static_cast<int>(c.key);
+    }
+}
+
+TEST_F(GamesOrder, NoGamesAndOneGameStayAsTheyAre)
+{
+    EXPECT_TRUE(orderedGames({}, GameKey::Date, true).empty());
+    EXPECT_EQ(orderedGames({games[2]}, GameKey::MovesPerSecond, false), std::vector<const HistoryEntry*>{games[2]});
+}
+
 TEST(Statistics, TimesAndNumbersAreWrittenAsPlayersWriteThem)
 {
     struct Case {

@@ -15,7 +15,7 @@ import unittest
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e import Desktop, application_of, descendants, replayed, solve, wait_for  # noqa: E402
@@ -337,7 +337,7 @@ class ScreenReaderGame(unittest.TestCase):
         self.assertEqual(shown["Сыграно игр"], "7")
         self.assertEqual(shown["Лучшее время"], "0:30.00")
         self.assertEqual(shown["Среднее из 5"], "0:33.00")
-        self.assertEqual(shown["Среднее из 12"], "—")
+        self.assertEqual(shown["Среднее из 12"], "нет данных")  # shown as "—"
         # The board's choice tells its value and is labelled by "Поле:".
         combo = self.find(Atspi.Role.COMBO_BOX, "4x4")
         self.assertIn((Atspi.RelationType.LABELLED_BY, "Поле:"),
@@ -365,6 +365,75 @@ class ScreenReaderGame(unittest.TestCase):
         self.desktop.window_gone("Статистика", pid=self.game.pid)
         self.keys(self.window, "ctrl+q")
         self.assertEqual(self.game.wait(timeout=10), 0)
+
+    def test_the_statistics_say_the_board_once_and_read_from_the_first_figure(self):
+        header = "date\tboard\ttiles\ttime_ms\tmoves\tranked\toptimal\tstart\tsolution\n"
+        start, solution = "1 2 3 4/5 6 7 8/9 10 11 12/13 14 0 15", "L"
+        small = "1 2 3/4 5 6/7 8 9/10 11 12/13 0 14", "L"
+        with open(os.path.join(self.workdir, "games.tsv"), "w", encoding="utf-8") as f:
+            f.write(header)
+            for ms in (30000, 20000, 40000):
+                f.write(f"2026-12-15T21:04:05+03:00\t4x4\tnumbers\t{ms}\t1\tyes\t\t{start}\t{solution}\n")
+            f.write(f"2026-12-15T21:04:05+03:00\t3x5\tnumbers\t9000\t1\tyes\t\t{small[0]}\t{small[1]}\n")
+        wait_for("the board", lambda: self.find(Atspi.Role.TABLE, "Игровое поле", prefix=True))
+
+        heard = []
+
+        def hear(event):
+            source = event.source
+            heard.append((event.type, source.get_role(), source.get_name() or "", event.detail1))
+
+        listener = Atspi.EventListener.new(hear)
+        for kind in ("object:state-changed:showing", "object:property-change:accessible-name",
+                     "object:property-change:accessible-description"):
+            listener.register(kind)
+
+        def listen(seconds):
+            deadline = time.monotonic() + seconds
+            while time.monotonic() < deadline:
+                while GLib.MainContext.default().iteration(False):
+                    pass
+                time.sleep(0.02)
+
+        def announced():
+            return [name for kind, role, name, shown in heard
+                    if kind == "object:state-changed:showing" and role == Atspi.Role.NOTIFICATION and shown]
+
+        self.keys(self.window, "ctrl+t")
+        view = self.desktop.find_window("Статистика", pid=self.game.pid)
+        figures = wait_for("the figures", lambda: self.find(Atspi.Role.TABLE, "Показатели"))
+        listen(1.0)
+        self.assertEqual(announced(), ["Поле 4 на 4, сыграно игр: 3."])
+        self.assertTrue(Atspi.Table.is_row_selected(figures, 0), "read from the first figure")
+        chart = next(n for n in descendants(self.app) if (n.get_name() or "").startswith("График времени"))
+        self.assertEqual(chart.get_name(), "График времени: игр 3")
+        self.assertEqual(chart.get_description(), "Лучшее время 0:20.00, последнее время 0:40.00")
+
+        # Through the window by Tab and back: the chart's summary is not said again by a change.
+        heard.clear()
+        for _ in range(6):
+            self.keys(view, "Tab")
+        listen(0.5)
+        self.assertEqual([e for e in heard if e[0] != "object:state-changed:showing"], [])
+
+        combo = self.find(Atspi.Role.COMBO_BOX, "4x4")
+        for _ in range(10):
+            if combo.get_state_set().contains(Atspi.StateType.FOCUSED):
+                break
+            self.keys(view, "Tab")
+        heard.clear()
+        self.keys(view, "Up")
+        wait_for("the 3x5 board", lambda: self.find(Atspi.Role.COMBO_BOX, "3x5"))
+        listen(0.5)
+        self.assertEqual(announced(), ["Поле 3 на 5, сыграно игр: 1."])
+        games_view = self.find(Atspi.Role.TABLE, "Игры")
+        self.assertEqual([Atspi.Table.get_column_header(games_view, c).get_name() for c in range(6)],
+                         ["Дата, по убыванию", "Время", "Ходов", "Ходов в секунду", "Кратчайшее решение",
+                          "Не в таблице"])
+        self.assertEqual(Atspi.Table.get_accessible_at(games_view, 0, 4).get_name(), "нет данных")
+        listener.deregister("object:state-changed:showing")
+        self.keys(view, "Escape")
+        self.desktop.window_gone("Статистика", pid=self.game.pid)
 
 
 if __name__ == "__main__":

@@ -1,15 +1,18 @@
 // Every finished game kept in the history, the statistics window over it, and the replay of a game.
 #include "core/notation.h"
 #include "solver/solver.h"
+#include "ui/accessibility.h"
 #include "ui/history.h"
 #include "ui/replay.h"
 #include "ui/statistics.h"
 #include "ui/accessibility.h"
 #include "ui_fixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QHeaderView>
 
 namespace zertanki {
 namespace {
@@ -52,10 +55,14 @@ protected:
         return *window;
     }
 
+    static int figureRow(const char* name)
+    {
+        return static_cast<int>(StatisticsWindow::figureNames().indexOf(QString::fromUtf8(name)));
+    }
+
     static QString figure(StatisticsWindow& window, const char* name)
     {
-        const int row = static_cast<int>(StatisticsWindow::figureNames().indexOf(QString::fromUtf8(name)));
-        return window.figuresTable->item(row, 1)->text();
+        return window.figuresTable->item(figureRow(name), 1)->text();
     }
 };
 
@@ -81,6 +88,14 @@ HistoryEntry game(int cols, int rows, std::int64_t ms, int moves, Ranking rankin
     entry.ranking = ranking;
     entry.start = positionText(start);
     entry.solution = solution;
+    return entry;
+}
+
+HistoryEntry datedGame(const char* date, std::int64_t ms, int moves, std::optional<int> optimal, Ranking ranking)
+{
+    HistoryEntry entry = game(4, 4, ms, moves, ranking);
+    entry.date = date;
+    entry.optimal = optimal;
     return entry;
 }
 
@@ -178,7 +193,7 @@ TEST_F(StatisticsTest, TheWindowShowsTheFiguresOfAPreparedHistoryByBoard)
     EXPECT_EQ(window.gamesView->model()->rowCount(), 7);
     EXPECT_EQ(window.gamesView->model()->index(0, GamesModel::Why).data().toString(), QStringLiteral("подсказка"))
         << "newest first";
-    EXPECT_TRUE(window.chart->accessibleName().startsWith(QStringLiteral("График времени: игр 6")));
+    EXPECT_EQ(window.chart->accessibleName(), QStringLiteral("График времени: игр 6"));
 
     window.boardChoice->setCurrentIndex(0);
     emit window.boardChoice->activated(0);
@@ -242,6 +257,255 @@ TEST_F(StatisticsTest, AGameWhoseMovesDoNotReplayIsRefused)
         } catch (const HistoryError& error) {
             EXPECT_EQ(std::string(error.what()), "Эту игру показать нельзя: её ходы не ведут от начальной позиции к концу.");
         }
+    }
+}
+
+TEST_F(StatisticsTest, TheBoardShownIsAnnouncedOnOpeningAndWhenTheBoardChanges)
+{
+    writeHistory({game(4, 4, 10'000, 20), game(4, 4, 12'000, 22, Ranking::Hint), game(3, 5, 9'000, 30)});
+    StatisticsWindow& window = openStatistics();
+    EXPECT_EQ(lastAnnouncement(&window), QStringLiteral("Поле 4 на 4, сыграно игр: 2."));
+
+    struct Case {
+        const char* board;
+        const char* news;
+    };
+    for (const Case& c : {Case{"3x5", "Поле 3 на 5, сыграно игр: 1."}, Case{"4x4", "Поле 4 на 4, сыграно игр: 2."}}) {
+        const int at = window.boardChoice->findText(QString::fromUtf8(c.board));
+        ASSERT_GE(at, 0) << c.board;
+        window.boardChoice->setCurrentIndex(at);
+        emit window.boardChoice->activated(at);
+        EXPECT_EQ(lastAnnouncement(&window), QString::fromUtf8(c.news));
+    }
+}
+
+TEST_F(StatisticsTest, TheFiguresAreReadFromTheirFirstRowEachTimeTheWindowOpens)
+{
+    writeHistory({game(4, 4, 10'000, 20)});
+    StatisticsWindow& window = openStatistics();
+    EXPECT_EQ(window.figuresTable->currentRow(), 0);
+    EXPECT_EQ(window.figuresTable->currentColumn(), 0);
+    window.figuresTable->setCurrentCell(8, 1);
+    window.closeButton->click();
+    ASSERT_FALSE(window.isVisible());
+    openStatistics();
+    EXPECT_EQ(window.figuresTable->currentRow(), 0);
+    EXPECT_EQ(window.figuresTable->currentColumn(), 0);
+}
+
+TEST_F(StatisticsTest, TheChartsSummaryIsSaidOnceAndNotAgainForTheSameTimes)
+{
+    std::vector<HistoryEntry> games;
+    for (const int seconds : {50, 40, 30, 20, 10, 60})
+        games.push_back(game(4, 4, seconds * 1000, seconds * 2));
+    writeHistory(games);
+    StatisticsWindow& window = openStatistics();
+    QAccessibleInterface* chart = QAccessible::queryAccessibleInterface(window.chart);
+    ASSERT_TRUE(chart);
+    const QString name = chart->text(QAccessible::Name);
+    const QString description = chart->text(QAccessible::Description);
+    EXPECT_EQ(name, QStringLiteral("График времени: игр 6"));
+    EXPECT_EQ(description, QStringLiteral("Лучшее время 0:10.00, последнее время 1:00.00, последнее среднее из 5: 0:30.00"));
+    EXPECT_EQ((name + description).count(QStringLiteral("Лучшее время")), 1);
+
+    // Drawn again, focused, or its history read again unchanged, it has nothing new to say.
+    window.chart->repaint();
+    window.refresh();
+    window.chart->setFocus();
+    EXPECT_EQ(chart->text(QAccessible::Name), name);
+    EXPECT_EQ(chart->text(QAccessible::Description), description);
+
+    games.push_back(game(4, 4, 5'000, 10));
+    writeHistory(games);
+    window.refresh();
+    EXPECT_EQ(chart->text(QAccessible::Name), QStringLiteral("График времени: игр 7"));
+    EXPECT_EQ(chart->text(QAccessible::Description),
+              QStringLiteral("Лучшее время 0:05.00, последнее время 0:05.00, последнее среднее из 5: 0:20.00"));
+}
+
+TEST_F(StatisticsTest, AMissingFigureIsShownAsADashAndReadAsNoData)
+{
+    HistoryEntry known = game(4, 4, 10'000, 20);
+    known.optimal = 18;
+    writeHistory({game(4, 4, 0, 20), known});
+    StatisticsWindow& window = openStatistics();
+    QAccessibleTableInterface* figures = QAccessible::queryAccessibleInterface(window.figuresTable)->tableInterface();
+    QAccessibleTableInterface* list = QAccessible::queryAccessibleInterface(window.gamesView)->tableInterface();
+    ASSERT_TRUE(figures && list);
+
+    struct Case {
+        QAccessibleTableInterface* table;
+        int row;
+        int column;
+        const char* shown;
+        const char* read;
+    };
+    for (const Case& c : {
+             Case{figures, figureRow("Среднее из 5"), 1, "—", "нет данных"},
+             Case{figures, figureRow("Лучшее время"), 1, "0:00.00", "0:00.00"},
+             Case{figures, figureRow("Отношение к кратчайшему"), 1, "1.11", "1.11"},
+             // Newest first: the game whose shortest solution is known, then the one without, played in no time.
+             Case{list, 0, GamesModel::Shortest, "18", "18"},
+             Case{list, 1, GamesModel::Shortest, "—", "нет данных"},
+             Case{list, 1, GamesModel::MovesPerSecond, "—", "нет данных"},
+             Case{list, 0, GamesModel::MovesPerSecond, "2.00", "2.00"},
+         }) {
+        QAccessibleInterface* cell = c.table->cellAt(c.row, c.column);
+        ASSERT_TRUE(cell) << c.row << "," << c.column;
+        QAbstractItemModel* model = c.table == figures ? window.figuresTable->model() : window.gamesView->model();
+        const QModelIndex index = model->index(c.row, c.column);
+        EXPECT_EQ(index.data().toString(), QString::fromUtf8(c.shown)) << c.row << "," << c.column;
+        EXPECT_EQ(cell->text(QAccessible::Name), QString::fromUtf8(c.read)) << c.row << "," << c.column;
+    }
+
+    // A figure that becomes known is read as itself again.
+    const int at = window.boardChoice->findText(QStringLiteral("4x4"));
+    writeHistory({known, known, known, known, known});
+    window.refresh();
+    ASSERT_EQ(window.boardChoice->currentIndex(), at);
+    EXPECT_EQ(figures->cellAt(figureRow("Среднее из 5"), 1)->text(QAccessible::Name), QStringLiteral("0:10.00"));
+}
+
+TEST_F(StatisticsTest, TheFewestMovesFigureAndTheShortestSolutionColumnAreNamedApart)
+{
+    StatisticsWindow window;
+    QAbstractItemModel& list = *window.gamesView->model();
+    QStringList captions;
+    for (int column = 0; column < list.columnCount(); ++column)
+        captions << list.headerData(column, Qt::Horizontal).toString();
+    EXPECT_EQ(captions.at(GamesModel::Shortest), QStringLiteral("Кратчайшее решение"));
+    EXPECT_FALSE(captions.contains(QStringLiteral("Меньше всего ходов")));
+    EXPECT_TRUE(StatisticsWindow::figureNames().contains(QStringLiteral("Меньше всего ходов")));
+    EXPECT_FALSE(StatisticsWindow::figureNames().contains(QStringLiteral("Кратчайшее решение")));
+}
+
+TEST_F(StatisticsTest, AHeaderClickSortsTheListBothWays)
+{
+    // Moves tell the games apart: 9, 100, 10, as texts "10" < "100" < "9". The second game was played an hour
+    // after the first though its date reads earlier, written under another offset.
+    writeHistory({datedGame("2026-12-15T21:04:05+03:00", 9'000, 9, 9, Ranking::Ranked),
+                  datedGame("2026-12-15T19:00:00+00:00", 50'000, 100, std::nullopt, Ranking::Hint),
+                  datedGame("2026-12-16T08:00:00+03:00", 20'000, 10, 8, Ranking::Given)});
+    StatisticsWindow& window = openStatistics();
+    QHeaderView* header = window.gamesView->horizontalHeader();
+    QAbstractItemModel& list = *window.gamesView->model();
+    const auto shown = [&] {
+        std::vector<int> moves;
+        for (int row = 0; row < list.rowCount(); ++row)
+            moves.push_back(list.index(row, GamesModel::Moves).data().toInt());
+        return moves;
+    };
+    EXPECT_EQ(shown(), (std::vector<int>{10, 100, 9})) << "newest first before any click";
+
+    struct Case {
+        GamesModel::Column column;
+        std::vector<int> ascending;
+        std::vector<int> descending;
+    };
+    for (const Case& c : {
+             Case{GamesModel::Date, {9, 100, 10}, {10, 100, 9}},
+             Case{GamesModel::Time, {9, 10, 100}, {100, 10, 9}},
+             Case{GamesModel::Moves, {9, 10, 100}, {100, 10, 9}},
+             Case{GamesModel::MovesPerSecond, {10, 9, 100}, {100, 9, 10}},
+             // The game whose shortest solution is unknown stands last both ways.
+             Case{GamesModel::Shortest, {10, 9, 100}, {9, 10, 100}},
+             Case{GamesModel::Why, {9, 100, 10}, {10, 100, 9}},
+         }) {
+        SCOPED_TRACE(c.column);
+        const std::vector<int> before = shown();
+        window.gamesView->selectRow(static_cast<int>(std::find(before.begin(), before.end(), 100) - before.begin()));
+        for (int click = 0; click < 2; ++click) {
+            const QPoint at(header->sectionViewportPosition(c.column) + header->sectionSize(c.column) / 2,
+                            header->height() / 2);
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+            ASSERT_EQ(header->sortIndicatorSection(), c.column);
+            const bool ascending = header->sortIndicatorOrder() == Qt::AscendingOrder;
+            EXPECT_EQ(shown(), ascending ? c.ascending : c.descending) << click;
+            EXPECT_EQ(list.headerData(c.column, Qt::Horizontal, Qt::AccessibleTextRole).toString(),
+                      list.headerData(c.column, Qt::Horizontal).toString() +
+                          (ascending ? QStringLiteral(", по возрастанию") : QStringLiteral(", по убыванию")));
+            ASSERT_TRUE(window.selectedGame());
+            EXPECT_EQ(window.selectedGame()->moves, 100) << "the selected game stays selected";
+        }
+    }
+}
+
+TEST_F(StatisticsTest, RefreshReadsTheHistoryAgainOnlyWhileTheWindowIsOpen)
+{
+    std::vector<HistoryEntry> games{game(4, 4, 10'000, 20), game(3, 5, 9'000, 30), game(3, 5, 8'000, 31)};
+    writeHistory(games);
+    StatisticsWindow& window = openStatistics();
+    const int at = window.boardChoice->findText(QStringLiteral("3x5"));
+    window.boardChoice->setCurrentIndex(at);
+    emit window.boardChoice->activated(at);
+    window.gamesView->sortByColumn(GamesModel::Moves, Qt::AscendingOrder);
+    window.gamesView->selectRow(1);
+    ASSERT_EQ(window.selectedGame()->moves, 31);
+    const QString announced = lastAnnouncement(&window);
+
+    games.push_back(game(3, 5, 7'000, 29));
+    games.push_back(game(5, 5, 70'000, 200));
+    writeHistory(games);
+    window.refresh();
+    EXPECT_EQ(window.boardChoice->currentText(), QStringLiteral("3x5")) << "the board shown stays";
+    EXPECT_EQ(figure(window, "Сыграно игр"), QStringLiteral("3"));
+    EXPECT_EQ(figure(window, "Лучшее время"), QStringLiteral("0:07.00"));
+    EXPECT_EQ(window.gamesView->model()->index(0, GamesModel::Moves).data().toInt(), 29) << "in the order chosen";
+    ASSERT_TRUE(window.selectedGame());
+    EXPECT_EQ(window.selectedGame()->moves, 31) << "the selected game stays selected";
+    QStringList boards;
+    for (int i = 0; i < window.boardChoice->count(); ++i)
+        boards << window.boardChoice->itemText(i);
+    EXPECT_EQ(boards, (QStringList{QStringLiteral("3x5"), QStringLiteral("4x4"), QStringLiteral("5x5")}));
+    EXPECT_EQ(lastAnnouncement(&window), announced) << "a refresh is seen, not announced";
+
+    window.closeButton->click();
+    games.push_back(game(3, 5, 6'000, 27));
+    writeHistory(games);
+    window.refresh();
+    EXPECT_EQ(figure(window, "Сыграно игр"), QStringLiteral("3")) << "a closed window is not read";
+}
+
+TEST_F(StatisticsTest, AHistoryThatCannotBeReadAgainKeepsTheFiguresAndSaysWhyWithoutABox)
+{
+    writeHistory({game(4, 4, 10'000, 20)});
+    StatisticsWindow& window = openStatistics();
+    ASSERT_TRUE(QFile::remove(historyPath()));
+    ASSERT_TRUE(QDir(workDir.path()).mkdir(QString::fromLatin1(HistoryFileName)));
+    window.refresh(); // an unexpected box fails the test
+    EXPECT_EQ(figure(window, "Сыграно игр"), QStringLiteral("1"));
+    EXPECT_FALSE(window.problemLabel->isHidden());
+    EXPECT_EQ(window.problemLabel->text(), QStringLiteral("История игр games.tsv: это папка."));
+
+    ASSERT_TRUE(QDir(workDir.path()).rmdir(QString::fromLatin1(HistoryFileName)));
+    writeHistory({game(4, 4, 10'000, 20), game(4, 4, 9'000, 20)});
+    window.refresh();
+    EXPECT_TRUE(window.problemLabel->isHidden());
+    EXPECT_EQ(figure(window, "Сыграно игр"), QStringLiteral("2"));
+}
+
+TEST_F(StatisticsTest, AHistoryThatCannotBeAppendedToIsSaidInTheWindowAndOnOpening)
+{
+    StatisticsWindow& window = openStatistics();
+    EXPECT_TRUE(window.problemLabel->isHidden());
+    struct Case {
+        const char* cause;
+        const char* line;
+        const char* heard;
+    };
+    for (const Case& c : {Case{"это папка", "История не сохраняется: это папка",
+                               "Поле 4 на 4, сыграно игр: 0. История не сохраняется: это папка."},
+                          Case{"Read-only file system.", "История не сохраняется: Read-only file system.",
+                               "Поле 4 на 4, сыграно игр: 0. История не сохраняется: Read-only file system."},
+                          Case{"", "", "Поле 4 на 4, сыграно игр: 0."}}) {
+        window.setHistoryProblem(QString::fromUtf8(c.cause));
+        EXPECT_EQ(window.problemLabel->text(), QString::fromUtf8(c.line));
+        EXPECT_EQ(window.problemLabel->isHidden(), *c.cause == '\0');
+        window.closeButton->click();
+        openStatistics();
+        EXPECT_EQ(lastAnnouncement(&window), QString::fromUtf8(c.heard)) << "kept and said on opening";
+        EXPECT_EQ(window.problemLabel->text(), QString::fromUtf8(c.line));
+        expectEverythingFits(window);
     }
 }
 
