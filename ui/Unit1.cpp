@@ -15,6 +15,7 @@
 #include "help.h"
 #include "hint.h"
 #include "history.h"
+#include "seal.h"
 #include "statistics.h"
 #include "render/geometry.h"
 #include "timeformat.h"
@@ -93,6 +94,11 @@ TForm1::TForm1(ResultsTable& results, std::optional<int> screenHeight, QWidget* 
     // A game the history could not keep is said so, without a box inside the finish's boxes; the finish, the
     // ranking and the results file go on.
     connect(history_, &GameHistory::failed, this, [this](const QString& message) { historyFailed(message); });
+    // An open statistics window shows the game just finished once its line is on the disk.
+    connect(history_, &GameHistory::settled, this, [this] {
+        if (statisticsWindow_)
+            statisticsWindow_->refresh();
+    });
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     connectGuarded(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
@@ -587,8 +593,10 @@ void TForm1::bestResultsActionTriggered()
 void TForm1::statisticsActionTriggered()
 {
     pauseForReading();
-    if (!statisticsWindow_)
+    if (!statisticsWindow_) {
         statisticsWindow_ = new StatisticsWindow(this);
+        statisticsWindow_->setHistoryProblem(historyProblem_);
+    }
     statisticsWindow_->load(HistoryFileName, Cols, Rows);
     statisticsWindow_->show();
     statisticsWindow_->raise();
@@ -640,7 +648,8 @@ bool TForm1::keepUnfinishedGame(KeepFailure failure)
     if (!game_.session().running())
         return true;
     try {
-        keepUnfinished(UnfinishedFileName, runningGame());
+        const KeySeal seal(SealKeyFileName, true);
+        keepUnfinished(UnfinishedFileName, runningGame(), &seal);
     } catch (const PlatformError& error) {
         const QString message = QStringLiteral("Прерванная игра не сохранена (%1): %2")
                                     .arg(QString::fromLatin1(UnfinishedFileName), QString::fromStdString(error.what()));
@@ -683,7 +692,8 @@ void TForm1::resumeActionTriggered()
         replaced = runningGame();
     UnfinishedTaken taken;
     try {
-        taken = takeUnfinished(UnfinishedFileName, replaced ? &*replaced : nullptr);
+        const KeySeal seal(SealKeyFileName, replaced.has_value());
+        taken = takeUnfinished(UnfinishedFileName, replaced ? &*replaced : nullptr, &seal);
     } catch (const FileRefused& error) {
         return refuse(QString::fromStdString(error.what()));
     } catch (const InOutError& error) {
@@ -843,7 +853,12 @@ void TForm1::sayPendingNotes()
 
 void TForm1::historyFailed(const QString& message)
 {
-    historyProblem_ = message;
+    // "История игр games.tsv: это папка." — the statistics say the cause alone.
+    historyProblem_ = message.section(QStringLiteral(": "), 1);
+    if (historyProblem_.endsWith(u'.'))
+        historyProblem_.chop(1);
+    if (statisticsWindow_)
+        statisticsWindow_->setHistoryProblem(historyProblem_);
     if (std::exchange(historyProblemSaid_, true))
         return;
     showNoteWhenFree(message);

@@ -53,8 +53,14 @@ void HistoryWriter::work()
         } catch (const std::exception& error) {
             failure = QString::fromStdString(error.what());
         }
-        if (!failure.isEmpty())
-            QMetaObject::invokeMethod(this, [this, failure] { emit failed(failure); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, failure] {
+                if (!failure.isEmpty())
+                    emit failed(failure);
+                emit settled();
+            },
+            Qt::QueuedConnection);
         lock.lock();
         busy_ = false;
         idle_.notify_all();
@@ -65,6 +71,7 @@ GameHistory::GameHistory(std::string path, std::shared_ptr<Solver> solver, QObje
     : QObject(parent), solver_(std::move(solver)), writer_(std::move(path), this)
 {
     connect(&writer_, &HistoryWriter::failed, this, &GameHistory::failed);
+    connect(&writer_, &HistoryWriter::settled, this, &GameHistory::settled);
 }
 
 void GameHistory::gameStarted(const Position& start)

@@ -30,6 +30,8 @@ public:
 
 signals:
     void failed(const QString& message);
+    // A line given was written, or failed: the file is as it will stay, for a reader to read again.
+    void settled();
 
 private:
     void work();
@@ -63,6 +65,8 @@ public:
 
 signals:
     void failed(const QString& message);
+    // A finished game's line is written or has failed.
+    void settled();
     void optimalKnown(int moves);
 
 private:
