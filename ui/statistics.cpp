@@ -383,7 +383,7 @@ void StatisticsWindow::replaySelected()
     const HistoryEntry* game = selectedGame();
     if (!game)
         return;
-    auto* replay = new ReplayWindow(game->start, game->solution, this);
+    auto* replay = new ReplayWindow(*game, this);
     replay->show();
     replay->activateWindow();
 }
