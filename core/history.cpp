@@ -9,6 +9,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -135,10 +136,13 @@ bool isHeader(std::string_view line)
     return line == HistoryHeader || line == HistoryHeaderNine;
 }
 
-// Splits lines as they arrive, keeping at most one line's worth of bytes.
+// Splits lines as they arrive, keeping at most one line's worth of bytes, and hands each one that may be a game
+// to the sink (none for a line too long to be one); blank lines and the header are not games, nor damage.
+using LineSink = std::function<void(std::optional<std::string_view> line)>;
+
 class LineSplitter {
 public:
-    explicit LineSplitter(HistoryRead& out) : out_(out) {}
+    explicit LineSplitter(LineSink sink) : sink_(std::move(sink)) {}
 
     void feed(std::string_view bytes)
     {
@@ -173,21 +177,16 @@ public:
 private:
     void take(std::string_view line)
     {
-        if (tooLong_) {
-            ++out_.skipped;
-        } else if (line.empty() || (first_ && isHeader(line))) {
-            // Blank lines and the header are not games, nor damage.
-        } else if (auto entry = parseHistoryLine(line)) {
-            out_.games.push_back(std::move(*entry));
-        } else {
-            ++out_.skipped;
-        }
+        if (tooLong_)
+            sink_(std::nullopt);
+        else if (!line.empty() && !(first_ && isHeader(line)))
+            sink_(line);
         first_ = false;
         tooLong_ = false;
         line_.clear();
     }
 
-    HistoryRead& out_;
+    LineSink sink_;
     std::string line_;
     bool tooLong_ = false;
     bool first_ = true;
@@ -265,7 +264,7 @@ std::string historyLine(const HistoryEntry& entry, HistoryColumns columns)
     return line;
 }
 
-std::optional<HistoryEntry> parseHistoryLine(std::string_view line)
+std::optional<HistoryEntry> parseHistoryLine(std::string_view line, HistoryTimes times)
 {
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
@@ -310,9 +309,9 @@ std::optional<HistoryEntry> parseHistoryLine(std::string_view line)
         return std::nullopt;
     entry.start = fields[7];
     entry.solution = fields[8];
-    if (count == 10) {
-        if (auto times = timesWritten(fields[9], entry.moves, entry.timeMs))
-            entry.times = std::move(*times);
+    if (count == 10 && times == HistoryTimes::Keep) {
+        if (auto written = timesWritten(fields[9], entry.moves, entry.timeMs))
+            entry.times = std::move(*written);
     }
     return entry;
 }
@@ -394,29 +393,34 @@ void appendHistory(const std::string& path, const HistoryEntry& entry)
     }
 }
 
-HistoryRead parseHistory(std::string_view bytes)
+namespace {
+
+LineSink collect(HistoryRead& out, HistoryTimes times)
 {
-    HistoryRead out;
-    LineSplitter lines(out);
-    lines.feed(bytes);
-    lines.finish();
-    return out;
+    return [&out, times](std::optional<std::string_view> line) {
+        if (!line)
+            ++out.skipped;
+        else if (auto entry = parseHistoryLine(*line, times))
+            out.games.push_back(std::move(*entry));
+        else
+            ++out.skipped;
+    };
 }
 
-HistoryRead readHistory(const std::string& path)
+// Every line of the history at path, streamed to the sink; a missing file has none.
+void streamHistory(const std::string& path, LineSink sink)
 {
-    HistoryRead out;
     try {
         const ReadOnlyFile file(path);
         switch (file.kind()) {
-        case ReadOnlyFile::Kind::Missing: return out;
+        case ReadOnlyFile::Kind::Missing: return;
         case ReadOnlyFile::Kind::Directory: refuse(path, "это папка");
         case ReadOnlyFile::Kind::NotRegular: refuse(path, "это не обычный файл");
         case ReadOnlyFile::Kind::Regular: break;
         }
         if (file.size() > MaxHistoryBytes)
             refuse(path, "файл больше 256 МБ, это не история игр");
-        LineSplitter lines(out);
+        LineSplitter lines(std::move(sink));
         std::string chunk(1u << 20, '\0');
         for (std::uint64_t offset = 0; offset < file.size();) {
             const std::size_t got = file.readInto(offset, chunk.data(), chunk.size());
@@ -429,7 +433,38 @@ HistoryRead readHistory(const std::string& path)
     } catch (const InOutError& error) {
         refuse(path, std::string("не читается (") + error.what() + ")");
     }
+}
+
+} // namespace
+
+HistoryRead parseHistory(std::string_view bytes, HistoryTimes times)
+{
+    HistoryRead out;
+    LineSplitter lines(collect(out, times));
+    lines.feed(bytes);
+    lines.finish();
     return out;
+}
+
+HistoryRead readHistory(const std::string& path, HistoryTimes times)
+{
+    HistoryRead out;
+    streamHistory(path, collect(out, times));
+    return out;
+}
+
+std::vector<std::int64_t> historyTimes(const std::string& path, const HistoryEntry& game)
+{
+    // The game's line as the game writes it, up to its times: a line that begins so is the game.
+    const std::string key = historyLine(game, HistoryColumns::Nine) + '\t';
+    std::vector<std::int64_t> times;
+    streamHistory(path, [&](std::optional<std::string_view> line) {
+        if (!times.empty() || !line || line->substr(0, key.size()) != key)
+            return;
+        if (auto entry = parseHistoryLine(*line))
+            times = std::move(entry->times);
+    });
+    return times;
 }
 
 } // namespace zertanki

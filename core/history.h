@@ -62,10 +62,15 @@ HistoryEntry historyEntry(const FinishedGame& game, std::string date, std::optio
 // Its line, without the line end. With ten columns the times are written space-separated ("412 980 1533"), or
 // left empty when unknown or when they would make the line longer than a reader takes.
 std::string historyLine(const HistoryEntry& entry, HistoryColumns columns = HistoryColumns::Ten);
+// What a read keeps of the times column: the times, or nothing. The statistics of a long history need none, and
+// the times are most of its bytes: kept, they would double the time and the memory a read takes; historyTimes()
+// reads one game's when it is replayed.
+enum class HistoryTimes { Keep, Skip };
+
 // A line of nine or ten columns read back, or none when it is not one the game writes (the headers included).
 // A times column that does not fit the game (not one non-decreasing time a move, the last the game's time) is
 // ignored: the game is whole without it.
-std::optional<HistoryEntry> parseHistoryLine(std::string_view line);
+std::optional<HistoryEntry> parseHistoryLine(std::string_view line, HistoryTimes times = HistoryTimes::Keep);
 
 // Appends one line to the history at path: under an exclusive lock on the file, with O_APPEND, on a line of its
 // own even when the file was cut short, then synced. A new or empty file gets the ten columns' header and lines
@@ -80,8 +85,12 @@ struct HistoryRead {
 };
 // Every game in the history at path, in the order the lines stand; a missing file is an empty history. Throws
 // HistoryError for anything but a regular file, for a file over MaxHistoryBytes, and when it cannot be read.
-HistoryRead readHistory(const std::string& path);
+HistoryRead readHistory(const std::string& path, HistoryTimes times = HistoryTimes::Keep);
 // The same from the bytes of a history.
-HistoryRead parseHistory(std::string_view bytes);
+HistoryRead parseHistory(std::string_view bytes, HistoryTimes times = HistoryTimes::Keep);
+// The moves' times of a game read without them: those of the first line in the history at path that is the same
+// game written as the game writes it (the file is only ever appended to); empty when none is, or its times are
+// not known. Throws HistoryError as readHistory does.
+std::vector<std::int64_t> historyTimes(const std::string& path, const HistoryEntry& game);
 
 } // namespace zertanki

@@ -328,8 +328,9 @@ void StatisticsWindow::load(const std::string& path, int cols, int rows)
 {
     games_.clear();
     model_.setGames({});
+    path_ = path;
     try {
-        games_ = readHistory(path).games;
+        games_ = readHistory(path, HistoryTimes::Skip).games;
     } catch (...) {
         showBoard(cols, rows);
         throw;
@@ -383,7 +384,13 @@ void StatisticsWindow::replaySelected()
     const HistoryEntry* game = selectedGame();
     if (!game)
         return;
-    auto* replay = new ReplayWindow(*game, this);
+    HistoryEntry timed = *game;
+    try {
+        timed.times = historyTimes(path_, *game);
+    } catch (const HistoryError&) {
+        // The history cannot be read now: the game is still shown, at a steady pace.
+    }
+    auto* replay = new ReplayWindow(timed, this);
     replay->show();
     replay->activateWindow();
 }

@@ -86,6 +86,8 @@ private:
     void replaySelected();
     void copySelected();
 
+    // The history read, without its times: a replay reads its game's.
+    std::string path_;
     std::vector<HistoryEntry> games_;
     GamesModel model_;
 };

@@ -273,6 +273,30 @@ TEST_F(HistoryFile, DamagedForeignCutAndOverlongLinesAreSkippedAndKept)
     EXPECT_EQ(read.games.back().timeMs, 777);
 }
 
+TEST_F(HistoryFile, AReadWithoutTimesFindsEachGamesTimesWhenAsked)
+{
+    HistoryEntry other = entry3x3(900);
+    other.date = "2026-12-16T08:00:00+03:00";
+    HistoryEntry resumed = entry3x3(950);
+    resumed.times.clear();
+    appendHistory(path, entry3x3(700));
+    appendHistory(path, other);
+    appendHistory(path, resumed);
+
+    const HistoryRead kept = readHistory(path);
+    const HistoryRead read = readHistory(path, HistoryTimes::Skip);
+    ASSERT_EQ(read.games.size(), 3u);
+    EXPECT_EQ(read.skipped, 0u);
+    for (std::size_t i = 0; i < read.games.size(); ++i) {
+        EXPECT_TRUE(read.games[i].times.empty()) << i;
+        EXPECT_EQ(read.games[i], withoutTimes(kept.games[i])) << i;
+        EXPECT_EQ(historyTimes(path, read.games[i]), kept.games[i].times) << i;
+    }
+    EXPECT_TRUE(historyTimes(path, entry3x3(1234)).empty()) << "a game not in the file";
+    EXPECT_TRUE(historyTimes(folder + "/none.tsv", entry3x3(700)).empty()) << "no file";
+    EXPECT_EQ(parseHistory(contents(), HistoryTimes::Skip).games, read.games);
+}
+
 TEST_F(HistoryFile, ALineCutInItsTimesKeepsItsGameWithoutThem)
 {
     const std::string good = historyLine(entry3x3());

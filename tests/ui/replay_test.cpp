@@ -3,6 +3,7 @@
 #include "ui/accessibility.h"
 #include "ui/history.h"
 #include "ui/replay.h"
+#include "ui/statistics.h"
 #include "ui_fixture.h"
 
 #include <QComboBox>
@@ -282,6 +283,17 @@ TEST_F(ReplayTest, AGamePlayedInTheWindowIsKeptWithItsTimesAndReplaysAtItsPace)
     EXPECT_EQ(game.times.back(), game.timeMs);
     const ReplayWindow replay(game);
     EXPECT_TRUE(replay.ownPace());
+
+    // The statistics read the history without its times; "Просмотреть" reads the game's own.
+    form1->statisticsAction->trigger();
+    auto* statistics = form1->findChild<StatisticsWindow*>();
+    ASSERT_TRUE(statistics);
+    statistics->replayButton->click();
+    auto* opened = statistics->findChild<ReplayWindow*>();
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(opened->ownPace());
+    EXPECT_EQ(opened->nextDelay(), static_cast<int>(game.times.front()));
+    opened->close();
 }
 
 TEST_F(ReplayTest, ItPlaysToTheEndAtTheGamesOwnPace)
