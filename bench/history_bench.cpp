@@ -112,6 +112,17 @@ void BM_ReadHistoryOf100kGames(benchmark::State& state)
 }
 BENCHMARK(BM_ReadHistoryOf100kGames)->ArgName("timed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
+// What "Просмотреть" reads for the newest game's times, the last line of the history.
+void BM_ReplayTimesOf100kGames(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const std::string path = writeBigHistory(dir, true);
+    const HistoryEntry newest = readHistory(path, HistoryTimes::Skip).games.back();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(historyTimes(path, newest));
+}
+BENCHMARK(BM_ReplayTimesOf100kGames)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
 void BM_ChartOf100kGames(benchmark::State& state)
 {
     std::vector<double> times;
