@@ -98,7 +98,7 @@ std::optional<std::int64_t> movesWritten(std::string_view solution)
 std::optional<std::vector<std::int64_t>> timesWritten(std::string_view text, int moves, std::int64_t timeMs)
 {
     std::vector<std::int64_t> times;
-    // A moves column read is at most a line long; reserving by it costs no more than the line.
+    // Reserved by the text's own size too: a moves column that claims more than the text holds costs nothing.
     times.reserve(std::min<std::size_t>(static_cast<std::size_t>(moves), text.size() / 2 + 1));
     std::int64_t previous = 0;
     for (bool more = !text.empty(); more;) {
