@@ -35,11 +35,13 @@ std::string randomMoves(std::mt19937& random, int count)
     return movesText(moves);
 }
 
-std::string writeBigHistory(const QTemporaryDir& dir)
+// With timed, each game keeps its moves' times, as a history the game makes now does; without, as the first
+// histories, which keep getting lines of nine columns.
+std::string writeBigHistory(const QTemporaryDir& dir, bool timed)
 {
     const std::string path = dir.filePath(QStringLiteral("games.tsv")).toStdString();
     std::ofstream out(path, std::ios::binary);
-    out << HistoryHeader << '\n';
+    out << (timed ? HistoryHeader : HistoryHeaderNine) << '\n';
     std::mt19937 random(5);
     const std::pair<int, int> boards[] = {{4, 4}, {4, 4}, {4, 4}, {3, 3}, {5, 5}, {3, 5}};
     for (int i = 0; i < Games; ++i) {
@@ -56,7 +58,12 @@ std::string writeBigHistory(const QTemporaryDir& dir)
             entry.optimal = entry.moves / 2;
         entry.start = positionText(solvedPosition(cols, rows));
         entry.solution = randomMoves(random, entry.moves);
-        out << historyLine(entry) << '\n';
+        if (timed) {
+            // Moves at a steady 400 ms, the rest of the game's time spent before the first.
+            for (int move = 1; move <= entry.moves; ++move)
+                entry.times.push_back(entry.timeMs - (entry.moves - move) * 400);
+        }
+        out << historyLine(entry, timed ? HistoryColumns::Ten : HistoryColumns::Nine) << '\n';
     }
     return path;
 }
@@ -78,7 +85,7 @@ void resetPeakResident()
 void BM_StatisticsOf100kGames(benchmark::State& state)
 {
     QTemporaryDir dir;
-    const std::string path = writeBigHistory(dir);
+    const std::string path = writeBigHistory(dir, state.range(0) != 0);
     long added = 0;
     for (auto _ : state) {
         resetPeakResident();
@@ -94,16 +101,27 @@ void BM_StatisticsOf100kGames(benchmark::State& state)
     }
     state.counters["peak_added_MB"] = static_cast<double>(added) / 1024.0;
 }
-BENCHMARK(BM_StatisticsOf100kGames)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_StatisticsOf100kGames)->ArgName("timed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 void BM_ReadHistoryOf100kGames(benchmark::State& state)
 {
     QTemporaryDir dir;
-    const std::string path = writeBigHistory(dir);
+    const std::string path = writeBigHistory(dir, state.range(0) != 0);
     for (auto _ : state)
         benchmark::DoNotOptimize(readHistory(path));
 }
-BENCHMARK(BM_ReadHistoryOf100kGames)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ReadHistoryOf100kGames)->ArgName("timed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// What "Просмотреть" reads for the newest game's times, the last line of the history.
+void BM_ReplayTimesOf100kGames(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const std::string path = writeBigHistory(dir, true);
+    const HistoryEntry newest = readHistory(path, HistoryTimes::Skip).games.back();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(historyTimes(path, newest));
+}
+BENCHMARK(BM_ReplayTimesOf100kGames)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 void BM_ChartOf100kGames(benchmark::State& state)
 {

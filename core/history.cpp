@@ -4,10 +4,13 @@
 #include "files.h"
 #include "notation.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include <fcntl.h>
@@ -90,10 +93,56 @@ std::optional<std::int64_t> movesWritten(std::string_view solution)
     return total;
 }
 
-// Splits lines as they arrive, keeping at most one line's worth of bytes.
+// The moves' times as written, or none when they do not fit the game: one a move, each a whole number of
+// milliseconds, none before the one before it, the last the game's time.
+std::optional<std::vector<std::int64_t>> timesWritten(std::string_view text, int moves, std::int64_t timeMs)
+{
+    std::vector<std::int64_t> times;
+    // Reserved by the text's own size too: a moves column that claims more than the text holds costs nothing.
+    times.reserve(std::min<std::size_t>(static_cast<std::size_t>(moves), text.size() / 2 + 1));
+    std::int64_t previous = 0;
+    for (bool more = !text.empty(); more;) {
+        const std::size_t space = text.find(' ');
+        std::int64_t at = 0;
+        if (!readNumber(text.substr(0, space), at) || at < previous || at > timeMs ||
+            times.size() == static_cast<std::size_t>(moves))
+            return std::nullopt;
+        times.push_back(at);
+        previous = at;
+        more = space != std::string_view::npos;
+        if (more)
+            text.remove_prefix(space + 1);
+    }
+    // The last move ends the game: its time is the game's, which also tells a number cut short at the line's end.
+    if (times.size() != static_cast<std::size_t>(moves) || (!times.empty() && times.back() != timeMs))
+        return std::nullopt;
+    return times;
+}
+
+// Which columns a file takes, from its first bytes: the ten columns' header whole, or else nine.
+HistoryColumns columnsOf(std::string_view head)
+{
+    const std::string_view header = HistoryHeader;
+    if (head.substr(0, header.size()) != header)
+        return HistoryColumns::Nine;
+    const std::string_view after = head.substr(header.size());
+    return after.empty() || after[0] == '\n' || after[0] == '\r' ? HistoryColumns::Ten : HistoryColumns::Nine;
+}
+
+bool isHeader(std::string_view line)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return line == HistoryHeader || line == HistoryHeaderNine;
+}
+
+// Splits lines as they arrive, keeping at most one line's worth of bytes, and hands each one that may be a game
+// to the sink (none for a line too long to be one); blank lines and the header are not games, nor damage.
+using LineSink = std::function<void(std::optional<std::string_view> line)>;
+
 class LineSplitter {
 public:
-    explicit LineSplitter(HistoryRead& out) : out_(out) {}
+    explicit LineSplitter(LineSink sink) : sink_(std::move(sink)) {}
 
     void feed(std::string_view bytes)
     {
@@ -128,21 +177,16 @@ public:
 private:
     void take(std::string_view line)
     {
-        if (tooLong_) {
-            ++out_.skipped;
-        } else if (line.empty() || (first_ && line == HistoryHeader)) {
-            // Blank lines and the header are not games, nor damage.
-        } else if (auto entry = parseHistoryLine(line)) {
-            out_.games.push_back(std::move(*entry));
-        } else {
-            ++out_.skipped;
-        }
+        if (tooLong_)
+            sink_(std::nullopt);
+        else if (!line.empty() && !(first_ && isHeader(line)))
+            sink_(line);
         first_ = false;
         tooLong_ = false;
         line_.clear();
     }
 
-    HistoryRead& out_;
+    LineSink sink_;
     std::string line_;
     bool tooLong_ = false;
     bool first_ = true;
@@ -175,10 +219,13 @@ HistoryEntry historyEntry(const FinishedGame& game, std::string date, std::optio
     entry.optimal = optimal;
     entry.start = positionText(game.start);
     entry.solution = movesText(game.solution);
+    entry.times.reserve(game.times.size());
+    for (const std::chrono::milliseconds at : game.times)
+        entry.times.push_back(at.count());
     return entry;
 }
 
-std::string historyLine(const HistoryEntry& entry)
+std::string historyLine(const HistoryEntry& entry, HistoryColumns columns)
 {
     std::string line;
     line.reserve(entry.date.size() + entry.start.size() + entry.solution.size() + 64);
@@ -200,25 +247,39 @@ std::string historyLine(const HistoryEntry& entry)
     line += entry.start;
     line += '\t';
     line += entry.solution;
+    if (columns == HistoryColumns::Nine)
+        return line;
+    line += '\t';
+    const std::size_t withoutTimes = line.size();
+    for (std::size_t i = 0; i < entry.times.size(); ++i) {
+        if (i > 0)
+            line += ' ';
+        line += std::to_string(entry.times[i]);
+        // A line the reader would skip would lose the game; its pace is what gives way.
+        if (line.size() > MaxHistoryLine) {
+            line.resize(withoutTimes);
+            break;
+        }
+    }
     return line;
 }
 
-std::optional<HistoryEntry> parseHistoryLine(std::string_view line)
+std::optional<HistoryEntry> parseHistoryLine(std::string_view line, HistoryTimes times)
 {
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
-    std::string_view fields[9];
+    std::string_view fields[10];
     std::size_t count = 0;
     for (;;) {
         const std::size_t tab = line.find('\t');
-        if (count == 9)
+        if (count == 10)
             return std::nullopt;
         fields[count++] = line.substr(0, tab);
         if (tab == std::string_view::npos)
             break;
         line.remove_prefix(tab + 1);
     }
-    if (count != 9)
+    if (count != 9 && count != 10)
         return std::nullopt;
 
     HistoryEntry entry;
@@ -248,6 +309,10 @@ std::optional<HistoryEntry> parseHistoryLine(std::string_view line)
         return std::nullopt;
     entry.start = fields[7];
     entry.solution = fields[8];
+    if (count == 10 && times == HistoryTimes::Keep) {
+        if (auto written = timesWritten(fields[9], entry.moves, entry.timeMs))
+            entry.times = std::move(*written);
+    }
     return entry;
 }
 
@@ -286,9 +351,16 @@ void appendHistory(const std::string& path, const HistoryEntry& entry)
     if (::fstat(fd, &status) != 0)
         fail(errno);
     std::string bytes;
+    HistoryColumns columns = HistoryColumns::Ten;
     if (status.st_size == 0) {
         bytes = std::string(HistoryHeader) + "\n";
     } else {
+        char head[128];
+        static_assert(sizeof head > std::char_traits<char>::length(HistoryHeader) + 1);
+        const ssize_t got = ::pread(fd, head, sizeof head, 0);
+        if (got < 0)
+            fail(errno);
+        columns = columnsOf(std::string_view(head, static_cast<std::size_t>(got)));
         // A line cut short by a crash stays as it is; this game starts on a line of its own.
         char last = '\n';
         if (::pread(fd, &last, 1, status.st_size - 1) != 1)
@@ -296,7 +368,7 @@ void appendHistory(const std::string& path, const HistoryEntry& entry)
         if (last != '\n')
             bytes.push_back('\n');
     }
-    bytes += historyLine(entry);
+    bytes += historyLine(entry, columns);
     bytes += '\n';
     for (std::size_t done = 0; done < bytes.size();) {
         const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -321,29 +393,34 @@ void appendHistory(const std::string& path, const HistoryEntry& entry)
     }
 }
 
-HistoryRead parseHistory(std::string_view bytes)
+namespace {
+
+LineSink collect(HistoryRead& out, HistoryTimes times)
 {
-    HistoryRead out;
-    LineSplitter lines(out);
-    lines.feed(bytes);
-    lines.finish();
-    return out;
+    return [&out, times](std::optional<std::string_view> line) {
+        if (!line)
+            ++out.skipped;
+        else if (auto entry = parseHistoryLine(*line, times))
+            out.games.push_back(std::move(*entry));
+        else
+            ++out.skipped;
+    };
 }
 
-HistoryRead readHistory(const std::string& path)
+// Every line of the history at path, streamed to the sink; a missing file has none.
+void streamHistory(const std::string& path, LineSink sink)
 {
-    HistoryRead out;
     try {
         const ReadOnlyFile file(path);
         switch (file.kind()) {
-        case ReadOnlyFile::Kind::Missing: return out;
+        case ReadOnlyFile::Kind::Missing: return;
         case ReadOnlyFile::Kind::Directory: refuse(path, "это папка");
         case ReadOnlyFile::Kind::NotRegular: refuse(path, "это не обычный файл");
         case ReadOnlyFile::Kind::Regular: break;
         }
         if (file.size() > MaxHistoryBytes)
             refuse(path, "файл больше 256 МБ, это не история игр");
-        LineSplitter lines(out);
+        LineSplitter lines(std::move(sink));
         std::string chunk(1u << 20, '\0');
         for (std::uint64_t offset = 0; offset < file.size();) {
             const std::size_t got = file.readInto(offset, chunk.data(), chunk.size());
@@ -356,7 +433,38 @@ HistoryRead readHistory(const std::string& path)
     } catch (const InOutError& error) {
         refuse(path, std::string("не читается (") + error.what() + ")");
     }
+}
+
+} // namespace
+
+HistoryRead parseHistory(std::string_view bytes, HistoryTimes times)
+{
+    HistoryRead out;
+    LineSplitter lines(collect(out, times));
+    lines.feed(bytes);
+    lines.finish();
     return out;
+}
+
+HistoryRead readHistory(const std::string& path, HistoryTimes times)
+{
+    HistoryRead out;
+    streamHistory(path, collect(out, times));
+    return out;
+}
+
+std::vector<std::int64_t> historyTimes(const std::string& path, const HistoryEntry& game)
+{
+    // The game's line as the game writes it, up to its times: a line that begins so is the game.
+    const std::string key = historyLine(game, HistoryColumns::Nine) + '\t';
+    std::vector<std::int64_t> times;
+    streamHistory(path, [&](std::optional<std::string_view> line) {
+        if (!times.empty() || !line || line->substr(0, key.size()) != key)
+            return;
+        if (auto entry = parseHistoryLine(*line))
+            times = std::move(entry->times);
+    });
+    return times;
 }
 
 } // namespace zertanki

@@ -15,7 +15,12 @@
 namespace zertanki {
 
 inline constexpr const char* HistoryFileName = "games.tsv";
-inline constexpr const char* HistoryHeader = "date\tboard\ttiles\ttime_ms\tmoves\tranked\toptimal\tstart\tsolution";
+// A history made by the game has ten columns, the last the moves' times. The first histories had nine; a file
+// that begins with their header keeps getting lines of nine, so that whatever read it before still reads it.
+inline constexpr const char* HistoryHeader =
+    "date\tboard\ttiles\ttime_ms\tmoves\tranked\toptimal\tstart\tsolution\ttimes";
+inline constexpr const char* HistoryHeaderNine = "date\tboard\ttiles\ttime_ms\tmoves\tranked\toptimal\tstart\tsolution";
+enum class HistoryColumns { Nine, Ten };
 // A history larger than this is not a history the game wrote; it is reported and not read.
 inline constexpr std::uint64_t MaxHistoryBytes = 256ull << 20;
 // Longer lines are skipped: a 10x10 game of a hundred thousand moves still fits.
@@ -42,6 +47,9 @@ struct HistoryEntry {
     // replays is checked when it is replayed.
     std::string start;
     std::string solution;
+    // When each move was made, in milliseconds since the start, one a move; empty when not known (a game resumed
+    // after an interruption, a line of nine columns, a times column that does not fit its game).
+    std::vector<std::int64_t> times;
 
     bool operator==(const HistoryEntry&) const = default;
 };
@@ -51,14 +59,23 @@ std::string isoLocalTime(std::time_t when);
 
 // The entry of a finished game, dated and with the fewest moves when known.
 HistoryEntry historyEntry(const FinishedGame& game, std::string date, std::optional<int> optimal);
-// Its line, without the line end.
-std::string historyLine(const HistoryEntry& entry);
-// A line read back, or none when it is not one the game writes (the header included).
-std::optional<HistoryEntry> parseHistoryLine(std::string_view line);
+// Its line, without the line end. With ten columns the times are written space-separated ("412 980 1533"), or
+// left empty when unknown or when they would make the line longer than a reader takes.
+std::string historyLine(const HistoryEntry& entry, HistoryColumns columns = HistoryColumns::Ten);
+// What a read keeps of the times column: the times, or nothing. The statistics of a long history need none, and
+// the times are most of its bytes: kept, they would double the time and the memory a read takes; historyTimes()
+// reads one game's when it is replayed.
+enum class HistoryTimes { Keep, Skip };
+
+// A line of nine or ten columns read back, or none when it is not one the game writes (the headers included).
+// A times column that does not fit the game (not one non-decreasing time a move, the last the game's time) is
+// ignored: the game is whole without it.
+std::optional<HistoryEntry> parseHistoryLine(std::string_view line, HistoryTimes times = HistoryTimes::Keep);
 
 // Appends one line to the history at path: under an exclusive lock on the file, with O_APPEND, on a line of its
-// own even when the file was cut short, the header first in a new file, then synced. Only a regular file is
-// written to; a missing file is made. Throws HistoryError naming the cause.
+// own even when the file was cut short, then synced. A new or empty file gets the ten columns' header and lines
+// of ten; a file that begins otherwise (the nine columns' header, or no header the game knows) gets lines of
+// nine. Only a regular file is written to; a missing file is made. Throws HistoryError naming the cause.
 void appendHistory(const std::string& path, const HistoryEntry& entry);
 
 struct HistoryRead {
@@ -68,8 +85,12 @@ struct HistoryRead {
 };
 // Every game in the history at path, in the order the lines stand; a missing file is an empty history. Throws
 // HistoryError for anything but a regular file, for a file over MaxHistoryBytes, and when it cannot be read.
-HistoryRead readHistory(const std::string& path);
+HistoryRead readHistory(const std::string& path, HistoryTimes times = HistoryTimes::Keep);
 // The same from the bytes of a history.
-HistoryRead parseHistory(std::string_view bytes);
+HistoryRead parseHistory(std::string_view bytes, HistoryTimes times = HistoryTimes::Keep);
+// The moves' times of a game read without them: those of the first line in the history at path that is the same
+// game written as the game writes it (the file is only ever appended to); empty when none is, or its times are
+// not known. Throws HistoryError as readHistory does.
+std::vector<std::int64_t> historyTimes(const std::string& path, const HistoryEntry& game);
 
 } // namespace zertanki

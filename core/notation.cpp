@@ -1,9 +1,38 @@
 // The players' move notation, written and read.
 #include "notation.h"
 
+#include "plural.h"
+
 #include <cctype>
 
 namespace zertanki {
+namespace {
+
+// The index-th number of a text the scan accepted, as written: the scan keeps its value only up to a bound, and a
+// refusal names the number the player typed. A number too long to show is shortened and its digits counted.
+std::string writtenNumber(std::string_view text, std::size_t index)
+{
+    constexpr std::size_t Shown = 20;
+    std::size_t begin = 0;
+    for (std::size_t number = 0;; ++number) {
+        begin = text.find_first_of("0123456789", begin);
+        if (begin == std::string_view::npos)
+            return {};
+        std::size_t end = text.find_first_not_of("0123456789", begin);
+        if (end == std::string_view::npos)
+            end = text.size();
+        if (number == index) {
+            const std::string_view digits = text.substr(begin, end - begin);
+            if (digits.size() <= Shown)
+                return std::string(digits);
+            return std::string(digits.substr(0, Shown)) + "… (" +
+                   counted(static_cast<std::int64_t>(digits.size()), {"цифра", "цифры", "цифр"}) + ")";
+        }
+        begin = end;
+    }
+}
+
+} // namespace
 
 PositionRead readPosition(std::string_view text)
 {
@@ -15,9 +44,10 @@ PositionRead readPosition(std::string_view text)
         return {std::nullopt, "размер " + size + " (столбцы x строки), а поле бывает от 3 до 10 столбцов и от 3 до 10 строк"};
     const int cells = scan.cols * scan.rows;
     std::vector<int> seen(static_cast<std::size_t>(cells), 0);
-    for (const int tile : scan.cells) {
+    for (std::size_t i = 0; i < scan.cells.size(); ++i) {
+        const int tile = scan.cells[i];
         if (tile >= cells)
-            return {std::nullopt, "число " + std::to_string(tile) + " больше " + std::to_string(cells - 1) +
+            return {std::nullopt, "число " + writtenNumber(text, i) + " больше " + std::to_string(cells - 1) +
                                       ", наибольшего на поле " + size};
         if (++seen[static_cast<std::size_t>(tile)] == 2)
             return {std::nullopt, "число " + std::to_string(tile) + " встречается дважды"};
@@ -83,20 +113,20 @@ ParsedMoves parseMoves(std::string_view text, std::size_t maxMoves)
         }
         ++i;
         std::size_t count = 0;
-        bool counted = false;
+        bool hasCount = false;
         while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
-            counted = true;
+            hasCount = true;
             count = count * 10 + static_cast<std::size_t>(text[i] - '0');
             if (count > MaxCount)
                 return {std::nullopt, "слишком большое число повторов у хода " + std::string(1, moveLetter(direction))};
             ++i;
         }
-        if (!counted)
+        if (!hasCount)
             count = 1;
         if (count == 0)
             return {std::nullopt, "число повторов хода не может быть 0"};
         if (moves.size() + count > maxMoves)
-            return {std::nullopt, "больше " + std::to_string(maxMoves) + " ходов"};
+            return {std::nullopt, "больше " + counted(static_cast<std::int64_t>(maxMoves), {"хода", "ходов", "ходов"})};
         moves.insert(moves.end(), count, direction);
     }
     return {std::move(moves), {}};

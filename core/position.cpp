@@ -1,6 +1,8 @@
 // Positions as values and the moves on them.
 #include "position.h"
 
+#include "plural.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -55,8 +57,8 @@ PositionScan scanPosition(std::string_view text)
         if (scan.rows == 1) {
             firstRowLength = inRow;
         } else if (inRow != firstRowLength) {
-            scan.cause = "в строке " + std::to_string(scan.rows) + " " + std::to_string(inRow) + " чисел, а в первой " +
-                         std::to_string(firstRowLength);
+            scan.cause = "в строке " + std::to_string(scan.rows) + " — " + counted(inRow, {"число", "числа", "чисел"}) +
+                         ", а в первой " + std::to_string(firstRowLength);
             return false;
         }
         inRow = 0;

@@ -46,6 +46,7 @@ void GameSession::begin(const Position& start, Tiles tiles, std::chrono::millise
     pausedFor_ = std::chrono::milliseconds{0};
     pausedAt_.reset();
     moves_.clear();
+    timed_ = true;
 }
 
 void GameSession::pause(std::chrono::milliseconds now)
@@ -66,6 +67,7 @@ void GameSession::restore(const Position& start, Tiles tiles, const std::vector<
                           std::chrono::milliseconds played, Ranking ranking, std::chrono::milliseconds now)
 {
     begin(start, tiles, now - played, ranking);
+    timed_ = false;
     moves_.reserve(moves.size());
     for (const Slide direction : moves)
         moves_.push_back({direction, played});
@@ -99,6 +101,11 @@ const FinishedGame& GameSession::finish(std::chrono::milliseconds now)
     game.solution.reserve(moves_.size());
     for (const TimedMove& move : moves_)
         game.solution.push_back(move.direction);
+    if (timed_) {
+        game.times.reserve(moves_.size());
+        for (const TimedMove& move : moves_)
+            game.times.push_back(move.at);
+    }
     phase_ = Phase::Finished;
     finished_ = std::move(game);
     return *finished_;

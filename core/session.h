@@ -42,6 +42,9 @@ struct FinishedGame {
     Ranking ranking = Ranking::Ranked;
     Position start;
     std::vector<Slide> solution;
+    // When each move was made, since the start, one a move; empty when not known (the game was resumed after an
+    // interruption, which keeps no times).
+    std::vector<std::chrono::milliseconds> times;
 
     bool ranked() const { return ranking == Ranking::Ranked; }
     bool operator==(const FinishedGame&) const = default;
@@ -77,7 +80,8 @@ public:
     void pause(std::chrono::milliseconds now);
     void resume(std::chrono::milliseconds now);
     // A running game brought back as it was left: its start, the moves made, the time played, whether it may
-    // rank; the clock goes on from `now`. The moves' own times are not kept, so each counts as made at `played`.
+    // rank; the clock goes on from `now`. The moves' own times are not kept, so each counts as made at `played`,
+    // and the finished game says its times are not known.
     void restore(const Position& start, Tiles tiles, const std::vector<Slide>& moves, std::chrono::milliseconds played,
                  Ranking ranking, std::chrono::milliseconds now);
 
@@ -96,6 +100,8 @@ private:
     std::chrono::milliseconds pausedFor_{0};
     std::optional<std::chrono::milliseconds> pausedAt_;
     std::vector<TimedMove> moves_;
+    // Whether the moves' times are the times they were made: not after restore().
+    bool timed_ = true;
     std::optional<FinishedGame> finished_;
 };
 

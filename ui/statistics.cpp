@@ -394,7 +394,7 @@ void StatisticsWindow::load(const std::string& path, int cols, int rows)
     games_.clear();
     model_.setGames({});
     try {
-        games_ = readHistory(path).games;
+        games_ = readHistory(path, HistoryTimes::Skip).games;
         readProblem_.clear();
     } catch (const HistoryError& error) {
         readProblem_ = QString::fromUtf8(error.what());
@@ -417,7 +417,7 @@ void StatisticsWindow::refresh()
     if (!isVisible() || path_.empty())
         return;
     try {
-        std::vector<HistoryEntry> games = readHistory(path_).games;
+        std::vector<HistoryEntry> games = readHistory(path_, HistoryTimes::Skip).games;
         readProblem_.clear();
         // The history is only ever appended to, so the game selected keeps its place in it, unless another
         // program rewrote the file.
@@ -529,7 +529,13 @@ void StatisticsWindow::replaySelected()
     const HistoryEntry* game = selectedGame();
     if (!game)
         return;
-    auto* replay = new ReplayWindow(game->start, game->solution, this);
+    HistoryEntry timed = *game;
+    try {
+        timed.times = historyTimes(path_, *game);
+    } catch (const HistoryError&) {
+        // The history cannot be read now: the game is still shown, at a steady pace.
+    }
+    auto* replay = new ReplayWindow(timed, this);
     replay->show();
     replay->activateWindow();
 }

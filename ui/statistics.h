@@ -113,6 +113,7 @@ private:
     QStringList problems() const;
     void showProblems();
 
+    // The history read, without its times: a replay reads its game's.
     std::string path_;
     int shownCols_ = 0;
     int shownRows_ = 0;

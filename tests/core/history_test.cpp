@@ -21,12 +21,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A line as the first histories wrote it, in nine columns, and the same game as it is written now.
 const char* const Line3x3 = "2026-12-15T21:04:05+03:00\t3x3\tnumbers\t2345\t2\tyes\t2\t1 2 3/4 5 6/0 7 8\tL2";
+const char* const Line3x3Timed = "2026-12-15T21:04:05+03:00\t3x3\tnumbers\t2345\t2\tyes\t2\t1 2 3/4 5 6/0 7 8\tL2\t1200 2345";
 
 HistoryEntry entry3x3(std::int64_t timeMs = 2345)
 {
     HistoryEntry entry = *parseHistoryLine(Line3x3);
     entry.timeMs = timeMs;
+    entry.times = {timeMs / 2, timeMs};
+    return entry;
+}
+
+HistoryEntry withoutTimes(HistoryEntry entry)
+{
+    entry.times.clear();
     return entry;
 }
 
@@ -55,19 +64,76 @@ protected:
 
 TEST(HistoryLine, AFinishedGameIsWrittenInTheDocumentedColumns)
 {
-    const FinishedGame game{3, 3, Tiles::Numbers, std::chrono::milliseconds(2345), 2, Ranking::Ranked,
-                            *parsePosition("1 2 3/4 5 6/0 7 8"), {Slide::Left, Slide::Left}};
+    using std::chrono::milliseconds;
+    const FinishedGame game{3, 3, Tiles::Numbers, milliseconds(2345), 2, Ranking::Ranked,
+                            *parsePosition("1 2 3/4 5 6/0 7 8"), {Slide::Left, Slide::Left},
+                            {milliseconds(1200), milliseconds(2345)}};
     const HistoryEntry entry = historyEntry(game, "2026-12-15T21:04:05+03:00", 2);
-    EXPECT_EQ(historyLine(entry), Line3x3);
+    EXPECT_EQ(entry.times, (std::vector<std::int64_t>{1200, 2345}));
+    EXPECT_EQ(historyLine(entry), Line3x3Timed);
     EXPECT_EQ(parseHistoryLine(historyLine(entry)), entry);
+    EXPECT_EQ(historyLine(entry, HistoryColumns::Nine), Line3x3) << "a file of nine columns gets no times";
+    EXPECT_EQ(parseHistoryLine(historyLine(entry, HistoryColumns::Nine)), withoutTimes(entry));
 
-    HistoryEntry hinted = entry;
+    HistoryEntry hinted = withoutTimes(entry);
     hinted.ranking = Ranking::Hint;
     hinted.optimal.reset();
     hinted.tiles = Tiles::Picture;
     EXPECT_EQ(historyLine(hinted),
-              "2026-12-15T21:04:05+03:00\t3x3\tpicture\t2345\t2\thint\t\t1 2 3/4 5 6/0 7 8\tL2");
+              "2026-12-15T21:04:05+03:00\t3x3\tpicture\t2345\t2\thint\t\t1 2 3/4 5 6/0 7 8\tL2\t")
+        << "times not known: the column is empty";
     EXPECT_EQ(parseHistoryLine(historyLine(hinted)), hinted);
+}
+
+TEST(HistoryLine, ATimesColumnThatDoesNotFitItsGameIsIgnoredAndTheGameKept)
+{
+    struct Case {
+        const char* times;
+        std::vector<std::int64_t> read;
+    };
+    for (const Case& c : {
+             Case{"1200 2345", {1200, 2345}},
+             Case{"0 2345", {0, 2345}},
+             Case{"2345 2345", {2345, 2345}},
+             Case{"1200 2345\r", {1200, 2345}}, // a line end a spreadsheet wrote
+             Case{"", {}},
+             Case{"2345", {}},                      // fewer than the moves
+             Case{"1200 2345 2345", {}},            // more
+             Case{"2000 1200", {}},                 // back in time
+             Case{"1200 2000", {}},                 // the last is not the game's time
+             Case{"1200 23", {}},                   // cut short by a writer killed part-way
+             Case{"1200 9999", {}},                 // past the game's time
+             Case{"1200,2345", {}},
+             Case{"1200  2345", {}},
+             Case{" 1200 2345", {}},
+             Case{"1200 2345 ", {}},
+             Case{"-1 2345", {}},
+             Case{"1200 2345x", {}},
+             Case{"1200 99999999999999999999", {}},
+         }) {
+        const std::string line = std::string(Line3x3) + "\t" + c.times;
+        const auto entry = parseHistoryLine(line);
+        ASSERT_TRUE(entry) << line;
+        EXPECT_EQ(entry->times, c.read) << line;
+        EXPECT_EQ(withoutTimes(*entry), *parseHistoryLine(Line3x3)) << "every other column as read without times";
+    }
+}
+
+TEST(HistoryLine, TimesThatWouldMakeTheLineTooLongToReadAreLeftOut)
+{
+    HistoryEntry entry = entry3x3();
+    entry.moves = 200'000;
+    entry.solution = "LR";
+    for (int i = 1; i < 100'000; ++i)
+        entry.solution += "LR";
+    entry.timeMs = 9'000'000;
+    entry.times.clear();
+    for (int i = 1; i <= entry.moves; ++i)
+        entry.times.push_back(8'800'000 + i);
+    const std::string line = historyLine(entry);
+    EXPECT_LE(line.size(), MaxHistoryLine);
+    EXPECT_EQ(line.back(), '\t') << "the times column is empty";
+    EXPECT_EQ(parseHistoryLine(line), withoutTimes(entry));
 }
 
 TEST(HistoryLine, LinesTheGameDoesNotWriteAreRefused)
@@ -76,7 +142,8 @@ TEST(HistoryLine, LinesTheGameDoesNotWriteAreRefused)
              "",
              "date\tboard\ttiles\ttime_ms\tmoves\tranked\toptimal\tstart\tsolution",
              "2026-12-15T21:04:05+03:00\t3x3\tnumbers\t2345\t2\tyes\t2\t1 2 3/4 5 6/0 7 8",          // a column short
-             "2026-12-15T21:04:05+03:00\t3x3\tnumbers\t2345\t2\tyes\t2\t1 2 3/4 5 6/0 7 8\tL2\tx",    // one more
+             "date\tboard\ttiles\ttime_ms\tmoves\tranked\toptimal\tstart\tsolution\ttimes",
+             "2026-12-15T21:04:05+03:00\t3x3\tnumbers\t2345\t2\tyes\t2\t1 2 3/4 5 6/0 7 8\tL2\t1200 2345\tx", // one more
              "yesterday\t3x3\tnumbers\t2345\t2\tyes\t2\t1 2 3/4 5 6/0 7 8\tL2",
              "2026-12-15T21:04:05+03:00\t3x33\tnumbers\t2345\t2\tyes\t2\t1 2 3/4 5 6/0 7 8\tL2",
              "2026-12-15T21:04:05+03:00\t2x3\tnumbers\t2345\t2\tyes\t2\t1 2/3 4/5 0\tL2",
@@ -123,15 +190,74 @@ TEST_F(HistoryFile, ANewFileStartsWithTheHeaderAndEachGameIsOneLine)
     const std::string line1 = historyLine(entry3x3(1000));
     const std::string line2 = historyLine(entry3x3(2000));
     EXPECT_EQ(contents(), std::string(HistoryHeader) + "\n" + line1 + "\n" + line2 + "\n");
+    EXPECT_EQ(contents().substr(0, contents().find('\n')), "date\tboard\ttiles\ttime_ms\tmoves\tranked\toptimal\tstart\tsolution\ttimes");
     const HistoryRead read = readHistory(path);
-    EXPECT_EQ(read.games, (std::vector{entry3x3(1000), entry3x3(2000)}));
+    EXPECT_EQ(read.games, (std::vector{entry3x3(1000), entry3x3(2000)})) << "the times come back as written";
+    EXPECT_EQ(read.skipped, 0u);
+}
+
+TEST_F(HistoryFile, AFileKeepsTheColumnsItBeganWithAndEveryEarlierLineStaysValid)
+{
+    const std::string nine = HistoryHeaderNine;
+    const std::string ten = HistoryHeader;
+    const std::string old = historyLine(entry3x3(500), HistoryColumns::Nine);
+    const std::string timed = historyLine(entry3x3(600));
+    struct Case {
+        const char* what;
+        std::optional<std::string> before; // none: no file
+        HistoryColumns columns;
+        std::size_t gamesBefore;
+        std::size_t skipped = 0;
+    };
+    for (const Case& c : {
+             Case{"no file", std::nullopt, HistoryColumns::Ten, 0},
+             Case{"an empty file", "", HistoryColumns::Ten, 0},
+             Case{"the first histories' header", nine + "\n" + old + "\n", HistoryColumns::Nine, 1},
+             Case{"the first histories' header, CRLF", nine + "\r\n" + old + "\r\n", HistoryColumns::Nine, 1},
+             Case{"the ten columns' header", ten + "\n" + timed + "\n", HistoryColumns::Ten, 1},
+             Case{"the ten columns' header, CRLF", ten + "\r\n" + timed + "\r\n", HistoryColumns::Ten, 1},
+             Case{"the ten columns' header alone, its line end lost", ten, HistoryColumns::Ten, 0},
+             Case{"a header cut inside its last name", ten.substr(0, ten.size() - 2), HistoryColumns::Nine, 0, 1},
+             Case{"no header, an old game first", old + "\n", HistoryColumns::Nine, 1},
+             Case{"a foreign first line", "hello\n" + old + "\n", HistoryColumns::Nine, 1, 1},
+         }) {
+        SCOPED_TRACE(c.what);
+        fs::remove(path);
+        if (c.before)
+            write(*c.before);
+        const std::string before = c.before.value_or("");
+        ASSERT_EQ(readHistory(path).games.size(), c.gamesBefore);
+
+        appendHistory(path, entry3x3(700));
+        const std::string after = contents();
+        ASSERT_EQ(after.substr(0, before.size()), before) << "nothing written before is touched";
+        const std::string line = historyLine(entry3x3(700), c.columns);
+        const std::string header = before.empty() ? ten + "\n" : "";
+        const std::string lineEnd = before.empty() || before.back() == '\n' ? "" : "\n";
+        EXPECT_EQ(after.substr(before.size()), header + lineEnd + line + "\n");
+
+        const HistoryRead read = readHistory(path);
+        ASSERT_EQ(read.games.size(), c.gamesBefore + 1) << "every earlier game is still read";
+        EXPECT_EQ(read.skipped, c.skipped) << "a header, with either line end, is no damage";
+        EXPECT_EQ(read.games.back(), c.columns == HistoryColumns::Ten ? entry3x3(700) : withoutTimes(entry3x3(700)));
+    }
+}
+
+TEST_F(HistoryFile, AHistoryOfBothKindsOfLinesIsReadWhole)
+{
+    // Lines of nine and of ten columns side by side, as a file shared by an older and a newer copy may hold.
+    const std::string old = historyLine(entry3x3(500), HistoryColumns::Nine);
+    const std::string timed = historyLine(entry3x3(600));
+    write(std::string(HistoryHeader) + "\n" + old + "\n" + timed + "\n" + old + "\n");
+    const HistoryRead read = readHistory(path);
+    EXPECT_EQ(read.games, (std::vector{withoutTimes(entry3x3(500)), entry3x3(600), withoutTimes(entry3x3(500))}));
     EXPECT_EQ(read.skipped, 0u);
 }
 
 TEST_F(HistoryFile, DamagedForeignCutAndOverlongLinesAreSkippedAndKept)
 {
-    const std::string good = historyLine(entry3x3());
-    const std::string damaged = std::string(HistoryHeader) + "\n" + good + "\n" + "a foreign line\n" +
+    const std::string good = historyLine(entry3x3(), HistoryColumns::Nine);
+    const std::string damaged = std::string(HistoryHeaderNine) + "\n" + good + "\n" + "a foreign line\n" +
                                 good.substr(0, 30) + "\n" + "\n" + std::string(MaxHistoryLine + 10, 'x') + "\n" +
                                 good + "\r\n" + good.substr(0, good.size() - 3);
     write(damaged);
@@ -141,10 +267,44 @@ TEST_F(HistoryFile, DamagedForeignCutAndOverlongLinesAreSkippedAndKept)
 
     // The next game starts on a line of its own; nothing before it is rewritten.
     appendHistory(path, entry3x3(777));
-    EXPECT_EQ(contents(), damaged + "\n" + historyLine(entry3x3(777)) + "\n");
+    EXPECT_EQ(contents(), damaged + "\n" + historyLine(entry3x3(777), HistoryColumns::Nine) + "\n");
     read = readHistory(path);
     EXPECT_EQ(read.games.size(), 3u);
     EXPECT_EQ(read.games.back().timeMs, 777);
+}
+
+TEST_F(HistoryFile, AReadWithoutTimesFindsEachGamesTimesWhenAsked)
+{
+    HistoryEntry other = entry3x3(900);
+    other.date = "2026-12-16T08:00:00+03:00";
+    HistoryEntry resumed = entry3x3(950);
+    resumed.times.clear();
+    appendHistory(path, entry3x3(700));
+    appendHistory(path, other);
+    appendHistory(path, resumed);
+
+    const HistoryRead kept = readHistory(path);
+    const HistoryRead read = readHistory(path, HistoryTimes::Skip);
+    ASSERT_EQ(read.games.size(), 3u);
+    EXPECT_EQ(read.skipped, 0u);
+    for (std::size_t i = 0; i < read.games.size(); ++i) {
+        EXPECT_TRUE(read.games[i].times.empty()) << i;
+        EXPECT_EQ(read.games[i], withoutTimes(kept.games[i])) << i;
+        EXPECT_EQ(historyTimes(path, read.games[i]), kept.games[i].times) << i;
+    }
+    EXPECT_TRUE(historyTimes(path, entry3x3(1234)).empty()) << "a game not in the file";
+    EXPECT_TRUE(historyTimes(folder + "/none.tsv", entry3x3(700)).empty()) << "no file";
+    EXPECT_EQ(parseHistory(contents(), HistoryTimes::Skip).games, read.games);
+}
+
+TEST_F(HistoryFile, ALineCutInItsTimesKeepsItsGameWithoutThem)
+{
+    const std::string good = historyLine(entry3x3());
+    write(std::string(HistoryHeader) + "\n" + good.substr(0, good.size() - 2));
+    appendHistory(path, entry3x3(800));
+    const HistoryRead read = readHistory(path);
+    EXPECT_EQ(read.games, (std::vector{withoutTimes(entry3x3()), entry3x3(800)}));
+    EXPECT_EQ(read.skipped, 0u);
 }
 
 TEST_F(HistoryFile, AFileOverTheBoundIsRefusedUnread)
@@ -209,11 +369,14 @@ TEST_F(HistoryFile, AWriterKilledInTheMiddleCostsNoEarlierLine)
 {
     appendHistory(path, entry3x3(1));
     // A long line, written by a child killed while it appends: what reached the file stays as it is.
-    HistoryEntry big = entry3x3(2);
+    HistoryEntry big = entry3x3(40002);
     big.solution = "UD" + std::string(0, 'x');
     for (int i = 0; i < 20000; ++i)
         big.solution += "LR";
     big.moves = 40002;
+    big.times.clear();
+    for (std::int64_t i = 1; i <= big.moves; ++i)
+        big.times.push_back(i);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -230,9 +393,14 @@ TEST_F(HistoryFile, AWriterKilledInTheMiddleCostsNoEarlierLine)
     ASSERT_GE(read.games.size(), 2u);
     EXPECT_EQ(read.games.front().timeMs, 1);
     EXPECT_EQ(read.games.back().timeMs, 3);
-    EXPECT_LE(read.skipped, 1u) << "at most the line cut by the kill";
-    for (std::size_t i = 1; i + 1 < read.games.size(); ++i)
-        EXPECT_EQ(read.games[i], big);
+    // The line cut by the kill is skipped when cut before its times, or kept without them when cut inside.
+    std::size_t timesLost = 0;
+    for (std::size_t i = 1; i + 1 < read.games.size(); ++i) {
+        if (read.games[i].times.empty())
+            ++timesLost;
+        EXPECT_EQ(withoutTimes(read.games[i]), withoutTimes(big));
+    }
+    EXPECT_LE(read.skipped + timesLost, 1u) << "at most the line cut by the kill";
 }
 
 } // namespace

@@ -31,7 +31,7 @@ TEST(GameSession, APlayedGameYieldsItsFinishedValue)
     const FinishedGame& game = session.finish(12'345ms);
 
     const FinishedGame expected{3, 3, Tiles::Picture, 2'345ms, 2, Ranking::Ranked, at("1 2 3/4 5 6/0 7 8"),
-                                {Slide::Left, Slide::Left}};
+                                {Slide::Left, Slide::Left}, {1'200ms, 2'345ms}};
     EXPECT_EQ(game, expected);
     EXPECT_EQ(session.phase(), Phase::Finished);
     EXPECT_EQ(session.moves().back(), (TimedMove{Slide::Left, 2'345ms}));
@@ -81,6 +81,35 @@ TEST(GameSession, ANewGameStartsAfreshAndRankedButTheFinishedOneIsKept)
     EXPECT_EQ(session.start(), at("1 2 3/4 0 6/7 5 8")) << "the start of the last game stays known";
     session.record(Slide::Up, 9'500ms);
     EXPECT_TRUE(session.moves().empty()) << "no move is recorded while no game runs";
+}
+
+TEST(GameSession, MovesAreTimedOnTheGamesClockUnlessTheGameWasResumed)
+{
+    struct Case {
+        const char* what;
+        bool resumed;
+        std::vector<std::chrono::milliseconds> times;
+    };
+    for (const Case& c : {Case{"played through, a pause not counted", false, {1'000ms, 1'500ms}},
+                          Case{"resumed after an interruption: its earlier moves' times are lost", true, {}}}) {
+        GameSession session;
+        const Position start = at("1 2 3/4 5 6/7 0 8");
+        if (c.resumed) {
+            session.restore(start, Tiles::Numbers, {Slide::Right}, 700ms, Ranking::Ranked, 10'000ms);
+        } else {
+            session.begin(start, Tiles::Numbers, 9'000ms);
+            session.record(Slide::Right, 10'000ms);
+        }
+        session.pause(10'100ms);
+        session.resume(15'100ms);
+        session.record(Slide::Left, 15'500ms);
+        EXPECT_EQ(session.finish(15'500ms).times, c.times) << c.what;
+    }
+    GameSession session;
+    session.restore(at("1 2 3/4 5 6/7 0 8"), Tiles::Numbers, {}, 700ms, Ranking::Ranked, 10'000ms);
+    session.begin(at("1 2 3/4 5 6/7 0 8"), Tiles::Numbers, 20'000ms);
+    session.record(Slide::Left, 20'300ms);
+    EXPECT_EQ(session.finish(20'300ms).times, std::vector{300ms}) << "the next game is timed again";
 }
 
 class FakeClock : public MonotonicClock {
@@ -162,6 +191,9 @@ TEST(GamePlaySession, TheRecordedMovesReplayFromTheStartToTheBoardAndTheFinish)
     EXPECT_EQ(finished.moves, static_cast<int>(presses.size()));
     EXPECT_EQ(finished.time, 400ms * static_cast<int>(presses.size()));
     EXPECT_EQ(played(finished.start, finished.solution), solvedPosition(3, 3));
+    ASSERT_EQ(finished.times.size(), presses.size());
+    for (std::size_t i = 0; i < presses.size(); ++i)
+        EXPECT_EQ(finished.times[i], 400ms * static_cast<int>(i + 1)) << "move " << i;
     EXPECT_FALSE(game.session().running());
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -98,6 +99,13 @@ TEST(UnfinishedFile, DamagedOrForeignFilesAreRefusedWithTheirCause)
              Case{good.substr(0, good.find("start\t")) + "start\t1 2 3 4/5 6 7 8/9 10 11 12/13 14 15 0\nsolution\t\n",
                   "начальная позиция уже собрана"},
              Case{good + "paused\tperhaps\n", "paused «perhaps»: бывает yes или no"},
+             Case{replaced("time_ms\t1234", "time_ms\t9223372036854775807"),
+                  "время «9223372036854775807» больше, чем может длиться игра"},
+             Case{replaced("time_ms\t1234", "time_ms\t99999999999999999999"),
+                  "время «99999999999999999999» больше, чем может длиться игра"},
+             Case{replaced("time_ms\t1234", "time_ms\t1000000000000000000"),
+                  "время «1000000000000000000» больше, чем может длиться игра"},
+             Case{replaced("картинка.bmp", "картинка\\q.bmp"), "путь к картинке записан с ошибкой"},
          }) {
         const UnfinishedRead read = parseUnfinished(c.text);
         EXPECT_FALSE(read.game) << c.text;
@@ -226,6 +234,108 @@ TEST(UnfinishedParts, EachGameBeginsAtItsVersionLineAndTheOldestGoFirstPastTheBo
     const std::string kept = withUnfinished(full, two);
     EXPECT_LE(kept.size(), MaxUnfinishedBytes);
     EXPECT_TRUE(kept.ends_with(two)) << "the newest game is always kept";
+}
+
+TEST(UnfinishedFile, TheLongestTimeAGameCanHaveIsKeptAndReadBack)
+{
+    UnfinishedGame game = numbered("1 2 3/4 5 6/7 0 8", {});
+    game.time = MaxGameTime;
+    const UnfinishedRead back = parseUnfinished(unfinishedText(game));
+    ASSERT_TRUE(back.game) << back.cause;
+    EXPECT_EQ(back.game->time, MaxGameTime);
+    // Restored on a clock far into its run, the session's arithmetic stays in range.
+    GameSession session;
+    session.restore(game.start, game.tiles, game.solution, game.time, game.ranking,
+                    std::chrono::milliseconds(std::chrono::hours(24 * 365 * 100)));
+    EXPECT_EQ(session.elapsed(std::chrono::milliseconds(std::chrono::hours(24 * 365 * 100))), MaxGameTime);
+}
+
+TEST(UnfinishedFile, APicturesPathReadsBackExactlyWhateverItHolds)
+{
+    for (const std::string& path : {std::string("/tmp/a\tb.bmp"), std::string("/tmp/line\nbreak.bmp"),
+                                   std::string("/tmp/cr\r.bmp"), std::string("C:\\pictures\\x.bmp"),
+                                   std::string("/tmp/\xff\xfe not utf-8.bmp"), std::string("/tmp/\\n.bmp")}) {
+        UnfinishedGame game = numbered("1 2 3/4 5 6/7 0 8", {});
+        game.tiles = Tiles::Picture;
+        game.picture = path;
+        const std::string text = unfinishedText(game);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8) << "one line a key";
+        const UnfinishedRead back = parseUnfinished(text);
+        ASSERT_TRUE(back.game) << back.cause;
+        EXPECT_EQ(back.game->picture, path);
+    }
+}
+
+// A seal whose checksum is the text's length under a key, or none without one.
+class FakeSeal final : public UnfinishedSeal {
+public:
+    explicit FakeSeal(std::optional<std::string> key) : key_(std::move(key)) {}
+    std::optional<std::string> checksum(std::string_view text) const override
+    {
+        if (!key_)
+            return std::nullopt;
+        return *key_ + std::to_string(text.size()) + std::to_string(std::hash<std::string_view>{}(text));
+    }
+
+private:
+    std::optional<std::string> key_;
+};
+
+TEST(UnfinishedSealTest, AChangedGameIsRefusedAndOneNothingVouchesForComesBackUnranked)
+{
+    const FakeSeal sealed(std::string("k"));
+    const FakeSeal keyless(std::nullopt);
+    const FakeSeal otherKey(std::string("other"));
+    UnfinishedGame ranked = numbered("1 2 3/4 5 6/7 0 8", {});
+    const std::string text = sealedText(ranked, &sealed);
+    ASSERT_NE(text, unfinishedText(ranked)) << "the checksum follows the game";
+    const auto edited = [&](const std::string& from, const std::string& to) {
+        std::string changed = text;
+        changed.replace(changed.find(from), from.size(), to);
+        return changed;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        const UnfinishedSeal* seal;
+        std::optional<Ranking> ranking; // none: refused as changed
+    };
+    const Case cases[] = {
+        {"as kept", text, &sealed, Ranking::Ranked},
+        {"time edited", edited("time_ms\t777", "time_ms\t0"), &sealed, std::nullopt},
+        {"a given game made ranked", [&] {
+             UnfinishedGame given = ranked;
+             given.ranking = Ranking::Given;
+             std::string changed = sealedText(given, &sealed);
+             changed.replace(changed.find("ranked\tgiven"), 12, "ranked\tyes");
+             return changed;
+         }(), &sealed, std::nullopt},
+        {"another key", text, &otherKey, std::nullopt},
+        {"no key to check with", text, &keyless, Ranking::Given},
+        {"checksum removed", unfinishedText(ranked), &sealed, Ranking::Given},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const UnfinishedRead read = parseSealed(c.text, c.seal);
+        if (!c.ranking) {
+            EXPECT_FALSE(read.game);
+            EXPECT_EQ(read.cause, "она изменена вне игры");
+        } else {
+            ASSERT_TRUE(read.game) << read.cause;
+            EXPECT_EQ(read.game->ranking, *c.ranking);
+        }
+    }
+}
+
+TEST_F(KeptGamesFile, AFileWithASecondNameIsNeverWrittenOrTaken)
+{
+    keepUnfinished(path, numbered("1 2 3/4 5 6/7 0 8", {}));
+    const std::string other = folder + "/bashrc";
+    ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
+    const std::string before = contents(other);
+    EXPECT_THROW(keepUnfinished(path, numbered("1 2 3/4 0 6/7 5 8", {Slide::Down})), FileRefused);
+    EXPECT_THROW(takeUnfinished(path), FileRefused);
+    EXPECT_EQ(contents(other), before);
 }
 
 } // namespace

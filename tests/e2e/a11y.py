@@ -227,11 +227,16 @@ class ScreenReaderGame(unittest.TestCase):
         # The game left one line in the history, whose moves lead from its start to the solved board.
         with open(os.path.join(self.workdir, "games.tsv"), encoding="utf-8") as f:
             lines = f.read().splitlines()
-        self.assertEqual(lines[0], "date\tboard\ttiles\ttime_ms\tmoves\tranked\toptimal\tstart\tsolution")
+        self.assertEqual(lines[0], "date\tboard\ttiles\ttime_ms\tmoves\tranked\toptimal\tstart\tsolution\ttimes")
         self.assertEqual(len(lines), 2)
-        _, shape, tiles, _, moves, ranked, _, start, solution = lines[1].split("\t")
+        _, shape, tiles, time_ms, moves, ranked, _, start, solution, times = lines[1].split("\t")
         self.assertEqual((shape, tiles, ranked, int(moves)), ("3x3", "numbers", "yes", count))
         self.assertEqual(replayed(start, solution), list(range(1, 9)) + [0])
+        # Each move's time since the start, the last the game's.
+        times = [int(t) for t in times.split(" ")]
+        self.assertEqual(len(times), count)
+        self.assertEqual(times, sorted(times))
+        self.assertEqual(times[-1], int(time_ms))
 
     def restart(self):
         self.game = subprocess.Popen([BINARY], cwd=self.workdir, env=self.env, stdout=subprocess.DEVNULL,
@@ -351,16 +356,27 @@ class ScreenReaderGame(unittest.TestCase):
         self.assertEqual(Atspi.Table.get_accessible_at(games_view, 0, 5).get_name(), "подсказка")
         button = self.find(Atspi.Role.PUSH_BUTTON, "Просмотреть")
         Atspi.Action.do_action(button, 0)
-        replay = self.desktop.find_window("Просмотр игры", pid=self.game.pid)
+        # The newest game, named by its title and first line; a history of nine columns has no times to play at.
+        about = "2026-12-15 21:04:05, поле 4 на 4, время 0:05.00, 1 ход"
+        replay = self.desktop.find_window("Просмотр игры: " + about, pid=self.game.pid)
+        self.assertTrue(wait_for("the first line", lambda: self.find(Atspi.Role.LABEL, "Игра " + about)))
         board = wait_for("the replay's board", lambda: self.find(Atspi.Role.TABLE, "Поле просмотра"))
         self.assertEqual(self.board(board), list(range(1, 15)) + [0, 15])
+        # The speed's choice tells its value and is labelled by "Скорость:".
+        speed = self.find(Atspi.Role.COMBO_BOX, "5 ходов в секунду")
+        self.assertIn((Atspi.RelationType.LABELLED_BY, "Скорость:"),
+                      [(r.get_relation_type(), r.get_target(0).get_name()) for r in speed.get_relation_set()])
         self.keys(replay, "End")
         wait_for("the solved board", lambda: self.board(board) == list(range(1, 16)) + [0])
         self.assertTrue(self.find(Atspi.Role.LABEL, "Ход 1 из 1"))
+        wait_for("the step told", lambda: self.find(Atspi.Role.NOTIFICATION, "Ход 1 из 1"))
         self.keys(replay, "Home")
         wait_for("the start again", lambda: self.board(board) == list(range(1, 15)) + [0, 15])
+        wait_for("the start told", lambda: self.find(Atspi.Role.NOTIFICATION, "Ход 0 из 1"))
+        self.keys(replay, "plus")
+        wait_for("the speed told", lambda: self.find(Atspi.Role.NOTIFICATION, "Скорость: 10 ходов в секунду"))
         self.keys(replay, "Escape")
-        self.desktop.window_gone("Просмотр игры", pid=self.game.pid)
+        self.desktop.window_gone("Просмотр игры: " + about, pid=self.game.pid)
         self.keys(view, "Escape")
         self.desktop.window_gone("Статистика", pid=self.game.pid)
         self.keys(self.window, "ctrl+q")

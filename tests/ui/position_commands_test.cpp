@@ -80,7 +80,7 @@ TEST_F(PositionCommandsTest, ARefusedTextLeavesTheBoardAndTheGameExactlyAsTheyWe
     for (const Case& c : {
              Case{QString(), QStringLiteral("Позиция не принята: в буфере обмена нет текста.")},
              Case{QStringLiteral("1 2 3/4 5 6/7 8 8"), QStringLiteral("Позиция не принята: число 8 встречается дважды.")},
-             Case{QStringLiteral("1 2 3/4 5 6 7/8 0 9"), QStringLiteral("Позиция не принята: в строке 2 4 чисел, а в первой 3.")},
+             Case{QStringLiteral("1 2 3/4 5 6 7/8 0 9"), QStringLiteral("Позиция не принята: в строке 2 — 4 числа, а в первой 3.")},
              Case{QStringLiteral("1 2/3 0"),
                   QStringLiteral("Позиция не принята: размер 2x2 (столбцы x строки), а поле бывает от 3 до 10 столбцов и "
                                  "от 3 до 10 строк.")},

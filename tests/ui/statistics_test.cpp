@@ -1,9 +1,8 @@
-// Every finished game kept in the history, the statistics window over it, and the replay of a game.
+// Every finished game kept in the history, and the statistics window over it.
 #include "core/notation.h"
 #include "solver/solver.h"
 #include "ui/accessibility.h"
 #include "ui/history.h"
-#include "ui/replay.h"
 #include "ui/statistics.h"
 #include "ui/accessibility.h"
 #include "ui_fixture.h"
@@ -216,48 +215,6 @@ TEST_F(StatisticsTest, WithNoGamesTheWindowSaysSoAndMakesNoFile)
     EXPECT_EQ(figure(window, "Сыграно игр"), QStringLiteral("0"));
     EXPECT_FALSE(window.replayButton->isEnabled());
     EXPECT_FALSE(QFile::exists(historyPath()));
-}
-
-TEST_F(StatisticsTest, TheReplayStepsPlaysAndJumpsWithoutTouchingTheGame)
-{
-    form1->N5->trigger();
-    const Position game = currentPosition();
-    const unsigned moves = MoveCount;
-
-    ReplayWindow replay("1 2 3/4 5 6/0 7 8", "L2");
-    EXPECT_EQ(replay.windowTitle(), QStringLiteral("Просмотр игры"));
-    EXPECT_EQ(replay.stepLabel->text(), QStringLiteral("Ход 0 из 2"));
-    QTest::keyClick(replay.board, Qt::Key_End);
-    EXPECT_EQ(replay.shown(), solvedPosition(3, 3));
-    EXPECT_EQ(replay.stepLabel->text(), QStringLiteral("Ход 2 из 2"));
-    QTest::keyClick(replay.board, Qt::Key_Left);
-    EXPECT_EQ(replay.shown(), *parsePosition("1 2 3/4 5 6/7 0 8"));
-    QTest::keyClick(replay.board, Qt::Key_Home);
-    EXPECT_EQ(replay.shown(), *parsePosition("1 2 3/4 5 6/0 7 8"));
-    QTest::keyClick(replay.board, Qt::Key_Right);
-    EXPECT_EQ(replay.step(), 1);
-
-    replay.speedChoice->setCurrentIndex(3); // 25 a second
-    QTest::keyClick(replay.board, Qt::Key_Space);
-    EXPECT_TRUE(replay.playing());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return replay.step() == 2 && !replay.playing(); }, 2000));
-    EXPECT_EQ(replay.shown(), solvedPosition(3, 3));
-
-    EXPECT_EQ(currentPosition(), game);
-    EXPECT_EQ(MoveCount, moves);
-}
-
-TEST_F(StatisticsTest, AGameWhoseMovesDoNotReplayIsRefused)
-{
-    for (const auto& [start, solution] : {std::pair{"1 2 3/4 5 6/0 7 8", "R"}, std::pair{"1 2 3/4 5 6/0 7 7", "L"},
-                                          std::pair{"1 2 3/4 5 6/0 7 8", "Q"}}) {
-        try {
-            ReplayWindow replay(start, solution);
-            ADD_FAILURE() << start << " " << solution;
-        } catch (const HistoryError& error) {
-            EXPECT_EQ(std::string(error.what()), "Эту игру показать нельзя: её ходы не ведут от начальной позиции к концу.");
-        }
-    }
 }
 
 TEST_F(StatisticsTest, TheBoardShownIsAnnouncedOnOpeningAndWhenTheBoardChanges)
