@@ -316,7 +316,7 @@ std::optional<HistoryEntry> parseHistoryLine(std::string_view line, HistoryTimes
     return entry;
 }
 
-void appendHistory(const std::string& path, const HistoryEntry& entry)
+void appendHistory(const std::string& path, const HistoryEntry& entry, const std::function<bool()>& keepWaiting)
 {
     // The type is looked at first: opening a FIFO or a device for writing may wait or act.
     struct stat before {};
@@ -345,6 +345,10 @@ void appendHistory(const std::string& path, const HistoryEntry& entry)
         if (std::chrono::steady_clock::now() > deadline) {
             ::close(fd);
             refuse(path, "другая копия игры не отпускает файл");
+        }
+        if (keepWaiting && !keepWaiting()) {
+            ::close(fd);
+            throw HistoryDeferred("История игр " + path + ": файл занят другой программой.");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -465,6 +469,66 @@ std::vector<std::int64_t> historyTimes(const std::string& path, const HistoryEnt
             times = std::move(entry->times);
     });
     return times;
+}
+
+std::string pendingHistoryPath(const std::string& path)
+{
+    return path + ".pending";
+}
+
+void keepPendingGames(const std::string& pendingPath, const std::vector<HistoryEntry>& entries)
+{
+    std::string bytes;
+    for (const HistoryEntry& entry : entries)
+        bytes += historyLine(entry, HistoryColumns::Ten) + "\n";
+    const int fd = ::open(pendingPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        refuse(pendingPath, causeOf(errno));
+    const auto fail = [&](int code) {
+        ::close(fd);
+        refuse(pendingPath, causeOf(code));
+    };
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        fail(errno);
+    if (!S_ISREG(status.st_mode) || status.st_nlink != 1)
+        fail(ENXIO);
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno);
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    if (::fsync(fd) != 0)
+        fail(errno);
+    if (::close(fd) != 0)
+        refuse(pendingPath, causeOf(errno));
+}
+
+PendingGames claimPendingGames(const std::string& pendingPath)
+{
+    PendingGames pending;
+    struct stat status {};
+    if (::lstat(pendingPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1 ||
+        static_cast<std::uint64_t>(status.st_size) > MaxPendingBytes)
+        return pending;
+    const std::string claimed = pendingPath + "." + std::to_string(::getpid());
+    if (::rename(pendingPath.c_str(), claimed.c_str()) != 0)
+        return pending;
+    try {
+        const ReadOnlyFile file(claimed, false);
+        std::string bytes(static_cast<std::size_t>(file.size()), '\0');
+        bytes.resize(file.readInto(0, bytes.data(), bytes.size()));
+        pending.games = parseHistory(bytes).games;
+    } catch (const std::exception&) {
+        // Unreadable: left under its claimed name for the player to look at.
+        return pending;
+    }
+    pending.claimedPath = claimed;
+    return pending;
 }
 
 } // namespace zertanki

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,8 @@ inline constexpr const char* HistoryHeaderNine = "date\tboard\ttiles\ttime_ms\tm
 enum class HistoryColumns { Nine, Ten };
 // A history larger than this is not a history the game wrote; it is reported and not read.
 inline constexpr std::uint64_t MaxHistoryBytes = 256ull << 20;
+// Games left pending at exit are a few; a file of them past this is not one the game wrote.
+inline constexpr std::uint64_t MaxPendingBytes = 4ull << 20;
 // Longer lines are skipped: a 10x10 game of a hundred thousand moves still fits.
 inline constexpr std::size_t MaxHistoryLine = 1u << 20;
 
@@ -76,7 +79,30 @@ std::optional<HistoryEntry> parseHistoryLine(std::string_view line, HistoryTimes
 // own even when the file was cut short, then synced. A new or empty file gets the ten columns' header and lines
 // of ten; a file that begins otherwise (the nine columns' header, or no header the game knows) gets lines of
 // nine. Only a regular file is written to; a missing file is made. Throws HistoryError naming the cause.
-void appendHistory(const std::string& path, const HistoryEntry& entry);
+// While another holder keeps the file locked it waits up to ten seconds, asking `keepWaiting` now and then: when
+// that says no, it gives up with HistoryDeferred, having written nothing.
+void appendHistory(const std::string& path, const HistoryEntry& entry,
+                   const std::function<bool()>& keepWaiting = {});
+
+// An append given up while the file was held by another: nothing was written, and the game is still to be kept.
+class HistoryDeferred : public HistoryError {
+public:
+    using HistoryError::HistoryError;
+};
+
+// Games finished but not yet in the history when the program ended: kept beside it, one history line each, and
+// appended to it at the next start.
+std::string pendingHistoryPath(const std::string& path);
+// Adds the entries to the file of pending games at pendingPath, synced; never through a link. Throws HistoryError.
+void keepPendingGames(const std::string& pendingPath, const std::vector<HistoryEntry>& entries);
+// Takes the pending games for this run: the file is renamed to a name of this process's own, so that two copies
+// starting at once never both append them, and read (bounded). Returns the games and the name they are kept under
+// until written (empty when there are none).
+struct PendingGames {
+    std::vector<HistoryEntry> games;
+    std::string claimedPath;
+};
+PendingGames claimPendingGames(const std::string& pendingPath);
 
 struct HistoryRead {
     std::vector<HistoryEntry> games;

@@ -1,7 +1,11 @@
 // The history's writer thread and the search for each start's fewest moves.
 #include "history.h"
 
+#include <cstdio>
 #include <ctime>
+#include <iterator>
+
+#include <unistd.h>
 
 namespace zertanki {
 
@@ -12,12 +16,30 @@ HistoryWriter::HistoryWriter(std::string path, QObject* parent)
 
 HistoryWriter::~HistoryWriter()
 {
-    {
-        const std::lock_guard lock(mutex_);
-        quitting_ = true;
+    constexpr auto Grace = std::chrono::milliseconds(500);
+    std::unique_lock lock(mutex_);
+    // A line on its way to the disk is written; one kept waiting by another holder of the file is not waited for.
+    if (!idle_.wait_for(lock, Grace, [this] { return queue_.empty() && !busy_; })) {
+        abandon_ = true;
+        idle_.wait(lock, [this] { return !busy_; });
+        std::move(queue_.begin(), queue_.end(), std::back_inserter(deferred_));
+        queue_.clear();
     }
+    quitting_ = true;
+    lock.unlock();
     wake_.notify_one();
     worker_.join();
+    if (deferred_.empty())
+        return;
+    const std::string pending = pendingHistoryPath(path_);
+    try {
+        keepPendingGames(pending, deferred_);
+        std::fprintf(stderr, "zertanki: %s — %zu игр не записаны, пока другая программа держит файл; отложены в %s "
+                             "и будут дописаны при следующем запуске\n",
+                     path_.c_str(), deferred_.size(), pending.c_str());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "zertanki: %s — игры не записаны и не отложены: %s\n", path_.c_str(), error.what());
+    }
 }
 
 void HistoryWriter::append(HistoryEntry entry)
@@ -25,6 +47,25 @@ void HistoryWriter::append(HistoryEntry entry)
     {
         const std::lock_guard lock(mutex_);
         queue_.push_back(std::move(entry));
+    }
+    wake_.notify_one();
+}
+
+void HistoryWriter::appendPending(PendingGames pending)
+{
+    if (pending.claimedPath.empty())
+        return;
+    if (pending.games.empty()) {
+        ::unlink(pending.claimedPath.c_str());
+        return;
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        claimedPath_ = std::move(pending.claimedPath);
+        pendingLeft_ = pending.games.size();
+        // They go first: they were finished before any game of this run.
+        queue_.insert(queue_.begin(), std::make_move_iterator(pending.games.begin()),
+                      std::make_move_iterator(pending.games.end()));
     }
     wake_.notify_one();
 }
@@ -48,8 +89,11 @@ void HistoryWriter::work()
         busy_ = true;
         lock.unlock();
         QString failure;
+        bool deferred = false;
         try {
-            appendHistory(path_, entry);
+            appendHistory(path_, entry, [this] { return !abandon_; });
+        } catch (const HistoryDeferred&) {
+            deferred = true;
         } catch (const std::exception& error) {
             failure = QString::fromStdString(error.what());
         }
@@ -62,6 +106,14 @@ void HistoryWriter::work()
             },
             Qt::QueuedConnection);
         lock.lock();
+        if (deferred)
+            deferred_.push_back(std::move(entry));
+        if (pendingLeft_ > 0) {
+            pendingFailed_ = pendingFailed_ || deferred || !failure.isEmpty();
+            // Every pending game written: the claimed file has done its work. One that failed keeps it.
+            if (--pendingLeft_ == 0 && !pendingFailed_)
+                ::unlink(claimedPath_.c_str());
+        }
         busy_ = false;
         idle_.notify_all();
     }
@@ -72,6 +124,7 @@ GameHistory::GameHistory(std::string path, std::shared_ptr<Solver> solver, QObje
 {
     connect(&writer_, &HistoryWriter::failed, this, &GameHistory::failed);
     connect(&writer_, &HistoryWriter::settled, this, &GameHistory::settled);
+    writer_.appendPending(claimPendingGames(pendingHistoryPath(writer_.path())));
 }
 
 void GameHistory::gameStarted(const Position& start)

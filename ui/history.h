@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -22,11 +23,17 @@ class HistoryWriter : public QObject {
     Q_OBJECT
 public:
     explicit HistoryWriter(std::string path, QObject* parent = nullptr);
+    // Waits a little for the lines still queued; a line that another holder of the file keeps from being written
+    // by then is kept with the pending games, for the next start, and said on standard error: the program ends
+    // within a second whoever holds the file.
     ~HistoryWriter() override;
 
     void append(HistoryEntry entry);
+    // Appends the games a run before left pending; once all are written, the file they were claimed in goes.
+    void appendPending(PendingGames pending);
     // Waits until every line given so far is written or has failed.
     void flush();
+    const std::string& path() const { return path_; }
 
 signals:
     void failed(const QString& message);
@@ -43,6 +50,13 @@ private:
     std::deque<HistoryEntry> queue_;
     bool busy_ = false;
     bool quitting_ = false;
+    // Set at exit: an append waiting for another holder of the file gives up, and is kept pending.
+    std::atomic<bool> abandon_ = false;
+    std::vector<HistoryEntry> deferred_;
+    // The claimed file of pending games, removed once the last of them is written.
+    std::string claimedPath_;
+    std::size_t pendingLeft_ = 0;
+    bool pendingFailed_ = false;
     std::thread worker_;
 };
 

@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -401,6 +402,38 @@ TEST_F(HistoryFile, AWriterKilledInTheMiddleCostsNoEarlierLine)
         EXPECT_EQ(withoutTimes(read.games[i]), withoutTimes(big));
     }
     EXPECT_LE(read.skipped + timesLost, 1u) << "at most the line cut by the kill";
+}
+
+TEST_F(HistoryFile, AnAppendGivenUpWhileAnotherHoldsTheFileWritesNothingAndItsGameIsKeptPendingForTheNextRun)
+{
+    appendHistory(path, entry3x3(1000));
+    const std::string before = contents();
+    const int holder = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    EXPECT_THROW(appendHistory(path, entry3x3(2000), [] { return false; }), HistoryDeferred);
+    EXPECT_EQ(contents(), before);
+    ::close(holder);
+
+    const std::string pending = pendingHistoryPath(path);
+    keepPendingGames(pending, {entry3x3(2000)});
+    keepPendingGames(pending, {entry3x3(3000)});
+    PendingGames claimed = claimPendingGames(pending);
+    EXPECT_FALSE(fs::exists(pending)) << "claimed under a name of this process's own";
+    ASSERT_EQ(claimed.games.size(), 2u);
+    EXPECT_EQ(claimed.games[0], entry3x3(2000));
+    EXPECT_EQ(claimed.games[1], entry3x3(3000));
+    EXPECT_TRUE(fs::exists(claimed.claimedPath));
+    EXPECT_TRUE(claimPendingGames(pending).claimedPath.empty()) << "a second copy finds none";
+}
+
+TEST_F(HistoryFile, PendingGamesAreNeverWrittenThroughALink)
+{
+    write("");
+    ASSERT_EQ(::symlink(path.c_str(), pendingHistoryPath(path).c_str()), 0);
+    EXPECT_THROW(keepPendingGames(pendingHistoryPath(path), {entry3x3()}), HistoryError);
+    EXPECT_EQ(contents(), "");
+    EXPECT_TRUE(claimPendingGames(pendingHistoryPath(path)).games.empty());
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 #include "ui/accessibility.h"
 #include "ui/history.h"
 #include "ui/statistics.h"
-#include "ui/accessibility.h"
 #include "ui_fixture.h"
 
 #include <QAccessible>
@@ -12,6 +11,10 @@
 #include <QClipboard>
 #include <QFile>
 #include <QHeaderView>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace zertanki {
 namespace {
@@ -464,6 +467,32 @@ TEST_F(StatisticsTest, AHistoryThatCannotBeAppendedToIsSaidInTheWindowAndOnOpeni
         EXPECT_EQ(window.problemLabel->text(), QString::fromUtf8(c.line));
         expectEverythingFits(window);
     }
+}
+
+TEST_F(StatisticsTest, AGameTheHistoryCannotTakeAtExitIsKeptAndAppendedAtTheNextStart)
+{
+    const std::string path = HistoryFileName;
+    appendHistory(path, game(3, 3, 1000, 2));
+    const int holder = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    {
+        HistoryWriter writer(path);
+        writer.append(game(3, 3, 2000, 2));
+        // Destroyed at once, as at exit: it does not wait the ten seconds the holder could keep it.
+    }
+    ::close(holder);
+    EXPECT_EQ(readHistory(path).games.size(), 1u) << "nothing written while the file was held";
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(pendingHistoryPath(path))));
+
+    // The next start appends it and lets the pending file go.
+    HistoryWriter next(path);
+    next.appendPending(claimPendingGames(pendingHistoryPath(path)));
+    next.flush();
+    const std::vector<HistoryEntry> games = readHistory(path).games;
+    ASSERT_EQ(games.size(), 2u);
+    EXPECT_EQ(games[1].timeMs, 2000);
+    EXPECT_TRUE(QDir::current().entryList({QStringLiteral("games.tsv.pending*")}).isEmpty());
 }
 
 } // namespace
