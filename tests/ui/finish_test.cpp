@@ -449,5 +449,17 @@ TEST_F(FinishTest, TheResultsAndTheHistoryKeepOneTimeForAGame)
     EXPECT_EQ(history.games[0].timeMs, form1->game().session().finished()->time.count());
 }
 
+TEST_F(FinishTest, AScreenReaderIsToldTheEntryWasAdded)
+{
+    playToTheLastMove();
+    QString heard;
+    thenVictory([&](TForm3& victory) {
+        add(victory, QStringLiteral("A"));
+        heard = lastAnnouncement(&victory);
+    });
+    solveWithTheLastMove();
+    EXPECT_EQ(heard, QStringLiteral("Результат добавлен, место 1"));
+}
+
 } // namespace
 } // namespace zertanki

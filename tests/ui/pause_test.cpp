@@ -50,6 +50,8 @@ TEST_F(PauseTest, APauseHidesTheBoardStopsTheClockAndIgnoresMovesUntilResumed)
 
     for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_Space})
         QTest::keyClick(form1->PaintBox1, key);
+    // A screen reader is told why the arrows moved nothing.
+    EXPECT_EQ(lastAnnouncement(form1->centralWidget()), QStringLiteral("Пауза: ход не сделан"));
     QTest::qWait(120);
     EXPECT_EQ(currentPosition(), board);
     EXPECT_EQ(statusText(0), time) << "the time text stays as it was";

@@ -495,5 +495,18 @@ TEST_F(StatisticsTest, AGameTheHistoryCannotTakeAtExitIsKeptAndAppendedAtTheNext
     EXPECT_TRUE(QDir::current().entryList({QStringLiteral("games.tsv.pending*")}).isEmpty());
 }
 
+TEST_F(StatisticsTest, AnOpenWindowShowsAGameOnceItsLineIsWritten)
+{
+    writeHistory({game(3, 3, 5000, 2)});
+    chooseLayout(3, 3);
+    StatisticsWindow& window = openStatistics();
+    EXPECT_EQ(figure(window, "Сыграно игр"), QStringLiteral("1"));
+    form1->N5->trigger();
+    script.thenOk(); // "Игра ЗАКОНЧЕНА"
+    script.thenCancel(); // the victory dialog
+    playToTheEnd();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return figure(window, "Сыграно игр") == QStringLiteral("2"); }, 5000));
+}
+
 } // namespace
 } // namespace zertanki
