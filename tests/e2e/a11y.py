@@ -316,6 +316,38 @@ class ScreenReaderGame(unittest.TestCase):
         self.game.kill()
         self.game.wait(timeout=10)
 
+    def test_a_signal_ends_the_game_whether_or_not_its_game_can_be_kept(self):
+        """SIGINT keeps the running game as SIGTERM does; where it cannot be kept (a folder of its name), a signal
+        still ends the process, with the cause on standard error and status 1, never a box waiting."""
+        for case, blocked, status in (("SIGINT", False, 0), ("SIGTERM where nothing can be kept", True, 1)):
+            with self.subTest(case):
+                if self.game.poll() is None:
+                    self.game.kill()
+                    self.game.wait()
+                kept = os.path.join(self.workdir, "unfinished.tsv")
+                if blocked:
+                    os.mkdir(kept)
+                self.game = subprocess.Popen([BINARY], cwd=self.workdir, env=self.env, stdout=subprocess.DEVNULL,
+                                             stderr=subprocess.PIPE)
+                self.window = self.desktop.find_window('Игра "ЗЕРТАНКИ"', pid=self.game.pid)
+                self.app = wait_for("the game on the accessibility bus", self.application)
+                self.app.set_cache_mask(Atspi.Cache.NONE)
+                table = wait_for("the board", lambda: self.find(Atspi.Role.TABLE, "Игровое поле", prefix=True))
+                bar = wait_for("the status bar", lambda: self.find(Atspi.Role.STATUS_BAR))
+                board = self.new_3x3_game(table)
+                self.keys(self.window, "Left" if board.index(0) % 3 < 2 else "Right")
+                wait_for("the move", lambda: self.moves(bar) == 1)
+                self.game.send_signal(signal.SIGTERM if blocked else signal.SIGINT)
+                self.assertEqual(self.game.wait(timeout=5), status)
+                error = self.game.stderr.read().decode()
+                if blocked:
+                    self.assertIn("Прерванная игра не сохранена (unfinished.tsv)", error)
+                    os.rmdir(kept)
+                else:
+                    with open(kept, encoding="utf-8") as text:
+                        self.assertIn("solution\t", text.read())
+                    os.remove(kept)
+
     def test_the_statistics_show_a_prepared_history_and_replay_a_game(self):
         header = "date\tboard\ttiles\ttime_ms\tmoves\tranked\toptimal\tstart\tsolution\n"
 
