@@ -764,10 +764,11 @@ void TForm1::pastePositionActionTriggered()
     const QString text = QGuiApplication::clipboard()->text();
     std::string cause;
     std::optional<Position> position;
-    if (text.trimmed().isEmpty()) {
-        cause = "в буфере обмена нет текста";
-    } else if (text.size() > MaxPositionText) {
+    // The length is looked at first: a text of megabytes is not copied again to be trimmed.
+    if (text.size() > MaxPositionText) {
         cause = "текст в буфере обмена слишком длинный для позиции";
+    } else if (text.trimmed().isEmpty()) {
+        cause = "в буфере обмена нет текста";
     } else {
         PositionRead read = readPosition(text.toStdString());
         position = std::move(read.position);
