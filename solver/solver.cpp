@@ -227,7 +227,8 @@ std::optional<Moves> Solver::solveBig(const Position& position, StopFlags stop, 
     // better than the reduction's own end.
     const bool passesFive = cols >= Side && rows >= Side;
     std::shared_ptr<const NearShortest> near = passesFive ? nearShortest(Clock::now()) : nullptr;
-    if (!near || cols != Side || rows != Side) {
+    // The reduction's answer, the first one unless the 5x5 tables are ready.
+    const auto reduce = [&] {
         std::shared_ptr<const ExactSolver> small;
         const auto smallSolver = [&](int c, int r) {
             small = exactSolver(c, r);
@@ -235,14 +236,19 @@ std::optional<Moves> Solver::solveBig(const Position& position, StopFlags stop, 
         };
         if (std::optional<Moves> moves = reduceAndSolve(position, smallSolver, stop))
             offer(std::move(*moves));
-        else
+    };
+    if (!near || cols != Side || rows != Side) {
+        reduce();
+        if (!best)
             return best;
     }
     if (passesFive && !near)
         near = nearShortest(deadline);
     if (near && cols == Side && rows == Side) {
-        const std::optional<int> known = best ? std::optional<int>(static_cast<int>(best->size())) : std::nullopt;
-        near->improve(position, stop, deadline, offer, known);
+        near->improve(position, stop, deadline, offer);
+        // A deadline already past leaves no time for a beam: the reduction answers still.
+        if (!best)
+            reduce();
     } else if (near) {
         const std::optional<std::vector<ReducedBoard>> reduced = reduceTo(position, Side, Side, stop);
         if (reduced && !reduced->empty() && reduced->front().part.cols == Side && reduced->front().part.rows == Side) {
