@@ -406,9 +406,10 @@ private:
 };
 
 // The beams' widths: the first answers within a few hundredths of a second, each next one is twice as wide and
-// takes twice as long; the widest takes about twenty seconds and 40 MB for its way back.
+// takes twice as long; the widest takes about five seconds and 70 MB for its way back (eight bytes a board at
+// each of some 130 depths).
 constexpr std::size_t FirstWidth = 256;
-constexpr std::size_t MaxWidth = 1 << 17;
+constexpr std::size_t MaxWidth = 1 << 16;
 constexpr int Unbounded = 1 << 14;
 // The longest stretch of an answer solved shortest again: longer ones cost more than they gain.
 constexpr int StretchWindow = 24;
