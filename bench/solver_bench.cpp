@@ -1,5 +1,6 @@
 // The solver's targets: Korf's 100 instances, building and loading the tables, hints on the game's own shuffles,
-// and the window answering while a hint is searched.
+// big boards' answers against the optimum or a bound of it as time goes, and the window answering while a hint
+// is searched.
 #include "core/board.h"
 #include "core/shuffle.h"
 #include "render/geometry.h"
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 
 namespace zertanki {
 namespace {
@@ -181,6 +183,108 @@ void BM_Hint10x10Shuffles(benchmark::State& state)
     state.counters["bound_over_manhattan"] = ratios / count;
 }
 BENCHMARK(BM_Hint10x10Shuffles)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// A random solvable board: the cells shuffled, two tiles swapped back when the parity is wrong.
+Position randomBoard(int cols, int rows, std::mt19937& random)
+{
+    std::vector<std::uint8_t> cells(static_cast<std::size_t>(cols * rows));
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        cells[i] = static_cast<std::uint8_t>(i);
+    std::shuffle(cells.begin(), cells.end(), random);
+    Position position = *positionFromCells(cols, rows, cells);
+    if (!isSolvable(position)) {
+        const auto first = std::find_if(cells.begin(), cells.end(), [](std::uint8_t t) { return t != 0; });
+        const auto second = std::find_if(first + 1, cells.end(), [](std::uint8_t t) { return t != 0; });
+        std::iter_swap(first, second);
+        position = *positionFromCells(cols, rows, cells);
+    }
+    return position;
+}
+
+// 5x5 answers over random boards (the first argument: how many) searched for the second argument's seconds:
+// their mean over the published mean optimum of random boards (100.78), the worst over each board's bound from
+// the tables (an overestimate of the worst over the optimum), and the first answer's time.
+void BM_FiveByFive(benchmark::State& state)
+{
+    const auto count = static_cast<int>(state.range(0));
+    const auto time = std::chrono::seconds(state.range(1));
+    const auto near = memorySolver().nearShortest(Clock::now() + std::chrono::minutes(5));
+    if (!near) {
+        state.SkipWithError("the tables are missing");
+        return;
+    }
+    std::mt19937 random(25);
+    double lengths = 0;
+    double bounds = 0;
+    double worst = 0;
+    double slowestFirst = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < count; ++i) {
+            const Position position = randomBoard(5, 5, random);
+            const auto start = Clock::now();
+            double first = -1;
+            const std::optional<Answer> answer = memorySolver().solve(position, nullptr, time, [&](const Answer&) {
+                if (first < 0)
+                    first = secondsSince(start);
+            });
+            const int bound = near->lowerBound(position);
+            lengths += answer->length();
+            bounds += bound;
+            worst = std::max(worst, static_cast<double>(answer->length()) / bound);
+            slowestFirst = std::max(slowestFirst, first);
+        }
+    }
+    state.counters["mean_length"] = lengths / count;
+    state.counters["over_optimum"] = lengths / count / 100.78;
+    state.counters["mean_bound"] = bounds / count;
+    state.counters["worst_over_bound"] = worst;
+    state.counters["first_answer_s"] = slowestFirst;
+    state.counters["table_MB"] = static_cast<double>(near->memoryBytes()) / 1e6;
+}
+BENCHMARK(BM_FiveByFive)->Args({100, 1})->Args({20, 3})->Args({10, 10})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// Other big boards' answers (columns and rows by the first two arguments) over the Manhattan distance, after
+// the third argument's seconds, over ten random boards; and the slowest first answer.
+void BM_BigBoard(benchmark::State& state)
+{
+    const auto cols = static_cast<int>(state.range(0));
+    const auto rows = static_cast<int>(state.range(1));
+    const auto time = std::chrono::seconds(state.range(2));
+    std::mt19937 random(static_cast<unsigned>(cols * rows));
+    double ratios = 0;
+    double slowestFirst = 0;
+    const int count = 10;
+    for (auto _ : state) {
+        for (int i = 0; i < count; ++i) {
+            const Position position = randomBoard(cols, rows, random);
+            const auto start = Clock::now();
+            double first = -1;
+            const std::optional<Answer> answer = memorySolver().solve(position, nullptr, time, [&](const Answer&) {
+                if (first < 0)
+                    first = secondsSince(start);
+            });
+            ratios += static_cast<double>(answer->length()) / manhattan(position);
+            slowestFirst = std::max(slowestFirst, first);
+        }
+    }
+    state.counters["over_manhattan"] = ratios / count;
+    state.counters["first_answer_s"] = slowestFirst;
+}
+BENCHMARK(BM_BigBoard)->Args({10, 10, 1})->Args({10, 10, 3})->Args({7, 7, 1})->Args({6, 6, 1})
+    ->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// The 5x5 board's five tables built from nothing on two threads.
+void BM_BuildNearTables(benchmark::State& state)
+{
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        Solver solver("");
+        const auto near = solver.nearShortest(Clock::now() + std::chrono::minutes(5));
+        bytes = near ? near->memoryBytes() : 0;
+    }
+    state.counters["table_MB"] = static_cast<double>(bytes) / 1e6;
+}
+BENCHMARK(BM_BuildNearTables)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // A player's press while the hint searches: the worker builds the tables from scratch, then searches the
 // hardest of Korf's instances, and each press abandons the search and starts another. The press, its drawing and

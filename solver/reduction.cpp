@@ -423,9 +423,12 @@ public:
     {
     }
 
-    bool reduce()
+    // Places rows and columns until the part left has at most SmallCells cells, or is a part of
+    // stopCols x stopRows.
+    bool reduce(int stopCols = 0, int stopRows = 0)
     {
-        while (region_.width() * region_.height() > SmallCells) {
+        while (region_.width() * region_.height() > SmallCells &&
+               (region_.width() != stopCols || region_.height() != stopRows)) {
             if (stop_.raised())
                 return false;
             const int first = region_.top() * region_.cols() + region_.left();
@@ -459,6 +462,15 @@ public:
                 best = candidate.moves;
         }
         return best;
+    }
+
+    // Each candidate's moves and the part left on it, as a board of its own.
+    std::vector<ReducedBoard> reduced() const
+    {
+        std::vector<ReducedBoard> boards;
+        for (const Candidate& candidate : candidates_)
+            boards.push_back({candidate.moves, region_.lastPart(candidate.position), region_.left(), region_.top()});
+        return boards;
     }
 
 private:
@@ -560,6 +572,14 @@ std::optional<Moves> reduceAndSolve(const Position& position, const SmallSolver&
     if (!reducer.reduce())
         return std::nullopt;
     return reducer.finish(small);
+}
+
+std::optional<std::vector<ReducedBoard>> reduceTo(const Position& position, int cols, int rows, StopFlags stop)
+{
+    Reducer reducer(position, stop);
+    if (!reducer.reduce(cols, rows))
+        return std::nullopt;
+    return reducer.reduced();
 }
 
 } // namespace zertanki

@@ -5,34 +5,38 @@
 #include "core/files.h"
 #include "reduction.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
-#include <thread>
 
 namespace zertanki {
 namespace {
 
+// The longest stretch of a big board's answer solved shortest again: longer ones cost more than they gain.
+constexpr int StretchWindow = 24;
+
 // Reads a cached table, or none for anything that is not exactly one: missing, not a regular file, not the
 // table's size (never read then), unreadable, or failing its own checks.
-std::optional<PatternDatabase> readTable(const std::string& path, int cols, int rows,
-                                         const std::vector<std::uint8_t>& tiles)
+template <typename Table>
+std::optional<Table> readTable(const std::string& path, int cols, int rows, const std::vector<std::uint8_t>& tiles)
 {
     try {
         // A link named like a table is not one of ours: never followed, and replaced when the table is rebuilt.
         const ReadOnlyFile file(path, false);
-        if (file.kind() != ReadOnlyFile::Kind::Regular || file.size() != PatternDatabase::fileBytes(cols, rows, tiles))
+        if (file.kind() != ReadOnlyFile::Kind::Regular || file.size() != Table::fileBytes(cols, rows, tiles))
             return std::nullopt;
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size()));
         if (file.readInto(0, reinterpret_cast<char*>(bytes.data()), bytes.size()) != bytes.size())
             return std::nullopt;
-        return PatternDatabase::fromBytes(cols, rows, tiles, std::move(bytes));
+        return Table::fromBytes(cols, rows, tiles, std::move(bytes));
     } catch (const PlatformError&) {
         return std::nullopt;
     }
 }
 
 // Keeps a table for the next run; a cache that cannot be written costs only the time to build it again.
-void writeTable(const std::string& folder, const std::string& path, const PatternDatabase& table)
+template <typename Table>
+void writeTable(const std::string& folder, const std::string& path, const Table& table)
 {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
@@ -45,6 +49,28 @@ void writeTable(const std::string& folder, const std::string& path, const Patter
 } // namespace
 
 Solver::Solver(std::string cacheFolder) : cacheFolder_(std::move(cacheFolder)) {}
+
+Solver::~Solver()
+{
+    stop();
+    if (nearBuilder_.joinable())
+        nearBuilder_.join();
+}
+
+void Solver::stop()
+{
+    stopped_.store(true);
+    {
+        // Taken so that a wait for the tables, between its check and its sleep, cannot miss the news.
+        const std::lock_guard lock(nearMutex_);
+    }
+    nearReady_.notify_all();
+}
+
+std::string Solver::nearTablePath(std::size_t group) const
+{
+    return cacheFolder_ + "/5x5-near-" + std::to_string(group + 1) + ".table";
+}
 
 std::string Solver::tablePath(int cols, int rows, std::size_t group) const
 {
@@ -78,7 +104,7 @@ std::shared_ptr<const ExactSolver::Tables> Solver::tables(int cols, int rows)
     for (std::size_t g = 0; g < groups.size(); ++g) {
         const std::string path = cacheFolder_.empty() ? std::string() : tablePath(cols, rows, g);
         if (!path.empty())
-            found[g] = readTable(path, cols, rows, groups[g]);
+            found[g] = readTable<PatternDatabase>(path, cols, rows, groups[g]);
         if (found[g])
             continue;
         buildTotal_.fetch_add(PlacementIndex(cols * rows, static_cast<int>(groups[g].size())).size());
@@ -111,13 +137,146 @@ std::shared_ptr<const ExactSolver::Tables> Solver::tables(int cols, int rows)
 
 std::optional<int> Solver::buildPercent() const
 {
-    const std::size_t total = buildTotal_.load();
+    std::size_t total = buildTotal_.load();
+    std::size_t filled = buildFilled_.load();
+    if (total == 0) {
+        total = nearTotal_.load();
+        filled = nearFilled_.load();
+    }
     if (total == 0)
         return std::nullopt;
-    return static_cast<int>(std::min<std::size_t>(99, buildFilled_.load() * 100 / total));
+    return static_cast<int>(std::min<std::size_t>(99, filled * 100 / total));
 }
 
-std::optional<Answer> Solver::solve(const Position& position, const std::atomic<bool>* cancel)
+void Solver::buildNearTables()
+{
+    constexpr int Side = NearShortest::Side;
+    const auto groups = NearShortest::tileGroups();
+    std::vector<std::optional<TileTable>> found(groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        if (!cacheFolder_.empty())
+            found[g] = readTable<TileTable>(nearTablePath(g), Side, Side, groups[g]);
+        if (!found[g])
+            nearTotal_.fetch_add(TileTable::placementCount(Side * Side, static_cast<int>(groups[g].size())));
+    }
+    // The missing tables are shared between two threads: they take half the time on two cores.
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t g = next++; g < groups.size(); g = next++) {
+            if (found[g])
+                continue;
+            found[g] = TileTable::build(Side, Side, groups[g], StopFlags{&stopped_}, &nearFilled_);
+            if (found[g] && !cacheFolder_.empty())
+                writeTable(cacheFolder_, nearTablePath(g), *found[g]);
+        }
+    };
+    std::thread helper;
+    try {
+        helper = std::thread(work);
+    } catch (const std::system_error&) {
+        // No second thread to be had: this one builds them all.
+    }
+    work();
+    if (helper.joinable())
+        helper.join();
+    nearTotal_.store(0);
+    std::shared_ptr<const NearShortest> ready;
+    if (std::all_of(found.begin(), found.end(), [](const auto& table) { return table.has_value(); })) {
+        auto tables = std::make_shared<NearShortest::Tables>();
+        for (std::optional<TileTable>& table : found)
+            tables->push_back(std::move(*table));
+        ready = std::make_shared<const NearShortest>(std::move(tables));
+    }
+    const std::lock_guard lock(nearMutex_);
+    near_ = std::move(ready);
+    nearEnded_ = true;
+    nearReady_.notify_all();
+}
+
+std::shared_ptr<const NearShortest> Solver::nearShortest(Clock::time_point deadline)
+{
+    std::unique_lock lock(nearMutex_);
+    if (!nearStarted_) {
+        nearStarted_ = true;
+        try {
+            nearBuilder_ = std::thread([this] { buildNearTables(); });
+        } catch (const std::system_error&) {
+            lock.unlock();
+            buildNearTables();
+            lock.lock();
+        }
+    }
+    nearReady_.wait_until(lock, deadline, [this] { return nearEnded_ || stopped_.load(); });
+    return near_;
+}
+
+std::optional<Moves> Solver::solveBig(const Position& position, StopFlags stop, Clock::time_point deadline,
+                                      const std::function<void(const Moves&)>& better)
+{
+    constexpr int Side = NearShortest::Side;
+    std::optional<Moves> best;
+    const auto offer = [&](Moves moves) {
+        if (best && moves.size() >= best->size())
+            return;
+        best = std::move(moves);
+        better(*best);
+    };
+    const int cols = position.cols;
+    const int rows = position.rows;
+    // Both sides of at least five: the reduction passes a 5x5 part, which the near-shortest search solves
+    // better than the reduction's own end.
+    const bool passesFive = cols >= Side && rows >= Side;
+    std::shared_ptr<const NearShortest> near = passesFive ? nearShortest(Clock::now()) : nullptr;
+    // The reduction's answer, the first one unless the 5x5 tables are ready.
+    const auto reduce = [&] {
+        std::shared_ptr<const ExactSolver> small;
+        const auto smallSolver = [&](int c, int r) {
+            small = exactSolver(c, r);
+            return small.get();
+        };
+        if (std::optional<Moves> moves = reduceAndSolve(position, smallSolver, stop))
+            offer(std::move(*moves));
+    };
+    if (!near || cols != Side || rows != Side) {
+        reduce();
+        if (!best)
+            return best;
+    }
+    if (passesFive && !near)
+        near = nearShortest(deadline);
+    if (near && cols == Side && rows == Side) {
+        near->improve(position, stop, deadline, offer);
+        // A deadline already past leaves no time for a beam: the reduction answers still.
+        if (!best)
+            reduce();
+    } else if (near) {
+        const std::optional<std::vector<ReducedBoard>> reduced = reduceTo(position, Side, Side, stop);
+        if (reduced && !reduced->empty() && reduced->front().part.cols == Side && reduced->front().part.rows == Side) {
+            // The board whose moves so far and bound for the rest are fewest.
+            const auto promise = [&](const ReducedBoard& board) {
+                return static_cast<int>(board.moves.size()) + near->lowerBound(board.part);
+            };
+            const ReducedBoard& chosen = *std::min_element(
+                reduced->begin(), reduced->end(),
+                [&](const ReducedBoard& a, const ReducedBoard& b) { return promise(a) < promise(b); });
+            const auto whole = [&](const Moves& local) {
+                Moves moves = chosen.moves;
+                for (const int cell : local)
+                    moves.push_back((chosen.top + cell / Side) * cols + chosen.left + cell % Side);
+                offer(std::move(moves));
+            };
+            const std::optional<int> known =
+                best ? std::optional<int>(static_cast<int>(best->size() - chosen.moves.size())) : std::nullopt;
+            near->improve(chosen.part, stop, deadline, whole, known);
+        }
+    }
+    if (best && !stop.raised() && Clock::now() < deadline)
+        offer(shortenStretches(position, *best, StretchWindow, stop, deadline));
+    return best;
+}
+
+std::optional<Answer> Solver::solve(const Position& position, const std::atomic<bool>* cancel, Clock::duration time,
+                                    const BetterAnswer& better)
 {
     if (isSolved(position))
         return Answer{{}, true};
@@ -125,14 +284,15 @@ std::optional<Answer> Solver::solve(const Position& position, const std::atomic<
     if (position.cellCount() <= MaxExactCells) {
         const std::shared_ptr<const ExactSolver> exact = exactSolver(position.cols, position.rows);
         std::optional<Moves> moves = exact ? exact->solve(position, stop) : std::nullopt;
+        if (moves && better)
+            better(Answer{*moves, true});
         return moves ? std::optional<Answer>(Answer{std::move(*moves), true}) : std::nullopt;
     }
-    std::shared_ptr<const ExactSolver> small;
-    const auto smallSolver = [&](int cols, int rows) {
-        small = exactSolver(cols, rows);
-        return small.get();
+    const auto told = [&](const Moves& moves) {
+        if (better)
+            better(Answer{moves, false});
     };
-    std::optional<Moves> moves = reduceAndSolve(position, smallSolver, stop);
+    std::optional<Moves> moves = solveBig(position, stop, Clock::now() + time, told);
     return moves ? std::optional<Answer>(Answer{std::move(*moves), false}) : std::nullopt;
 }
 

@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -95,7 +96,7 @@ const QtOption* qtOption(const QString& argument)
 }
 
 const char* const UsageText = "Использование: zertanki [--desktop]\n"
-                              "               zertanki --solve [ПОЗИЦИЯ…]\n"
+                              "               zertanki [--seconds С] --solve [ПОЗИЦИЯ…]\n"
                               "               zertanki --help | --version\n";
 
 const char* const HelpText =
@@ -112,6 +113,8 @@ const char* const HelpText =
     "              поставить --). Пока ответ ищется дольше секунды, раз в секунду\n"
     "              на стандартный вывод ошибок выводится, как далеко зашёл поиск.\n"
     "              Код выхода 1, если позиция отвергнута или ответ не записан.\n"
+    "  --seconds С на полях больше 16 клеток искать решение С секунд (по умолчанию\n"
+    "              1) и вывести самое короткое найденное\n"
     "  -h, --help  показать эту справку и выйти\n"
     "  --version   показать версию и выйти\n"
     "\n"
@@ -126,6 +129,8 @@ struct CommandLine {
     // Why the command line was refused.
     QString refusal;
     bool platformGiven = false;
+    // How long a board of more than 16 cells is searched.
+    std::chrono::milliseconds seconds = zertanki::Solver::DefaultTime;
 };
 
 // Options may come in any order before --solve; every argument after it is a position, even one that starts
@@ -151,6 +156,19 @@ CommandLine readCommandLine(int argc, char* argv[])
             line.positions.emplace_back(argv[i]);
         } else if (argument == u"--solve") {
             solve = true;
+        } else if (argument == u"--seconds" || argument.startsWith(u"--seconds=")) {
+            const QString value = argument.contains(u'=')   ? argument.section(u'=', 1)
+                                  : i + 1 < argc            ? QString::fromLocal8Bit(argv[++i])
+                                                            : QString();
+            bool number = false;
+            const double seconds = value.toDouble(&number);
+            // A day at most: the search keeps only what fits its memory long before that.
+            if (!number || !(seconds > 0) || seconds > 86400) {
+                line.action = CommandLine::Action::Refused;
+                line.refusal = QStringLiteral("у параметра «--seconds» неверное число секунд «%1»").arg(value);
+                return line;
+            }
+            line.seconds = std::chrono::milliseconds(static_cast<long long>(seconds * 1000 + 0.5));
         } else if (const QtOption* option = qtOption(argument)) {
             line.platformGiven = line.platformGiven || option->name == std::string_view("platform");
             if (option->value == QtOption::Value::Following && !argument.contains(u'='))
@@ -228,7 +246,7 @@ int main(int argc, char* argv[])
         return printed(QStringLiteral("zertanki %1\n").arg(zertanki::programVersion()));
     case CommandLine::Action::Solve: {
         zertanki::Solver solver(zertanki::solverCacheFolder());
-        return zertanki::runSolve(commandLine.positions, std::cin, std::cout, std::cerr, solver);
+        return zertanki::runSolve(commandLine.positions, std::cin, std::cout, std::cerr, solver, commandLine.seconds);
     }
     case CommandLine::Action::Play:
         break;

@@ -169,7 +169,7 @@ std::optional<std::string> writeAnswer(std::ostream& out, const std::string& lin
 
 } // namespace
 
-SolveAnswer solveLine(std::string_view text, Solver& solver, std::atomic<int>* bound)
+SolveAnswer solveLine(std::string_view text, Solver& solver, std::atomic<int>* bound, std::chrono::milliseconds time)
 {
     const PositionRead read = readPosition(text);
     if (!read.position)
@@ -180,7 +180,7 @@ SolveAnswer solveLine(std::string_view text, Solver& solver, std::atomic<int>* b
         if (exact && bound)
             bound->store(exact->lowerBound(*read.position));
     }
-    const std::optional<Answer> answer = solver.solve(*read.position);
+    const std::optional<Answer> answer = solver.solve(*read.position, nullptr, time);
     if (!answer)
         return {"- поиск прерван", true};
     if (answer->moves.empty())
@@ -196,7 +196,7 @@ SolveAnswer solveLine(std::string_view text, Solver& solver, std::atomic<int>* b
 }
 
 int runSolve(const std::vector<std::string>& positions, std::istream& in, std::ostream& out, std::ostream& err,
-             Solver& solver)
+             Solver& solver, std::chrono::milliseconds time)
 {
     bool refusedAny = false;
     ProgressTold progress(solver, err);
@@ -205,7 +205,7 @@ int runSolve(const std::vector<std::string>& positions, std::istream& in, std::o
         SolveAnswer result{"- строка длиннее 1 МБ", true};
         if (!tooLong) {
             progress.begin(number);
-            result = solveLine(text, solver, &progress.bound);
+            result = solveLine(text, solver, &progress.bound, time);
             progress.end();
         }
         if (const std::optional<std::string> failure = writeAnswer(out, result.line)) {

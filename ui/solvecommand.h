@@ -5,6 +5,7 @@
 #include "solver/solver.h"
 
 #include <atomic>
+#include <chrono>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -23,7 +24,9 @@ struct SolveAnswer {
     std::string line;
     bool refused = false;
 };
-SolveAnswer solveLine(std::string_view text, Solver& solver, std::atomic<int>* bound = nullptr);
+// A board of more than 16 cells is searched for `time`, and the shortest answer found then is the line's.
+SolveAnswer solveLine(std::string_view text, Solver& solver, std::atomic<int>* bound = nullptr,
+                      std::chrono::milliseconds time = Solver::DefaultTime);
 
 // Answers the positions given, or when none is given every non-empty line of `in`, in order, on `out`; each
 // refusal also on `err` as "zertanki: строка N: cause" (N counts every input line from 1). While one answer
@@ -31,6 +34,6 @@ SolveAnswer solveLine(std::string_view text, Solver& solver, std::atomic<int>* b
 // any line was refused or an answer could not be written to `out` (the failing call is then named on `err` and
 // nothing more is solved).
 int runSolve(const std::vector<std::string>& positions, std::istream& in, std::ostream& out, std::ostream& err,
-             Solver& solver);
+             Solver& solver, std::chrono::milliseconds time = Solver::DefaultTime);
 
 } // namespace zertanki

@@ -106,6 +106,24 @@ class Solve(unittest.TestCase):
         for start, line in zip(positions, out):
             self.assert_solves(start, line)
 
+    def test_seconds_bound_a_big_boards_search_and_more_of_them_never_answer_longer(self):
+        start = shuffled(5, 5, 2000, 4)
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        lengths = []
+        for seconds in ("0.2", "--seconds=2"):
+            arguments = ["--seconds", seconds] if not seconds.startswith("-") else [seconds]
+            done = subprocess.run([BINARY, *arguments, "--solve", start], capture_output=True, env=env, timeout=120)
+            self.assertEqual(done.returncode, 0, done.stderr.decode())
+            line = done.stdout.decode().strip()
+            self.assert_solves(start, line)
+            lengths.append(int(line.split()[0]))
+        self.assertLessEqual(lengths[1], lengths[0])
+        for wrong in ("0", "-1", "soon", ""):
+            done = subprocess.run([BINARY, f"--seconds={wrong}", "--solve", start], capture_output=True, env=env,
+                                  timeout=120)
+            self.assertNotEqual(done.returncode, 0, wrong)
+            self.assertEqual(done.stdout, b"", wrong)
+
     def test_a_file_size_limit_costs_only_the_tables_on_disk(self):
         import resource
         import tempfile

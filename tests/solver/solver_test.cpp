@@ -1,5 +1,6 @@
 // The solver against the truth: breadth-first distances on small boards, Korf's instances of known length,
 // damaged table files, and big boards whose hints must end solved.
+#include "solver/nearshortest.h"
 #include "solver/reduction.h"
 #include "solver/solver.h"
 #include "support/solver/solved.h"
@@ -252,18 +253,103 @@ TEST(Solver, ABuildTellsHowFarItIs)
     EXPECT_FALSE(solver.buildPercent()) << "nothing builds once it has ended";
 }
 
-TEST(Solver, BigBoardsHintsAlwaysEndSolved)
+// Every answer a big board is given, the first and each shorter one after it, replays to the solved board.
+TEST(Solver, BigBoardsAnswersAllEndSolvedEachShorterThanTheOneBefore)
 {
     std::mt19937 random(17);
-    for (const auto& [cols, rows] : {std::pair{5, 4}, std::pair{5, 5}, std::pair{3, 10}, std::pair{10, 3},
-                                     std::pair{6, 6}, std::pair{7, 9}, std::pair{10, 10}}) {
-        for (int round = 0; round < 3; ++round) {
+    for (const auto& [cols, rows] :
+         {std::pair{3, 6}, std::pair{6, 3}, std::pair{5, 4}, std::pair{4, 5}, std::pair{5, 5}, std::pair{3, 10},
+          std::pair{10, 3}, std::pair{6, 5}, std::pair{6, 6}, std::pair{7, 7}, std::pair{8, 6}, std::pair{7, 9},
+          std::pair{9, 9}, std::pair{10, 10}}) {
+        for (int round = 0; round < 2; ++round) {
             const Position position = randomWalk(cols, rows, cols * rows * 100, random);
-            const std::optional<Answer> answer = sharedSolver().solve(position);
+            std::vector<Answer> told;
+            const std::optional<Answer> answer = sharedSolver().solve(
+                position, nullptr, std::chrono::milliseconds(300), [&](const Answer& better) { told.push_back(better); });
             ASSERT_TRUE(answer);
             EXPECT_FALSE(answer->exact);
             EXPECT_TRUE(solves(position, answer->moves)) << cols << "x" << rows;
+            ASSERT_FALSE(told.empty());
+            EXPECT_EQ(told.back().moves, answer->moves);
+            for (std::size_t i = 0; i < told.size(); ++i) {
+                EXPECT_TRUE(solves(position, told[i].moves)) << cols << "x" << rows << ", answer " << i;
+                if (i > 0) {
+                    EXPECT_LT(told[i].length(), told[i - 1].length());
+                }
+            }
         }
+    }
+}
+
+// The 5x5 board's answers never fall below its tables' bound, which is a bound: the shortest solutions of
+// positions a few moves from solved are known by breadth-first search.
+TEST(NearShortest, TheBoundNeverExceedsTheShortestAndNearPositionsGetTheirShortest)
+{
+    const auto truth = distances(5, 5, 10);
+    const auto near = sharedSolver().nearShortest(NearShortest::Clock::now() + std::chrono::minutes(5));
+    ASSERT_TRUE(near);
+    std::mt19937 random(55);
+    int checked = 0;
+    for (const auto& [cells, depth] : truth) {
+        if (depth < 6 || random() % 300 != 0)
+            continue;
+        const auto position = *positionFromCells(5, 5, std::vector<std::uint8_t>(cells.begin(), cells.end()));
+        EXPECT_LE(near->lowerBound(position), depth) << positionText(position);
+        const std::optional<Moves> moves =
+            near->improve(position, {}, NearShortest::Clock::now() + std::chrono::seconds(5), {});
+        ASSERT_TRUE(moves);
+        EXPECT_TRUE(solves(position, *moves));
+        EXPECT_EQ(static_cast<int>(moves->size()), depth) << positionText(position);
+        ++checked;
+    }
+    EXPECT_GT(checked, 20);
+}
+
+TEST(NearShortest, StretchesSolvedShortestKeepTheWayAndNeverLengthenIt)
+{
+    std::mt19937 random(7);
+    for (const auto& [cols, rows] : {std::pair{5, 5}, std::pair{10, 10}, std::pair{3, 8}}) {
+        const Position position = randomWalk(cols, rows, 400, random);
+        // A way home that first wanders off: sixty random moves, then the solver's answer.
+        Moves wander;
+        Position at = position;
+        for (int i = 0; i < 60; ++i) {
+            const int cell = tileToSlide(at, static_cast<Slide>(random() % 4));
+            if (cell >= 0) {
+                wander.push_back(cell);
+                slideInPlace(at, cell);
+            }
+        }
+        const std::optional<Answer> home = sharedSolver().solve(at, nullptr, std::chrono::milliseconds(0));
+        ASSERT_TRUE(home);
+        Moves moves = wander;
+        moves.insert(moves.end(), home->moves.begin(), home->moves.end());
+        ASSERT_TRUE(solves(position, moves));
+        const Moves shorter =
+            shortenStretches(position, moves, 24, {}, NearShortest::Clock::now() + std::chrono::seconds(30));
+        EXPECT_TRUE(solves(position, shorter)) << cols << "x" << rows;
+        EXPECT_LT(shorter.size(), moves.size()) << cols << "x" << rows;
+    }
+}
+
+TEST(Solver, AStopReachesABigBoardsSearchSoon)
+{
+    std::mt19937 random(31);
+    for (const auto& [cols, rows] : {std::pair{5, 5}, std::pair{10, 10}}) {
+        const Position position = randomWalk(cols, rows, 10000, random);
+        std::atomic<bool> cancel{false};
+        std::atomic<bool> answered{false};
+        auto search = std::async(std::launch::async, [&] {
+            return sharedSolver().solve(position, &cancel, std::chrono::minutes(10),
+                                        [&](const Answer&) { answered.store(true); });
+        });
+        while (!answered.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        cancel.store(true);
+        ASSERT_EQ(search.wait_for(std::chrono::seconds(5)), std::future_status::ready) << cols << "x" << rows;
+        const std::optional<Answer> answer = search.get();
+        ASSERT_TRUE(answer) << "a stop after an answer keeps it";
+        EXPECT_TRUE(solves(position, answer->moves));
     }
 }
 

@@ -1,0 +1,498 @@
+// Weighted best-first search over the 5x5 board with additive tables, and stretches of a path solved shortest.
+#include "nearshortest.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <queue>
+
+namespace zertanki {
+
+namespace {
+
+constexpr int Cells = NearShortest::Side * NearShortest::Side;
+constexpr int GroupCount = 5;
+constexpr int MaxGroupTiles = 5;
+
+int mirrorCell(int cell)
+{
+    return transposedCell(NearShortest::Side, NearShortest::Side, cell);
+}
+
+// A board packed in two words, five bits a cell; the last cell holds whatever number the others leave.
+struct Packed {
+    std::uint64_t lo = 0;
+    std::uint64_t hi = 0;
+
+    bool operator==(const Packed&) const = default;
+    std::uint64_t hash() const
+    {
+        std::uint64_t x = lo ^ (hi * 0x9E3779B97F4A7C15ull);
+        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+        x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+        return x ^ (x >> 31);
+    }
+    void set(int cell, int tile)
+    {
+        if (cell >= Cells - 1)
+            return;
+        std::uint64_t& word = cell < 12 ? lo : hi;
+        const int shift = (cell % 12) * 5;
+        word = (word & ~(0x1Full << shift)) | (static_cast<std::uint64_t>(tile) << shift);
+    }
+    void unpack(std::uint8_t* tiles) const
+    {
+        int sum = 0;
+        for (int cell = 0; cell < Cells - 1; ++cell) {
+            const std::uint64_t word = cell < 12 ? lo : hi;
+            tiles[cell] = static_cast<std::uint8_t>((word >> ((cell % 12) * 5)) & 0x1F);
+            sum += tiles[cell];
+        }
+        tiles[Cells - 1] = static_cast<std::uint8_t>(Cells * (Cells - 1) / 2 - sum);
+    }
+};
+
+Packed pack(const std::uint8_t* tiles)
+{
+    Packed packed;
+    for (int cell = 0; cell < Cells - 1; ++cell)
+        packed.set(cell, tiles[cell]);
+    return packed;
+}
+
+// Each cell's neighbours on a board, listed once.
+struct Neighbours {
+    Neighbours(int cols, int rows) : count(static_cast<std::size_t>(cols * rows)), cell(count.size())
+    {
+        const int n = cols * rows;
+        for (int c = 0; c < n; ++c) {
+            int k = 0;
+            if (c >= cols)
+                cell[static_cast<std::size_t>(c)][k++] = c - cols;
+            if (c % cols > 0)
+                cell[static_cast<std::size_t>(c)][k++] = c - 1;
+            if (c % cols + 1 < cols)
+                cell[static_cast<std::size_t>(c)][k++] = c + 1;
+            if (c + cols < n)
+                cell[static_cast<std::size_t>(c)][k++] = c + cols;
+            count[static_cast<std::size_t>(c)] = k;
+        }
+    }
+    std::vector<int> count;
+    std::vector<std::array<int, 4>> cell;
+};
+
+} // namespace
+
+// The tables' values of one board, direct and through the mirror image, changed a move at a time.
+class NearSearch {
+public:
+    explicit NearSearch(const NearShortest& solver) : tables_(*solver.tables_)
+    {
+        for (int g = 0; g < GroupCount; ++g) {
+            const auto& tiles = tables_[static_cast<std::size_t>(g)].tiles();
+            for (std::size_t s = 0; s < tiles.size(); ++s) {
+                groupOf_[tiles[s]] = static_cast<std::uint8_t>(g);
+                slotOf_[tiles[s]] = static_cast<std::uint8_t>(s);
+            }
+        }
+        for (int c = 0; c < Cells; ++c)
+            mirror_[c] = static_cast<std::uint8_t>(mirrorCell(c));
+    }
+
+    // Reads a whole board.
+    void load(const std::uint8_t* tiles)
+    {
+        place(tiles);
+        sum_ = 0;
+        mirrorSum_ = 0;
+        for (int g = 0; g < GroupCount; ++g) {
+            value_[g] = table(g).movesAt(cells_[g]);
+            mirrorValue_[g] = table(g).movesAt(mirrorCells_[g]);
+            sum_ += value_[g];
+            mirrorSum_ += mirrorValue_[g];
+        }
+    }
+
+    // Reads a whole board whose tables' values are known: no look-up.
+    void loadKnown(const std::uint8_t* tiles, const std::uint8_t* values, const std::uint8_t* mirrorValues)
+    {
+        place(tiles);
+        sum_ = 0;
+        mirrorSum_ = 0;
+        for (int g = 0; g < GroupCount; ++g) {
+            value_[g] = values[g];
+            mirrorValue_[g] = mirrorValues[g];
+            sum_ += value_[g];
+            mirrorSum_ += mirrorValue_[g];
+        }
+    }
+    void values(std::uint8_t* values, std::uint8_t* mirrorValues) const
+    {
+        for (int g = 0; g < GroupCount; ++g) {
+            values[g] = static_cast<std::uint8_t>(value_[g]);
+            mirrorValues[g] = static_cast<std::uint8_t>(mirrorValue_[g]);
+        }
+    }
+
+    int bound() const { return std::max(sum_, mirrorSum_); }
+    // The direct and the mirrored sum: the larger is the bound, the smaller tells boards of one bound apart.
+    int sum() const { return sum_; }
+    int mirrorSum() const { return mirrorSum_; }
+
+    // What a move of the tile to cell `to` changes: one value of each sum.
+    struct Change {
+        int group;
+        int value;
+        int mirrorGroup;
+        int mirrorValue;
+        int sum;
+        int mirrorSum;
+    };
+    Change change(int tile, int to) const
+    {
+        Change change{};
+        const int g = groupOf_[tile];
+        std::uint8_t cells[MaxGroupTiles];
+        std::copy_n(cells_[g], MaxGroupTiles, cells);
+        cells[slotOf_[tile]] = static_cast<std::uint8_t>(to);
+        change.group = g;
+        change.value = table(g).movesAt(cells);
+        change.sum = sum_ - value_[g] + change.value;
+        const int image = mirror_[tile - 1] + 1;
+        const int mg = groupOf_[image];
+        std::copy_n(mirrorCells_[mg], MaxGroupTiles, cells);
+        cells[slotOf_[image]] = mirror_[to];
+        change.mirrorGroup = mg;
+        change.mirrorValue = table(mg).movesAt(cells);
+        change.mirrorSum = mirrorSum_ - mirrorValue_[mg] + change.mirrorValue;
+        return change;
+    }
+
+private:
+    const TileTable& table(int g) const { return tables_[static_cast<std::size_t>(g)]; }
+
+    void place(const std::uint8_t* tiles)
+    {
+        for (int c = 0; c < Cells; ++c) {
+            const int tile = tiles[c];
+            if (tile == 0)
+                continue;
+            cells_[groupOf_[tile]][slotOf_[tile]] = static_cast<std::uint8_t>(c);
+            const int image = mirror_[tile - 1] + 1;
+            mirrorCells_[groupOf_[image]][slotOf_[image]] = mirror_[c];
+        }
+    }
+
+    const NearShortest::Tables& tables_;
+    std::array<std::uint8_t, Cells> groupOf_{};
+    std::array<std::uint8_t, Cells> slotOf_{};
+    std::array<std::uint8_t, Cells> mirror_{};
+    std::uint8_t cells_[GroupCount][MaxGroupTiles] = {};
+    std::uint8_t mirrorCells_[GroupCount][MaxGroupTiles] = {};
+    std::array<int, GroupCount> value_{};
+    std::array<int, GroupCount> mirrorValue_{};
+    int sum_ = 0;
+    int mirrorSum_ = 0;
+};
+
+namespace {
+
+// IDA* from one board to another, bounded by the Manhattan distance of each tile from its cell on the other.
+class StretchSearch {
+public:
+    StretchSearch(const Position& from, const Position& to, const Neighbours& neighbours, std::size_t maxNodes)
+        : board_(from), neighbours_(neighbours), maxNodes_(maxNodes), cols_(from.cols),
+          target_(static_cast<std::size_t>(from.cellCount()))
+    {
+        for (int c = 0; c < to.cellCount(); ++c)
+            target_[to.tileAt(c)] = c;
+        for (int c = 0; c < from.cellCount(); ++c)
+            if (from.tileAt(c) != 0)
+                h_ += distance(from.tileAt(c), c);
+    }
+
+    // A way shorter than `shorterThan` moves, the shortest there is, or none (none too when it costs more than
+    // the nodes allowed).
+    std::optional<Moves> run(int shorterThan)
+    {
+        for (int limit = h_; limit < shorterThan; limit += 2) {
+            path_.clear();
+            if (dfs(0, limit, -1))
+                return path_;
+            if (nodes_ > maxNodes_)
+                return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+private:
+    int distance(int tile, int cell) const
+    {
+        const int home = target_[static_cast<std::size_t>(tile)];
+        return std::abs(home / cols_ - cell / cols_) + std::abs(home % cols_ - cell % cols_);
+    }
+
+    bool dfs(int depth, int limit, int previous)
+    {
+        if (h_ == 0)
+            return true;
+        if (depth + h_ > limit || ++nodes_ > maxNodes_)
+            return false;
+        const int empty = board_.empty;
+        const auto around = static_cast<std::size_t>(empty);
+        for (int j = 0; j < neighbours_.count[around]; ++j) {
+            const int cell = neighbours_.cell[around][static_cast<std::size_t>(j)];
+            if (cell == previous)
+                continue;
+            const int tile = board_.tileAt(cell);
+            const int change = distance(tile, empty) - distance(tile, cell);
+            h_ += change;
+            slideInPlace(board_, cell);
+            path_.push_back(cell);
+            if (dfs(depth + 1, limit, empty))
+                return true;
+            path_.pop_back();
+            slideInPlace(board_, empty);
+            h_ -= change;
+        }
+        return false;
+    }
+
+    Position board_;
+    const Neighbours& neighbours_;
+    std::size_t maxNodes_;
+    std::size_t nodes_ = 0;
+    int cols_;
+    std::vector<int> target_;
+    int h_ = 0;
+    Moves path_;
+};
+
+// Beam search: at each depth, the `width` boards of the smallest bound among those one move from the boards kept
+// at the depth before, none seen two moves earlier; the first solution met is the beam's answer. A wider beam
+// answers later and shorter. Boards that cannot lead to a solution shorter than `shorterThan` are not kept.
+class BeamSearch {
+public:
+    BeamSearch(const NearShortest& solver, StopFlags stop, NearShortest::Clock::time_point deadline)
+        : eval_(solver), stop_(stop), deadline_(deadline), neighbours_(NearShortest::Side, NearShortest::Side)
+    {
+    }
+
+    std::optional<Moves> run(const Position& position, std::size_t width, int shorterThan)
+    {
+        std::vector<Node> layer(1);
+        eval_.load(position.cells.data());
+        if (eval_.bound() >= shorterThan)
+            return std::nullopt;
+        layer[0].board = pack(position.cells.data());
+        layer[0].empty = static_cast<std::uint8_t>(position.empty);
+        layer[0].from = 0xFF;
+        eval_.values(layer[0].values, layer[0].mirrorValues);
+        history_.clear();
+        std::vector<std::uint64_t> twoBefore;
+        std::vector<std::uint64_t> before;
+        std::vector<Child> children;
+        std::uint8_t tiles[Cells];
+        for (int depth = 1; depth < shorterThan && !layer.empty(); ++depth) {
+            if (stop_.raised() || NearShortest::Clock::now() >= deadline_)
+                return std::nullopt;
+            children.clear();
+            for (std::size_t i = 0; i < layer.size(); ++i) {
+                const Node& node = layer[i];
+                node.board.unpack(tiles);
+                eval_.loadKnown(tiles, node.values, node.mirrorValues);
+                const auto around = static_cast<std::size_t>(node.empty);
+                for (int j = 0; j < neighbours_.count[around]; ++j) {
+                    const int cell = neighbours_.cell[around][static_cast<std::size_t>(j)];
+                    if (cell == node.from)
+                        continue;
+                    const NearSearch::Change change = eval_.change(tiles[cell], node.empty);
+                    const int h = std::max(change.sum, change.mirrorSum);
+                    if (depth + h >= shorterThan)
+                        continue;
+                    if (h == 0)
+                        return path(layer, i, cell);
+                    Packed board = node.board;
+                    board.set(node.empty, tiles[cell]);
+                    board.set(cell, 0);
+                    const int tie = std::min(change.sum, change.mirrorSum);
+                    children.push_back({board.hash(), static_cast<std::uint32_t>(h * 256 + (255 - tie)),
+                                        static_cast<std::uint32_t>(i), static_cast<std::uint8_t>(cell)});
+                }
+            }
+            // One of each board, none met two moves before (a move and its undoing lead back there).
+            std::sort(children.begin(), children.end(),
+                      [](const Child& a, const Child& b) { return a.hash != b.hash ? a.hash < b.hash : a.key < b.key; });
+            children.erase(std::unique(children.begin(), children.end(),
+                                       [](const Child& a, const Child& b) { return a.hash == b.hash; }),
+                           children.end());
+            children.erase(std::remove_if(children.begin(), children.end(),
+                                          [&](const Child& c) {
+                                              return std::binary_search(twoBefore.begin(), twoBefore.end(), c.hash);
+                                          }),
+                           children.end());
+            if (children.size() > width) {
+                std::nth_element(children.begin(), children.begin() + static_cast<std::ptrdiff_t>(width), children.end(),
+                                 [](const Child& a, const Child& b) { return a.key < b.key; });
+                children.resize(width);
+            }
+            std::vector<Node> next(children.size());
+            std::vector<std::uint64_t> hashes(children.size());
+            history_.emplace_back(children.size());
+            for (std::size_t c = 0; c < children.size(); ++c) {
+                const Child& child = children[c];
+                const Node& parent = layer[child.parent];
+                parent.board.unpack(tiles);
+                eval_.loadKnown(tiles, parent.values, parent.mirrorValues);
+                const NearSearch::Change change = eval_.change(tiles[child.cell], parent.empty);
+                Node& node = next[c];
+                node.board = parent.board;
+                node.board.set(parent.empty, tiles[child.cell]);
+                node.board.set(child.cell, 0);
+                node.empty = child.cell;
+                node.from = parent.empty;
+                std::copy_n(parent.values, GroupCount, node.values);
+                std::copy_n(parent.mirrorValues, GroupCount, node.mirrorValues);
+                node.values[change.group] = static_cast<std::uint8_t>(change.value);
+                node.mirrorValues[change.mirrorGroup] = static_cast<std::uint8_t>(change.mirrorValue);
+                history_.back()[c] = {child.parent, child.cell};
+                hashes[c] = child.hash;
+            }
+            std::sort(hashes.begin(), hashes.end());
+            twoBefore = std::move(before);
+            before = std::move(hashes);
+            layer = std::move(next);
+        }
+        return std::nullopt;
+    }
+
+private:
+    struct Node {
+        Packed board;
+        std::uint8_t empty;
+        std::uint8_t from;
+        std::uint8_t values[GroupCount];
+        std::uint8_t mirrorValues[GroupCount];
+    };
+    struct Child {
+        std::uint64_t hash;
+        std::uint32_t key;
+        std::uint32_t parent;
+        std::uint8_t cell;
+    };
+    struct Step {
+        std::uint32_t parent;
+        std::uint8_t cell;
+    };
+
+    Moves path(const std::vector<Node>&, std::size_t at, int lastCell) const
+    {
+        Moves moves{lastCell};
+        for (std::size_t d = history_.size(); d > 0; --d) {
+            const Step& step = history_[d - 1][at];
+            moves.push_back(step.cell);
+            at = step.parent;
+        }
+        std::reverse(moves.begin(), moves.end());
+        return moves;
+    }
+
+    NearSearch eval_;
+    StopFlags stop_;
+    NearShortest::Clock::time_point deadline_;
+    Neighbours neighbours_;
+    std::vector<std::vector<Step>> history_;
+};
+
+// The beams' widths: the first answers within a few hundredths of a second, each next one is twice as wide and
+// takes twice as long; the widest takes about five seconds and 70 MB for its way back (eight bytes a board at
+// each of some 130 depths).
+constexpr std::size_t FirstWidth = 256;
+constexpr std::size_t MaxWidth = 1 << 16;
+constexpr int Unbounded = 1 << 14;
+// The longest stretch of an answer solved shortest again: longer ones cost more than they gain.
+constexpr int StretchWindow = 24;
+
+// Nodes one stretch's search may visit: a stretch that needs more is left as it is.
+constexpr std::size_t StretchNodes = 200000;
+
+} // namespace
+
+Moves shortenStretches(const Position& position, Moves moves, int window, StopFlags stop,
+                       NearShortest::Clock::time_point deadline)
+{
+    const Neighbours neighbours(position.cols, position.rows);
+    Position at = position;
+    // A stretch shortened is tried again from the same board: what follows it has changed.
+    for (std::size_t i = 0; i + 2 < moves.size();) {
+        if (stop.raised() || NearShortest::Clock::now() >= deadline)
+            break;
+        const std::size_t end = std::min(moves.size(), i + static_cast<std::size_t>(window));
+        Position to = at;
+        for (std::size_t j = i; j < end; ++j)
+            slideInPlace(to, moves[j]);
+        const int length = static_cast<int>(end - i);
+        if (std::optional<Moves> shorter = StretchSearch(at, to, neighbours, StretchNodes).run(length)) {
+            moves.erase(moves.begin() + static_cast<std::ptrdiff_t>(i), moves.begin() + static_cast<std::ptrdiff_t>(end));
+            moves.insert(moves.begin() + static_cast<std::ptrdiff_t>(i), shorter->begin(), shorter->end());
+            continue;
+        }
+        slideInPlace(at, moves[i]);
+        ++i;
+    }
+    return moves;
+}
+
+std::vector<std::vector<std::uint8_t>> NearShortest::tileGroups()
+{
+    // The top left corner, the top right block and its image the bottom left one, the middle and the bottom
+    // right block: each group is its own mirror image or another's, so the tables serve the image too.
+    return {{1, 2, 6, 7}, {3, 4, 5, 9, 10}, {11, 16, 17, 21, 22}, {8, 12, 13, 14, 18}, {15, 19, 20, 23, 24}};
+}
+
+NearShortest::NearShortest(std::shared_ptr<const Tables> tables) : tables_(std::move(tables)) {}
+
+int NearShortest::lowerBound(const Position& position) const
+{
+    NearSearch eval(*this);
+    eval.load(position.cells.data());
+    return eval.bound();
+}
+
+std::size_t NearShortest::memoryBytes() const
+{
+    std::size_t bytes = 0;
+    for (const TileTable& table : *tables_)
+        bytes += table.memoryBytes();
+    return bytes;
+}
+
+std::optional<Moves> NearShortest::improve(const Position& position, StopFlags stop, Clock::time_point deadline,
+                                           const std::function<void(const Moves&)>& better,
+                                           std::optional<int> shorterThan) const
+{
+    std::optional<Moves> best;
+    const auto offer = [&](Moves moves) {
+        moves = shortenStretches(position, std::move(moves), StretchWindow, stop, deadline);
+        if (best && moves.size() >= best->size())
+            return;
+        best = std::move(moves);
+        if (better)
+            better(*best);
+    };
+    BeamSearch search(*this, stop, deadline);
+    const int lower = lowerBound(position);
+    for (std::size_t width = FirstWidth; width <= MaxWidth; width *= 2) {
+        if (stop.raised() || Clock::now() >= deadline)
+            break;
+        const int limit = best ? static_cast<int>(best->size()) : shorterThan.value_or(Unbounded);
+        if (lower >= limit)
+            break;
+        if (std::optional<Moves> found = search.run(position, width, limit))
+            offer(std::move(*found));
+    }
+    return best;
+}
+
+} // namespace zertanki
