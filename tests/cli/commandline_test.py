@@ -55,14 +55,15 @@ class Help(unittest.TestCase):
             self.assertNotIn(english, out)
         self.assertEqual(run("-h")[1], out)
         named = set(re.findall(r"^ +(-h, )?(--[a-z]+)", out, re.M))
-        self.assertEqual({name for _, name in named}, {"--desktop", "--solve", "--help", "--version"})
+        self.assertEqual({name for _, name in named}, {"--desktop", "--seconds", "--solve", "--help", "--version"})
 
     def test_every_option_it_names_is_taken(self):
         status, out, _ = run("--help")
         for option in sorted(set(re.findall(r"(?<![\w-])--?[a-z]+", out))):
             with self.subTest(option=option):
                 # --desktop starts the game, which needs a display here; it must not be refused as an option.
-                status, _, err = run(option)
+                # --seconds takes its value, and says nothing without --solve.
+                status, _, err = run(*((option, "2") if option == "--seconds" else (option,)))
                 self.assertNotEqual(status, 2, err)
                 self.assertFalse([line for line in err if "параметр" in line], err)
 

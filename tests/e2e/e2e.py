@@ -228,12 +228,13 @@ def replayed(start, solution):
 class Game:
     """The running program, seen from its window."""
 
-    def __init__(self, desktop, workdir):
+    def __init__(self, desktop, workdir, folder=None):
+        """Started in `folder` (by default the work folder), its log kept in the work folder."""
         self.desktop = desktop
         self.workdir = workdir
         started = time.monotonic()
         self.log = open(os.path.join(workdir, "zertanki.log"), "ab")
-        self.process = subprocess.Popen([BINARY], cwd=workdir, env=desktop.env,
+        self.process = subprocess.Popen([BINARY], cwd=folder or workdir, env=desktop.env,
                                         stdout=subprocess.DEVNULL, stderr=self.log)
         try:
             self.window = desktop.find_window(MAIN_TITLE, pid=self.process.pid)
@@ -507,6 +508,42 @@ class EndToEnd(unittest.TestCase):
         self.desktop.window_gone(VICTORY_TITLE)
         self.assertTrue(self.results().startswith(b"Nobody\r\n8\r\n"))
         self.assertEqual(game.quit(), 0)
+
+    def test_the_finish_in_a_read_only_folder_runs_as_ever(self):
+        """Neither the results nor the history can be written: the end box, the victory dialog and its "File
+        access denied" come as they always did, and nothing else opens; the history's failure is a note."""
+        folder = os.path.join(self.workdir, "read-only")
+        os.mkdir(folder)
+        if subprocess.run(["mount", "-t", "tmpfs", "-o", "ro,size=64k", "tmpfs", folder],
+                          stderr=subprocess.DEVNULL).returncode != 0:
+            self.skipTest("no read-only folder can be mounted here")
+        try:
+            game = Game(self.desktop, self.workdir, folder)
+            self.games.append(game)
+            self.reach_victory(game)
+            self.add(game, "Nobody")
+            self.leave(game)
+            self.desktop.find_window(APP_TITLE, pid=game.process.pid)
+            wait_for("the report", lambda: game.find(Atspi.Role.LABEL, "File access denied"))
+            self.assertEqual(len(self.desktop.windows(APP_TITLE, game.process.pid)), 1, "one box, the report")
+            self.desktop.keys("Return")
+            self.desktop.window_gone(APP_TITLE, pid=game.process.pid)
+            self.desktop.find_window(VICTORY_TITLE, pid=game.process.pid)
+            # Escape saves first, fails the same way, then asks whether to leave without saving: "Да".
+            self.desktop.keys("Escape")
+            wait_for("the report again", lambda: game.find(Atspi.Role.LABEL, "File access denied"))
+            self.desktop.keys("Return")
+            wait_for("the question", lambda: game.find(Atspi.Role.LABEL,
+                                                        "Результат не сохранён. Выйти без сохранения?"))
+            game.click(game.control(Atspi.Role.PUSH_BUTTON, "Да"))
+            self.desktop.window_gone(VICTORY_TITLE, pid=game.process.pid)
+            time.sleep(1.5)
+            self.assertEqual(self.desktop.windows(APP_TITLE, game.process.pid), [], "no box after the finish")
+        finally:
+            # The folder is the game's working folder: it goes first.
+            for game in self.games:
+                game.kill()
+            subprocess.run(["umount", folder])
 
     def test_two_copies_of_the_game_keep_both_entries(self):
         first = self.start()
