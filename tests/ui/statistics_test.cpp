@@ -46,12 +46,26 @@ protected:
             file.write(QByteArray::fromStdString(historyLine(game)) + "\n");
     }
 
+    // The history is read off the window's thread: what it shows is checked once the read is done.
+    static void settle(StatisticsWindow& window)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window.reading(); }, 10000));
+    }
+
     StatisticsWindow& openStatistics()
     {
         form1->statisticsAction->trigger();
         auto* window = form1->findChild<StatisticsWindow*>();
         EXPECT_TRUE(window && window->isVisible());
+        settle(*window);
         return *window;
+    }
+
+    static void chooseBoard(StatisticsWindow& window, int at)
+    {
+        window.boardChoice->setCurrentIndex(at);
+        emit window.boardChoice->activated(at);
+        settle(window);
     }
 
     static int figureRow(const char* name)
@@ -194,8 +208,7 @@ TEST_F(StatisticsTest, TheWindowShowsTheFiguresOfAPreparedHistoryByBoard)
         << "newest first";
     EXPECT_EQ(window.chart->accessibleName(), QStringLiteral("График времени: игр 6"));
 
-    window.boardChoice->setCurrentIndex(0);
-    emit window.boardChoice->activated(0);
+    chooseBoard(window, 0);
     EXPECT_EQ(figure(window, "Сыграно игр"), QStringLiteral("1"));
     EXPECT_EQ(window.gamesView->model()->rowCount(), 1);
 
@@ -230,8 +243,7 @@ TEST_F(StatisticsTest, TheBoardShownIsAnnouncedOnOpeningAndWhenTheBoardChanges)
     for (const Case& c : {Case{"3x5", "Поле 3 на 5, сыграно игр: 1."}, Case{"4x4", "Поле 4 на 4, сыграно игр: 2."}}) {
         const int at = window.boardChoice->findText(QString::fromUtf8(c.board));
         ASSERT_GE(at, 0) << c.board;
-        window.boardChoice->setCurrentIndex(at);
-        emit window.boardChoice->activated(at);
+        chooseBoard(window, at);
         EXPECT_EQ(lastAnnouncement(&window), QString::fromUtf8(c.news));
     }
 }
@@ -268,6 +280,7 @@ TEST_F(StatisticsTest, TheChartsSummaryIsSaidOnceAndNotAgainForTheSameTimes)
     // Drawn again, focused, or its history read again unchanged, it has nothing new to say.
     window.chart->repaint();
     window.refresh();
+    settle(window);
     window.chart->setFocus();
     EXPECT_EQ(chart->text(QAccessible::Name), name);
     EXPECT_EQ(chart->text(QAccessible::Description), description);
@@ -275,6 +288,7 @@ TEST_F(StatisticsTest, TheChartsSummaryIsSaidOnceAndNotAgainForTheSameTimes)
     games.push_back(game(4, 4, 5'000, 10));
     writeHistory(games);
     window.refresh();
+    settle(window);
     EXPECT_EQ(chart->text(QAccessible::Name), QStringLiteral("График времени: игр 7"));
     EXPECT_EQ(chart->text(QAccessible::Description),
               QStringLiteral("Лучшее время 0:05.00, последнее время 0:05.00, последнее среднее из 5: 0:20.00"));
@@ -319,6 +333,7 @@ TEST_F(StatisticsTest, AMissingFigureIsShownAsADashAndReadAsNoData)
     const int at = window.boardChoice->findText(QStringLiteral("4x4"));
     writeHistory({known, known, known, known, known});
     window.refresh();
+    settle(window);
     ASSERT_EQ(window.boardChoice->currentIndex(), at);
     EXPECT_EQ(figures->cellAt(figureRow("Среднее из 5"), 1)->text(QAccessible::Name), QStringLiteral("0:10.00"));
 }
@@ -375,6 +390,7 @@ TEST_F(StatisticsTest, AHeaderClickSortsTheListBothWays)
             const QPoint at(header->sectionViewportPosition(c.column) + header->sectionSize(c.column) / 2,
                             header->height() / 2);
             QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+            settle(window);
             ASSERT_EQ(header->sortIndicatorSection(), c.column);
             const bool ascending = header->sortIndicatorOrder() == Qt::AscendingOrder;
             EXPECT_EQ(shown(), ascending ? c.ascending : c.descending) << click;
@@ -392,10 +408,9 @@ TEST_F(StatisticsTest, RefreshReadsTheHistoryAgainOnlyWhileTheWindowIsOpen)
     std::vector<HistoryEntry> games{game(4, 4, 10'000, 20), game(3, 5, 9'000, 30), game(3, 5, 8'000, 31)};
     writeHistory(games);
     StatisticsWindow& window = openStatistics();
-    const int at = window.boardChoice->findText(QStringLiteral("3x5"));
-    window.boardChoice->setCurrentIndex(at);
-    emit window.boardChoice->activated(at);
+    chooseBoard(window, window.boardChoice->findText(QStringLiteral("3x5")));
     window.gamesView->sortByColumn(GamesModel::Moves, Qt::AscendingOrder);
+    settle(window);
     window.gamesView->selectRow(1);
     ASSERT_EQ(window.selectedGame()->moves, 31);
     const QString announced = lastAnnouncement(&window);
@@ -404,6 +419,7 @@ TEST_F(StatisticsTest, RefreshReadsTheHistoryAgainOnlyWhileTheWindowIsOpen)
     games.push_back(game(5, 5, 70'000, 200));
     writeHistory(games);
     window.refresh();
+    settle(window);
     EXPECT_EQ(window.boardChoice->currentText(), QStringLiteral("3x5")) << "the board shown stays";
     EXPECT_EQ(figure(window, "Сыграно игр"), QStringLiteral("3"));
     EXPECT_EQ(figure(window, "Лучшее время"), QStringLiteral("0:07.00"));
@@ -420,6 +436,7 @@ TEST_F(StatisticsTest, RefreshReadsTheHistoryAgainOnlyWhileTheWindowIsOpen)
     games.push_back(game(3, 5, 6'000, 27));
     writeHistory(games);
     window.refresh();
+    EXPECT_FALSE(window.reading());
     EXPECT_EQ(figure(window, "Сыграно игр"), QStringLiteral("3")) << "a closed window is not read";
 }
 
@@ -437,6 +454,7 @@ TEST_F(StatisticsTest, AHistoryThatCannotBeReadAgainKeepsTheFiguresAndSaysWhyWit
     ASSERT_TRUE(QDir(workDir.path()).rmdir(QString::fromLatin1(HistoryFileName)));
     writeHistory({game(4, 4, 10'000, 20), game(4, 4, 9'000, 20)});
     window.refresh();
+    settle(window);
     EXPECT_TRUE(window.problemLabel->isHidden());
     EXPECT_EQ(figure(window, "Сыграно игр"), QStringLiteral("2"));
 }
