@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QHeaderView>
 
+#include <cmath>
+
 namespace zertanki {
 namespace {
 
@@ -481,6 +483,100 @@ TEST_F(StatisticsTest, AHistoryThatCannotBeAppendedToIsSaidInTheWindowAndOnOpeni
         EXPECT_EQ(lastAnnouncement(&window), QString::fromUtf8(c.heard)) << "kept and said on opening";
         EXPECT_EQ(window.problemLabel->text(), QString::fromUtf8(c.line));
         expectEverythingFits(window);
+    }
+}
+
+TEST_F(StatisticsTest, TheWindowOpensBeforeTheHistoryIsReadAndShowsHowFarItIs)
+{
+    std::vector<HistoryEntry> games;
+    for (int i = 0; i < 200; ++i)
+        games.push_back(game(4, 4, 10'000 + i, 20));
+    writeHistory(games);
+    form1->statisticsAction->trigger();
+    auto* window = form1->findChild<StatisticsWindow*>();
+    ASSERT_TRUE(window);
+    // The read's news reaches the window only through its event loop, which has not run yet.
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->reading());
+    EXPECT_FALSE(window->progressBar->isHidden());
+    EXPECT_EQ(window->progressBar->accessibleName(), QStringLiteral("Чтение истории игр"));
+    EXPECT_EQ(lastAnnouncement(window), QStringLiteral("Читается история игр."));
+    EXPECT_EQ(figure(*window, "Сыграно игр"), QStringLiteral("—"));
+    EXPECT_FALSE(window->replayButton->isEnabled());
+
+    settle(*window);
+    EXPECT_TRUE(window->progressBar->isHidden());
+    EXPECT_EQ(figure(*window, "Сыграно игр"), QStringLiteral("200"));
+    EXPECT_EQ(lastAnnouncement(window), QStringLiteral("Поле 4 на 4, сыграно игр: 200."));
+    EXPECT_EQ(window->selectedGame()->timeMs, 10'199) << "the newest game selected";
+}
+
+TEST_F(StatisticsTest, ClosingOrDestroyingTheWindowMidReadStopsTheRead)
+{
+    std::vector<HistoryEntry> games;
+    for (int i = 0; i < 2000; ++i)
+        games.push_back(game(4, 4, 10'000 + i, 20));
+    writeHistory(games);
+    form1->statisticsAction->trigger();
+    auto* window = form1->findChild<StatisticsWindow*>();
+    ASSERT_TRUE(window && window->reading());
+    window->closeButton->click();
+    EXPECT_FALSE(window->reading());
+    EXPECT_TRUE(window->progressBar->isHidden());
+    QTest::qWait(50);
+    EXPECT_EQ(figure(*window, "Сыграно игр"), QStringLiteral("—")) << "what the stopped read found is not shown";
+    EXPECT_EQ(lastAnnouncement(window), QStringLiteral("Читается история игр."));
+
+    // Opened again, it reads afresh.
+    openStatistics();
+    EXPECT_EQ(figure(*window, "Сыграно игр"), QStringLiteral("2000"));
+
+    for (int i = 0; i < 3; ++i) {
+        auto* alone = new StatisticsWindow;
+        alone->load(historyPath().toStdString(), 4, 4);
+        alone->show();
+        if (i > 0)
+            QCoreApplication::processEvents();
+        delete alone; // an unjoined reader or a late message to it would end the run
+    }
+    QTest::qWait(50);
+}
+
+TEST_F(StatisticsTest, EachOrderOfTheListIsTheOrderOfTheGamesReadWhole)
+{
+    // Dates set back now and then, as a changed clock leaves them, with equal values and missing ones.
+    std::vector<HistoryEntry> games;
+    const char* const dates[] = {"2026-12-15T21:04:05+03:00", "2026-12-15T19:00:00+00:00", "2026-12-14T08:00:00+03:00",
+                                 "2026-12-16T08:00:00+03:00", "2026-12-16T08:00:00+03:00"};
+    for (int i = 0; i < 25; ++i) {
+        HistoryEntry entry = datedGame(dates[i % 5], (i * 7 % 5) * 1000, 5 + i % 4, i % 3 ? std::optional(4) : std::nullopt,
+                                       static_cast<Ranking>(i % 3));
+        games.push_back(entry);
+    }
+    games.push_back(game(3, 5, 9'000, 30));
+    writeHistory(games);
+    const auto history = std::make_shared<const HistoryStream>(historyPath().toStdString());
+    std::vector<std::pair<HistoryEntry, std::uint64_t>> whole;
+    history->read([&](const HistoryEntry& entry, std::uint64_t place) {
+        if (entry.cols == 4)
+            whole.emplace_back(entry, place);
+    });
+    ASSERT_EQ(whole.size(), 25u);
+    for (const GameKey key : {GameKey::Date, GameKey::Time, GameKey::MoveTotal, GameKey::MovesPerSecond,
+                              GameKey::Shortest, GameKey::RankingKind}) {
+        for (const bool descending : {false, true}) {
+            std::deque<GamePlace> expected;
+            for (const auto& [entry, place] : whole)
+                expected.push_back({gameValue(entry, key).value_or(std::nan("")), place});
+            orderGames(expected, descending);
+            const StatisticsRead read = readStatistics(history, 4, 4, key, descending);
+            ASSERT_EQ(read.places.size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                EXPECT_EQ(read.places[i], expected[i].place) << static_cast<int>(key) << descending << i;
+            EXPECT_EQ(read.games, 26u);
+            EXPECT_EQ(read.boards.size(), 2u);
+            EXPECT_EQ(read.figures.played, 25);
+        }
     }
 }
 
