@@ -13,12 +13,12 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <utility>
 
@@ -191,8 +191,35 @@ void GamesModel::setGames(std::shared_ptr<const HistoryStream> history, std::deq
     beginResetModel();
     history_ = std::move(history);
     places_ = std::move(places);
+    shown_ = std::min(places_.size(), RowsAtOnce);
     read_.clear();
     endResetModel();
+}
+
+bool GamesModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && shown_ < places_.size();
+}
+
+void GamesModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    const std::size_t more = std::min(places_.size() - shown_, RowsAtOnce);
+    beginInsertRows({}, static_cast<int>(shown_), static_cast<int>(shown_ + more - 1));
+    shown_ += more;
+    endInsertRows();
+}
+
+int GamesModel::reveal(std::uint64_t place)
+{
+    const auto found = std::find(places_.begin(), places_.end(), place);
+    if (found == places_.end())
+        return -1;
+    const auto row = static_cast<std::size_t>(found - places_.begin());
+    while (shown_ <= row)
+        fetchMore({});
+    return static_cast<int>(row);
 }
 
 GameKey GamesModel::key() const
@@ -217,12 +244,6 @@ std::optional<std::uint64_t> GamesModel::place(int row) const
     return places_[static_cast<std::size_t>(row)];
 }
 
-int GamesModel::rowOf(std::uint64_t place) const
-{
-    const auto found = std::find(places_.begin(), places_.end(), place);
-    return found == places_.end() ? -1 : static_cast<int>(found - places_.begin());
-}
-
 std::optional<HistoryEntry> GamesModel::game(int row) const
 {
     const auto at = place(row);
@@ -245,7 +266,7 @@ std::optional<HistoryEntry> GamesModel::game(int row) const
 
 int GamesModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(std::min<std::size_t>(places_.size(), INT_MAX));
+    return parent.isValid() ? 0 : static_cast<int>(shown_);
 }
 
 int GamesModel::columnCount(const QModelIndex& parent) const
@@ -374,6 +395,8 @@ StatisticsWindow::StatisticsWindow(QWidget* parent) : QDialog(parent)
     gamesView->verticalHeader()->hide();
     gamesView->verticalHeader()->setDefaultSectionSize(gamesView->fontMetrics().height() + 8);
     gamesView->horizontalHeader()->setStretchLastSection(true);
+    // Columns fit the rows in sight: each row is read from the history when it is asked for.
+    gamesView->horizontalHeader()->setResizeContentsPrecision(0);
     gamesView->setMinimumHeight(180);
 
     replayButton = new QPushButton(QStringLiteral("Просмотреть"), this);
@@ -603,8 +626,11 @@ void StatisticsWindow::stopReading()
 
 void StatisticsWindow::hideEvent(QHideEvent* event)
 {
-    stopReading();
-    announceWhenRead_ = false;
+    // Closed, not minimized with the main window: a minimized window goes on reading.
+    if (!event->spontaneous()) {
+        stopReading();
+        announceWhenRead_ = false;
+    }
     QDialog::hideEvent(event);
 }
 
@@ -626,6 +652,7 @@ void StatisticsWindow::readDone(unsigned number, StatisticsRead read)
     }
     readProblem_.clear();
     games_ = read.games;
+    played_ = read.figures.played;
     offerBoards(read.boards, shownCols_, shownRows_);
     boardChoice->setCurrentIndex(boardChoice->findData(QSize(shownCols_, shownRows_)));
     const QStringList texts = figureTexts(read.figures);
@@ -639,7 +666,7 @@ void StatisticsWindow::readDone(unsigned number, StatisticsRead read)
     gamesView->resizeColumnsToContents();
     int row = model_.rowCount() > 0 ? 0 : -1;
     if (reselect && selected) {
-        const int at = model_.rowOf(*reselect);
+        const int at = model_.reveal(*reselect);
         if (at >= 0 && model_.game(at) == selected)
             row = at;
     }
@@ -665,6 +692,7 @@ void StatisticsWindow::clearBoard()
     }
     chart->setSeries({});
     model_.setGames(nullptr, {});
+    played_ = 0;
     emptyLabel->hide();
     replayButton->setEnabled(false);
     copyButton->setEnabled(false);
@@ -712,7 +740,7 @@ void StatisticsWindow::showProblems()
 
 QString StatisticsWindow::boardNews() const
 {
-    QStringList news{QStringLiteral("Поле %1 на %2, сыграно игр: %3").arg(shownCols_).arg(shownRows_).arg(model_.rowCount())};
+    QStringList news{QStringLiteral("Поле %1 на %2, сыграно игр: %3").arg(shownCols_).arg(shownRows_).arg(played_)};
     return sentences(news + problems());
 }
 

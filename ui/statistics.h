@@ -46,8 +46,9 @@ private:
 
 // The games of one board, in the order chosen by a header click: newest first until one is clicked. It keeps
 // only where each game's line starts in the history, and reads the lines of the rows asked for (the few a view
-// shows) from the history: a list of millions of games costs eight bytes a game. The order chosen is kept when
-// other games are set (another board, the history read again).
+// shows) from the history: a list of millions of games costs eight bytes a game, and is given to the view a
+// thousand rows at a time. The order chosen is kept when other games are set (another board, the history read
+// again).
 class GamesModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -58,12 +59,16 @@ public:
     // The game of a row read from the history, or none (no such row, or the line no longer holds a game).
     std::optional<HistoryEntry> game(int row) const;
     std::optional<std::uint64_t> place(int row) const;
-    // The row of the game whose line starts at place, or -1.
-    int rowOf(std::uint64_t place) const;
+    // The row of the game whose line starts at place, its rows and those before it given to the view; or -1.
+    int reveal(std::uint64_t place);
     GameKey key() const;
     bool descending() const { return sortOrder_ == Qt::DescendingOrder; }
 
+    // The rows given to the view so far: a thousand, and a thousand more each time it scrolls to the last, so
+    // that the view never lays out a million rows at once.
     int rowCount(const QModelIndex& parent = {}) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
@@ -77,6 +82,8 @@ signals:
 private:
     std::shared_ptr<const HistoryStream> history_;
     std::deque<std::uint64_t> places_;
+    static constexpr std::size_t RowsAtOnce = 1000;
+    std::size_t shown_ = 0;
     // The games of the rows last read, so that drawing the same rows again reads nothing.
     mutable std::unordered_map<std::uint64_t, std::optional<HistoryEntry>> read_;
     int sortColumn_ = Date;
@@ -178,6 +185,8 @@ private:
     // The history being read, or last read.
     std::shared_ptr<const HistoryStream> history_;
     std::uint64_t games_ = 0;
+    // The games of the board shown, ranked or not.
+    int played_ = 0;
     GamesModel model_;
 
     std::thread reader_;

@@ -580,5 +580,31 @@ TEST_F(StatisticsTest, EachOrderOfTheListIsTheOrderOfTheGamesReadWhole)
     }
 }
 
+TEST_F(StatisticsTest, ALongListIsGivenToTheViewAThousandRowsAtATimeAndKeepsItsSelection)
+{
+    std::vector<HistoryEntry> games;
+    for (int i = 0; i < 2500; ++i)
+        games.push_back(game(4, 4, 10'000 + i, 20));
+    writeHistory(games);
+    StatisticsWindow& window = openStatistics();
+    QAbstractItemModel& list = *window.gamesView->model();
+    EXPECT_EQ(figure(window, "Сыграно игр"), QStringLiteral("2500"));
+    EXPECT_EQ(lastAnnouncement(&window), QStringLiteral("Поле 4 на 4, сыграно игр: 2500."));
+    EXPECT_EQ(list.rowCount(), 1000);
+    ASSERT_TRUE(list.canFetchMore({}));
+    list.fetchMore({});
+    EXPECT_EQ(list.rowCount(), 2000);
+    EXPECT_EQ(list.index(1999, GamesModel::Time).data().toString(), QString::fromStdString(figureTime(10'500)));
+
+    // The newest game, selected, goes to the end of the list ordered by time ascending, and is still selected.
+    ASSERT_EQ(window.selectedGame()->timeMs, 12'499);
+    window.gamesView->sortByColumn(GamesModel::Time, Qt::AscendingOrder);
+    settle(window);
+    EXPECT_EQ(list.rowCount(), 2500);
+    ASSERT_TRUE(window.selectedGame());
+    EXPECT_EQ(window.selectedGame()->timeMs, 12'499);
+    EXPECT_EQ(window.gamesView->selectionModel()->selectedRows().first().row(), 2499);
+}
+
 } // namespace
 } // namespace zertanki
