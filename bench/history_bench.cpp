@@ -182,6 +182,42 @@ BENCHMARK(BM_StatisticsWindowStall)
     ->Iterations(1)
     ->UseRealTime();
 
+// The largest history's list ordered by time with a header click, once it is open: the history is read again
+// with each game's time kept until the list is ordered.
+void BM_StatisticsOrderedByTime(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const std::string path = writeLargestHistory(dir);
+    double longest = 0;
+    long added = 0;
+    for (auto _ : state) {
+        StatisticsWindow window;
+        window.load(path, 3, 3);
+        window.show();
+        while (window.reading())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+        resetPeakResident();
+        const long before = peakResidentKb();
+        using Clock = std::chrono::steady_clock;
+        const auto busy = [&](const auto& work) {
+            const auto start = Clock::now();
+            work();
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        };
+        busy([&] { window.gamesView->sortByColumn(GamesModel::Time, Qt::AscendingOrder); });
+        while (window.reading()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            busy([] { QCoreApplication::processEvents(); });
+        }
+        busy([&] { window.repaint(); });
+        added = std::max(added, peakResidentKb() - before);
+    }
+    state.counters["longest_stall_ms"] = longest;
+    state.counters["peak_added_MB"] = static_cast<double>(added) / 1024.0;
+}
+BENCHMARK(BM_StatisticsOrderedByTime)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 void BM_ReadHistoryOf100kGames(benchmark::State& state)
 {
     QTemporaryDir dir;

@@ -217,8 +217,13 @@ int GamesModel::reveal(std::uint64_t place)
     if (found == places_.end())
         return -1;
     const auto row = static_cast<std::size_t>(found - places_.begin());
-    while (shown_ <= row)
-        fetchMore({});
+    if (row >= shown_) {
+        // In one step: the view handles one insertion, not one a thousand rows.
+        const std::size_t upTo = std::min(places_.size(), (row / RowsAtOnce + 1) * RowsAtOnce);
+        beginInsertRows({}, static_cast<int>(shown_), static_cast<int>(upTo - 1));
+        shown_ = upTo;
+        endInsertRows();
+    }
     return static_cast<int>(row);
 }
 
@@ -417,8 +422,13 @@ StatisticsWindow::StatisticsWindow(QWidget* parent) : QDialog(parent)
         showBoard(board.width(), board.height());
     });
     connect(&model_, &GamesModel::orderChosen, this, [this] {
-        if (history_)
-            startRead(history_, false);
+        if (!history_)
+            return;
+        // The list in the old order goes before the new is read: a long list is not kept twice meanwhile.
+        startRead(history_, false);
+        model_.setGames(nullptr, {});
+        replayButton->setEnabled(false);
+        copyButton->setEnabled(false);
     });
 
     auto* top = new QHBoxLayout;
