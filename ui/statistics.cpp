@@ -70,6 +70,9 @@ QString sentences(const QStringList& texts)
     return ended.join(QLatin1Char(' '));
 }
 
+// A history this long takes a moment to read (a tenth of a second from the disk's cache, longer from the disk).
+constexpr std::uint64_t HeardReadBytes = 16u << 20;
+
 constexpr GameKey columnKeys[GamesModel::ColumnCount]{GameKey::Date,           GameKey::Time,     GameKey::MoveTotal,
                                                       GameKey::MovesPerSecond, GameKey::Shortest, GameKey::RankingKind};
 
@@ -550,8 +553,6 @@ void StatisticsWindow::load(const std::string& path, int cols, int rows)
     }
     showProblems();
     startRead(std::move(history), true);
-    if (reading_)
-        announce(this, QStringLiteral("Читается история игр."));
 }
 
 void StatisticsWindow::refresh()
@@ -584,6 +585,9 @@ void StatisticsWindow::startRead(std::shared_ptr<const HistoryStream> history, b
     const unsigned number = ++readNumber_;
     progressBar->setValue(0);
     progressBar->show();
+    // A read that takes a moment is said as it starts; a short one is heard only as the board it shows.
+    if (announce && history->size() >= HeardReadBytes)
+        zertanki::announce(this, QStringLiteral("Читается история игр."));
     auto stop = std::make_shared<std::atomic<bool>>(false);
     stop_ = stop;
     reader_ = std::thread([this, history, stop, number, cols = shownCols_, rows = shownRows_, key = model_.key(),

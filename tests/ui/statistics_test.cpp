@@ -488,27 +488,46 @@ TEST_F(StatisticsTest, AHistoryThatCannotBeAppendedToIsSaidInTheWindowAndOnOpeni
 
 TEST_F(StatisticsTest, TheWindowOpensBeforeTheHistoryIsReadAndShowsHowFarItIs)
 {
-    std::vector<HistoryEntry> games;
-    for (int i = 0; i < 200; ++i)
-        games.push_back(game(4, 4, 10'000 + i, 20));
-    writeHistory(games);
-    form1->statisticsAction->trigger();
-    auto* window = form1->findChild<StatisticsWindow*>();
-    ASSERT_TRUE(window);
-    // The read's news reaches the window only through its event loop, which has not run yet.
-    EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(window->reading());
-    EXPECT_FALSE(window->progressBar->isHidden());
-    EXPECT_EQ(window->progressBar->accessibleName(), QStringLiteral("Чтение истории игр"));
-    EXPECT_EQ(lastAnnouncement(window), QStringLiteral("Читается история игр."));
-    EXPECT_EQ(figure(*window, "Сыграно игр"), QStringLiteral("—"));
-    EXPECT_FALSE(window->replayButton->isEnabled());
+    struct Case {
+        const char* history;
+        qint64 padding;
+        bool heardReading;
+    };
+    // A long history is padded with a line too long to be a game, which is skipped.
+    for (const Case& c : {Case{"short", 0, false}, Case{"long", 20 << 20, true}}) {
+        SCOPED_TRACE(c.history);
+        std::vector<HistoryEntry> games;
+        for (int i = 0; i < 200; ++i)
+            games.push_back(game(4, 4, 10'000 + i, 20));
+        writeHistory(games);
+        if (c.padding > 0) {
+            QFile file(historyPath());
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            const QByteArray lines = file.readAll();
+            ASSERT_TRUE(file.resize(0));
+            ASSERT_TRUE(file.resize(c.padding));
+            ASSERT_TRUE(file.seek(c.padding));
+            file.write("\n" + lines.mid(lines.indexOf('\n') + 1));
+        }
+        form1->statisticsAction->trigger();
+        auto* window = form1->findChild<StatisticsWindow*>();
+        ASSERT_TRUE(window);
+        // The read's news reaches the window only through its event loop, which has not run yet.
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->reading());
+        EXPECT_FALSE(window->progressBar->isHidden());
+        EXPECT_EQ(window->progressBar->accessibleName(), QStringLiteral("Чтение истории игр"));
+        EXPECT_EQ(lastAnnouncement(window) == QStringLiteral("Читается история игр."), c.heardReading);
+        EXPECT_EQ(figure(*window, "Сыграно игр"), QStringLiteral("—"));
+        EXPECT_FALSE(window->replayButton->isEnabled());
 
-    settle(*window);
-    EXPECT_TRUE(window->progressBar->isHidden());
-    EXPECT_EQ(figure(*window, "Сыграно игр"), QStringLiteral("200"));
-    EXPECT_EQ(lastAnnouncement(window), QStringLiteral("Поле 4 на 4, сыграно игр: 200."));
-    EXPECT_EQ(window->selectedGame()->timeMs, 10'199) << "the newest game selected";
+        settle(*window);
+        EXPECT_TRUE(window->progressBar->isHidden());
+        EXPECT_EQ(figure(*window, "Сыграно игр"), QStringLiteral("200"));
+        EXPECT_EQ(lastAnnouncement(window), QStringLiteral("Поле 4 на 4, сыграно игр: 200."));
+        EXPECT_EQ(window->selectedGame()->timeMs, 10'199) << "the newest game selected";
+        window->closeButton->click();
+    }
 }
 
 TEST_F(StatisticsTest, ClosingOrDestroyingTheWindowMidReadStopsTheRead)
@@ -525,7 +544,7 @@ TEST_F(StatisticsTest, ClosingOrDestroyingTheWindowMidReadStopsTheRead)
     EXPECT_TRUE(window->progressBar->isHidden());
     QTest::qWait(50);
     EXPECT_EQ(figure(*window, "Сыграно игр"), QStringLiteral("—")) << "what the stopped read found is not shown";
-    EXPECT_EQ(lastAnnouncement(window), QStringLiteral("Читается история игр."));
+    EXPECT_NE(lastAnnouncement(window), QStringLiteral("Поле 4 на 4, сыграно игр: 2000."));
 
     // Opened again, it reads afresh.
     openStatistics();
