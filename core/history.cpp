@@ -137,8 +137,9 @@ bool isHeader(std::string_view line)
 }
 
 // Splits lines as they arrive, keeping at most one line's worth of bytes, and hands each one that may be a game
-// to the sink (none for a line too long to be one); blank lines and the header are not games, nor damage.
-using LineSink = std::function<void(std::optional<std::string_view> line)>;
+// to the sink with where it starts in the file (none for a line too long to be one); blank lines and the header
+// are not games, nor damage.
+using LineSink = std::function<void(std::optional<std::string_view> line, std::uint64_t place)>;
 
 class LineSplitter {
 public:
@@ -152,7 +153,7 @@ public:
             if (end != std::string_view::npos && line_.empty() && !tooLong_ && piece.size() <= MaxHistoryLine) {
                 // A whole line within the bytes read: parsed where it lies, without a copy.
                 take(piece);
-                bytes.remove_prefix(end + 1);
+                consume(bytes, end + 1);
                 continue;
             }
             if (!tooLong_ && line_.size() + piece.size() > MaxHistoryLine) {
@@ -161,10 +162,12 @@ public:
             }
             if (!tooLong_)
                 line_.append(piece);
-            if (end == std::string_view::npos)
+            if (end == std::string_view::npos) {
+                consume(bytes, bytes.size());
                 return;
+            }
             take(line_);
-            bytes.remove_prefix(end + 1);
+            consume(bytes, end + 1);
         }
     }
 
@@ -175,19 +178,34 @@ public:
     }
 
 private:
+    void consume(std::string_view& bytes, std::size_t count)
+    {
+        bytes.remove_prefix(count);
+        read_ += count;
+        if (ended_) {
+            lineStart_ = read_;
+            ended_ = false;
+        }
+    }
+
     void take(std::string_view line)
     {
         if (tooLong_)
-            sink_(std::nullopt);
+            sink_(std::nullopt, lineStart_);
         else if (!line.empty() && !(first_ && isHeader(line)))
-            sink_(line);
+            sink_(line, lineStart_);
         first_ = false;
         tooLong_ = false;
         line_.clear();
+        // The next line starts past this one's end, which consume() is about to pass.
+        ended_ = true;
     }
 
     LineSink sink_;
     std::string line_;
+    std::uint64_t read_ = 0;
+    std::uint64_t lineStart_ = 0;
+    bool ended_ = false;
     bool tooLong_ = false;
     bool first_ = true;
 };
@@ -401,7 +419,7 @@ namespace {
 
 LineSink collect(HistoryRead& out, HistoryTimes times)
 {
-    return [&out, times](std::optional<std::string_view> line) {
+    return [&out, times](std::optional<std::string_view> line, std::uint64_t) {
         if (!line)
             ++out.skipped;
         else if (auto entry = parseHistoryLine(*line, times))
@@ -411,35 +429,106 @@ LineSink collect(HistoryRead& out, HistoryTimes times)
     };
 }
 
-// Every line of the history at path, streamed to the sink; a missing file has none.
-void streamHistory(const std::string& path, LineSink sink)
+// The piece of the file a read takes at a time.
+constexpr std::size_t ReadPiece = 1u << 20;
+
+// Every line of a regular history, streamed to the sink; goOn may stop it after any piece.
+void streamLines(const ReadOnlyFile& file, LineSink sink, const HistoryStream::GoOn& goOn)
+{
+    LineSplitter lines(std::move(sink));
+    std::string chunk(ReadPiece, '\0');
+    for (std::uint64_t offset = 0; offset < file.size();) {
+        const std::size_t got = file.readInto(offset, chunk.data(), std::min<std::uint64_t>(chunk.size(), file.size() - offset));
+        if (got == 0)
+            break;
+        lines.feed(std::string_view(chunk.data(), got));
+        offset += got;
+        if (goOn && !goOn(offset))
+            return;
+    }
+    lines.finish();
+}
+
+// The history at path opened, or none when it is missing; anything but a regular file is refused.
+std::unique_ptr<ReadOnlyFile> openHistory(const std::string& path)
 {
     try {
-        const ReadOnlyFile file(path);
-        switch (file.kind()) {
-        case ReadOnlyFile::Kind::Missing: return;
+        auto file = std::make_unique<ReadOnlyFile>(path);
+        switch (file->kind()) {
+        case ReadOnlyFile::Kind::Missing: return nullptr;
         case ReadOnlyFile::Kind::Directory: refuse(path, "это папка");
         case ReadOnlyFile::Kind::NotRegular: refuse(path, "это не обычный файл");
         case ReadOnlyFile::Kind::Regular: break;
         }
-        if (file.size() > MaxHistoryBytes)
-            refuse(path, "файл больше 256 МБ, это не история игр");
-        LineSplitter lines(std::move(sink));
-        std::string chunk(1u << 20, '\0');
-        for (std::uint64_t offset = 0; offset < file.size();) {
-            const std::size_t got = file.readInto(offset, chunk.data(), chunk.size());
-            if (got == 0)
-                break;
-            lines.feed(std::string_view(chunk.data(), got));
-            offset += got;
-        }
-        lines.finish();
+        return file;
     } catch (const InOutError& error) {
         refuse(path, std::string("не читается (") + error.what() + ")");
     }
 }
 
 } // namespace
+
+HistoryStream::HistoryStream(const std::string& path) : path_(path), file_(openHistory(path)) {}
+
+HistoryStream::~HistoryStream() = default;
+
+std::uint64_t HistoryStream::size() const
+{
+    return file_ ? file_->size() : 0;
+}
+
+std::size_t HistoryStream::read(const GameSink& game, const GoOn& goOn) const
+{
+    std::size_t skipped = 0;
+    if (!file_)
+        return skipped;
+    try {
+        streamLines(
+            *file_,
+            [&](std::optional<std::string_view> line, std::uint64_t place) {
+                std::optional<HistoryEntry> entry;
+                if (line)
+                    entry = parseHistoryLine(*line, HistoryTimes::Skip);
+                if (entry)
+                    game(*entry, place);
+                else
+                    ++skipped;
+            },
+            goOn);
+    } catch (const InOutError& error) {
+        refuse(path_, std::string("не читается (") + error.what() + ")");
+    }
+    return skipped;
+}
+
+std::optional<HistoryEntry> HistoryStream::gameAt(std::uint64_t place) const
+{
+    if (!file_ || place >= file_->size())
+        return std::nullopt;
+    // Up to the line's end or the tab that opens its times, whichever comes first: the times are most of a
+    // long line, and a game without them is whole.
+    std::string line;
+    char piece[4096];
+    int tabs = 0;
+    try {
+        for (std::uint64_t at = place; at < file_->size() && line.size() <= MaxHistoryLine;) {
+            const std::size_t got = file_->readInto(at, piece, std::min<std::uint64_t>(sizeof piece, file_->size() - at));
+            if (got == 0)
+                break;
+            at += got;
+            for (std::size_t i = 0; i < got; ++i) {
+                if (piece[i] == '\n' || (piece[i] == '\t' && ++tabs == 9)) {
+                    line.append(piece, i);
+                    return line.size() <= MaxHistoryLine ? parseHistoryLine(line, HistoryTimes::Skip) : std::nullopt;
+                }
+            }
+            line.append(piece, got);
+        }
+    } catch (const InOutError& error) {
+        refuse(path_, std::string("не читается (") + error.what() + ")");
+    }
+    return line.size() <= MaxHistoryLine ? parseHistoryLine(line, HistoryTimes::Skip) : std::nullopt;
+}
 
 HistoryRead parseHistory(std::string_view bytes, HistoryTimes times)
 {
@@ -453,7 +542,16 @@ HistoryRead parseHistory(std::string_view bytes, HistoryTimes times)
 HistoryRead readHistory(const std::string& path, HistoryTimes times)
 {
     HistoryRead out;
-    streamHistory(path, collect(out, times));
+    const std::unique_ptr<ReadOnlyFile> file = openHistory(path);
+    if (!file)
+        return out;
+    if (file->size() > MaxHistoryBytes)
+        refuse(path, "файл больше 256 МБ, он не читается целиком");
+    try {
+        streamLines(*file, collect(out, times), {});
+    } catch (const InOutError& error) {
+        refuse(path, std::string("не читается (") + error.what() + ")");
+    }
     return out;
 }
 
@@ -462,12 +560,22 @@ std::vector<std::int64_t> historyTimes(const std::string& path, const HistoryEnt
     // The game's line as the game writes it, up to its times: a line that begins so is the game.
     const std::string key = historyLine(game, HistoryColumns::Nine) + '\t';
     std::vector<std::int64_t> times;
-    streamHistory(path, [&](std::optional<std::string_view> line) {
-        if (!times.empty() || !line || line->substr(0, key.size()) != key)
-            return;
-        if (auto entry = parseHistoryLine(*line))
-            times = std::move(entry->times);
-    });
+    const std::unique_ptr<ReadOnlyFile> file = openHistory(path);
+    if (!file)
+        return times;
+    try {
+        streamLines(
+            *file,
+            [&](std::optional<std::string_view> line, std::uint64_t) {
+                if (!times.empty() || !line || line->substr(0, key.size()) != key)
+                    return;
+                if (auto entry = parseHistoryLine(*line))
+                    times = std::move(entry->times);
+            },
+            [&](std::uint64_t) { return times.empty(); });
+    } catch (const InOutError& error) {
+        refuse(path, std::string("не читается (") + error.what() + ")");
+    }
     return times;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,7 +23,8 @@ inline constexpr const char* HistoryHeader =
     "date\tboard\ttiles\ttime_ms\tmoves\tranked\toptimal\tstart\tsolution\ttimes";
 inline constexpr const char* HistoryHeaderNine = "date\tboard\ttiles\ttime_ms\tmoves\tranked\toptimal\tstart\tsolution";
 enum class HistoryColumns { Nine, Ten };
-// A history larger than this is not a history the game wrote; it is reported and not read.
+// readHistory() keeps every game in memory: a history larger than this is reported and not read whole. A
+// HistoryStream keeps one line at a time and reads a history of any size.
 inline constexpr std::uint64_t MaxHistoryBytes = 256ull << 20;
 // Games left pending at exit are a few; a file of them past this is not one the game wrote.
 inline constexpr std::uint64_t MaxPendingBytes = 4ull << 20;
@@ -111,12 +113,49 @@ struct HistoryRead {
 };
 // Every game in the history at path, in the order the lines stand; a missing file is an empty history. Throws
 // HistoryError for anything but a regular file, for a file over MaxHistoryBytes, and when it cannot be read.
+// A reader that needs only figures or places streams it with HistoryStream instead.
 HistoryRead readHistory(const std::string& path, HistoryTimes times = HistoryTimes::Keep);
 // The same from the bytes of a history.
 HistoryRead parseHistory(std::string_view bytes, HistoryTimes times = HistoryTimes::Keep);
 // The moves' times of a game read without them: those of the first line in the history at path that is the same
 // game written as the game writes it (the file is only ever appended to); empty when none is, or its times are
-// not known. Throws HistoryError as readHistory does.
+// not known. Throws HistoryError as readHistory does, but reads a history of any size, one line at a time.
 std::vector<std::int64_t> historyTimes(const std::string& path, const HistoryEntry& game);
+
+class ReadOnlyFile;
+
+// The history at path opened for reading one line at a time: whatever its size, a read keeps at most one line
+// (MaxHistoryLine) and a piece of the file. Its kind is checked when it is opened, so that a file that is not a
+// history is refused at once, and the reading may then go on another thread. The file stays open: the places a
+// read gave go on naming the same lines however the name is replaced meanwhile, and a history is only appended
+// to. Reading from several threads at once is safe.
+class HistoryStream {
+public:
+    // A missing file is an empty history. Throws HistoryError for anything but a regular file and when it
+    // cannot be opened.
+    explicit HistoryStream(const std::string& path);
+    ~HistoryStream();
+    HistoryStream(const HistoryStream&) = delete;
+    HistoryStream& operator=(const HistoryStream&) = delete;
+
+    // The bytes there are to read: the file's size when it was opened.
+    std::uint64_t size() const;
+
+    // Each game of a read, without its times, and where its line starts in the file.
+    using GameSink = std::function<void(const HistoryEntry& game, std::uint64_t place)>;
+    // Told after each piece read how many bytes are read so far; a false answer stops the read there.
+    using GoOn = std::function<bool(std::uint64_t done)>;
+    // Streams every game to the sink, in the order the lines stand, and returns the lines skipped as
+    // readHistory() counts them; a read stopped by goOn returns what was counted so far. Throws HistoryError
+    // when the file cannot be read.
+    std::size_t read(const GameSink& game, const GoOn& goOn = {}) const;
+    // The game whose line starts at place, read again without its times (reading no further into its line than
+    // its solution), or none when no game stands there. Throws HistoryError when the file cannot be read.
+    std::optional<HistoryEntry> gameAt(std::uint64_t place) const;
+
+private:
+    std::string path_;
+    std::unique_ptr<ReadOnlyFile> file_;
+};
 
 } // namespace zertanki

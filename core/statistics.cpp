@@ -6,113 +6,114 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <deque>
 #include <numeric>
 
 namespace zertanki {
 
-std::vector<const HistoryEntry*> countedGames(const std::vector<HistoryEntry>& games, int cols, int rows)
-{
-    std::vector<const HistoryEntry*> counted;
-    for (const HistoryEntry& game : games)
-        if (game.cols == cols && game.rows == rows && game.ranking == Ranking::Ranked)
-            counted.push_back(&game);
-    return counted;
-}
-
 double trimmedAverage(const double* times, AverageKind kind)
 {
-    std::vector<double> sorted(times, times + kind.count);
-    std::sort(sorted.begin(), sorted.end());
+    std::array<double, 100> sorted{};
+    const auto n = static_cast<std::size_t>(kind.count);
+    std::copy(times, times + n, sorted.begin());
+    std::sort(sorted.begin(), sorted.begin() + kind.count);
     const auto kept = sorted.begin() + kind.dropped;
-    const auto keptEnd = sorted.end() - kind.dropped;
+    const auto keptEnd = sorted.begin() + (kind.count - kind.dropped);
     return std::accumulate(kept, keptEnd, 0.0) / static_cast<double>(keptEnd - kept);
 }
 
-std::vector<std::optional<double>> runningAverages(const std::vector<double>& times, AverageKind kind)
+std::optional<double> FigureTally::latestAverage(AverageKind kind) const
 {
-    std::vector<std::optional<double>> out(times.size());
     const auto n = static_cast<std::size_t>(kind.count);
-    if (times.size() < n)
-        return out;
-    if (kind.dropped == 1) {
-        // One best and one worst dropped: a running sum and a running minimum and maximum over the window
-        // keep a hundred thousand games linear.
-        std::deque<std::size_t> low;
-        std::deque<std::size_t> high;
-        double sum = 0;
-        for (std::size_t i = 0; i < times.size(); ++i) {
-            sum += times[i];
-            while (!low.empty() && times[low.back()] >= times[i])
-                low.pop_back();
-            while (!high.empty() && times[high.back()] <= times[i])
-                high.pop_back();
-            low.push_back(i);
-            high.push_back(i);
-            if (i + 1 < n)
-                continue;
-            const std::size_t first = i + 1 - n;
-            while (low.front() < first)
-                low.pop_front();
-            while (high.front() < first)
-                high.pop_front();
-            out[i] = (sum - times[low.front()] - times[high.front()]) / static_cast<double>(n - 2);
-            sum -= times[first];
-        }
-        return out;
+    if (static_cast<std::size_t>(figures_.counted) < n)
+        return std::nullopt;
+    std::array<double, 100> window{};
+    for (std::size_t i = 0; i < n; ++i)
+        window[i] = latest_[(next_ + latest_.size() - n + i) % latest_.size()];
+    return trimmedAverage(window.data(), kind);
+}
+
+void FigureTally::add(const HistoryEntry& game)
+{
+    ++figures_.played;
+    if (game.ranking != Ranking::Ranked)
+        return;
+    ++figures_.counted;
+    const auto time = static_cast<double>(game.timeMs);
+    total_ += time;
+    moves_ += game.moves;
+    figures_.bestTime = std::min(figures_.bestTime.value_or(time), time);
+    figures_.fewestMoves = std::min(figures_.fewestMoves.value_or(game.moves), game.moves);
+    if (game.optimal && *game.optimal > 0) {
+        ratios_ += static_cast<double>(game.moves) / *game.optimal;
+        ++withOptimal_;
     }
-    for (std::size_t i = n - 1; i < times.size(); ++i)
-        out[i] = trimmedAverage(times.data() + (i + 1 - n), kind);
-    return out;
+    latest_[next_] = time;
+    next_ = (next_ + 1) % latest_.size();
+    figures_.averageOf5 = latestAverage(AverageOf5);
+    figures_.averageOf12 = latestAverage(AverageOf12);
+    if (figures_.averageOf5)
+        figures_.bestAverageOf5 = std::min(figures_.bestAverageOf5.value_or(*figures_.averageOf5), *figures_.averageOf5);
+    if (figures_.averageOf12)
+        figures_.bestAverageOf12 =
+            std::min(figures_.bestAverageOf12.value_or(*figures_.averageOf12), *figures_.averageOf12);
+}
+
+BoardFigures FigureTally::figures() const
+{
+    BoardFigures figures = figures_;
+    if (figures.counted == 0)
+        return figures;
+    figures.meanTime = total_ / figures.counted;
+    if (total_ > 0)
+        figures.movesPerSecond = moves_ / (total_ / 1000.0);
+    if (withOptimal_ > 0)
+        figures.ratioToOptimal = ratios_ / withOptimal_;
+    // Only the latest average of a hundred is shown: worked out once, not once a game.
+    figures.averageOf100 = latestAverage(AverageOf100);
+    return figures;
 }
 
 BoardFigures boardFigures(const std::vector<HistoryEntry>& games, int cols, int rows)
 {
-    BoardFigures figures;
+    FigureTally tally;
     for (const HistoryEntry& game : games)
-        figures.played += game.cols == cols && game.rows == rows;
-    const auto counted = countedGames(games, cols, rows);
-    figures.counted = static_cast<int>(counted.size());
-    if (counted.empty())
-        return figures;
+        if (game.cols == cols && game.rows == rows)
+            tally.add(game);
+    return tally.figures();
+}
 
-    std::vector<double> times;
-    times.reserve(counted.size());
-    double moves = 0;
-    double ratios = 0;
-    int withOptimal = 0;
-    for (const HistoryEntry* game : counted) {
-        times.push_back(static_cast<double>(game->timeMs));
-        moves += game->moves;
-        figures.fewestMoves = std::min(figures.fewestMoves.value_or(game->moves), game->moves);
-        if (game->optimal && *game->optimal > 0) {
-            ratios += static_cast<double>(game->moves) / *game->optimal;
-            ++withOptimal;
+void TimeSeries::add(double time, std::optional<double> averageOf5, std::optional<double> averageOf12)
+{
+    if (games_ % perSpan_ == 0) {
+        if (spans_.size() == 2 * MaxSpans) {
+            for (std::size_t i = 0; i < MaxSpans; ++i) {
+                const Span& a = spans_[2 * i];
+                const Span& b = spans_[2 * i + 1];
+                spans_[i] = Span{std::min(a.low, b.low), std::max(a.high, b.high), a.sum5 + b.sum5,
+                                 a.sum12 + b.sum12,      a.count5 + b.count5,         a.count12 + b.count12};
+            }
+            spans_.resize(MaxSpans);
+            perSpan_ *= 2;
         }
+        if (games_ % perSpan_ == 0)
+            spans_.push_back(Span{time, time, 0, 0, 0, 0});
     }
-    const double total = std::accumulate(times.begin(), times.end(), 0.0);
-    figures.bestTime = *std::min_element(times.begin(), times.end());
-    figures.meanTime = total / static_cast<double>(times.size());
-    if (total > 0)
-        figures.movesPerSecond = moves / (total / 1000.0);
-    if (withOptimal > 0)
-        figures.ratioToOptimal = ratios / withOptimal;
-
-    const auto latestAndBest = [&](AverageKind kind, std::optional<double>& latest, std::optional<double>& best) {
-        const auto averages = runningAverages(times, kind);
-        if (averages.empty() || !averages.back())
-            return;
-        latest = averages.back();
-        for (const auto& average : averages)
-            if (average)
-                best = std::min(best.value_or(*average), *average);
-    };
-    latestAndBest(AverageOf5, figures.averageOf5, figures.bestAverageOf5);
-    latestAndBest(AverageOf12, figures.averageOf12, figures.bestAverageOf12);
-    // Only the latest average of a hundred is shown: one window, not one per game.
-    if (times.size() >= static_cast<std::size_t>(AverageOf100.count))
-        figures.averageOf100 = trimmedAverage(times.data() + times.size() - AverageOf100.count, AverageOf100);
-    return figures;
+    Span& span = spans_.back();
+    span.low = std::min(span.low, time);
+    span.high = std::max(span.high, time);
+    if (averageOf5) {
+        span.sum5 += *averageOf5;
+        ++span.count5;
+    }
+    if (averageOf12) {
+        span.sum12 += *averageOf12;
+        ++span.count12;
+    }
+    ++games_;
+    best_ = std::min(best_.value_or(time), time);
+    last_ = time;
+    last5_ = averageOf5;
+    last12_ = averageOf12;
 }
 
 std::optional<std::int64_t> historyMoment(std::string_view date)
@@ -166,10 +167,7 @@ std::optional<std::int64_t> historyMoment(std::string_view date)
     return days * 86'400 + *hour * 3600 + *minute * 60 + *second - offset;
 }
 
-namespace {
-
-// A game's value under a key, comparable as a number; none when the game has none.
-std::optional<double> keyValue(const HistoryEntry& game, GameKey key)
+std::optional<double> gameValue(const HistoryEntry& game, GameKey key)
 {
     switch (key) {
     case GameKey::Date:
@@ -191,25 +189,18 @@ std::optional<double> keyValue(const HistoryEntry& game, GameKey key)
     return std::nullopt;
 }
 
-} // namespace
-
-std::vector<const HistoryEntry*> orderedGames(std::vector<const HistoryEntry*> games, GameKey key, bool descending)
+void orderGames(std::deque<GamePlace>& games, bool descending)
 {
-    // Each value once: a date is parsed once per game, not once per comparison.
-    std::vector<std::pair<std::optional<double>, const HistoryEntry*>> keyed;
-    keyed.reserve(games.size());
-    for (const HistoryEntry* game : games)
-        keyed.emplace_back(keyValue(*game, key), game);
-    const auto missing =
-        std::stable_partition(keyed.begin(), keyed.end(), [](const auto& k) { return k.first.has_value(); });
-    std::stable_sort(keyed.begin(), missing, [](const auto& a, const auto& b) { return *a.first < *b.first; });
+    // Places tell every game apart, so a plain sort on (value, place) keeps equal values in the history's order.
+    const auto missing = std::partition(games.begin(), games.end(), [](const GamePlace& g) { return !std::isnan(g.value); });
+    std::sort(games.begin(), missing, [](const GamePlace& a, const GamePlace& b) {
+        return a.value != b.value ? a.value < b.value : a.place < b.place;
+    });
+    std::sort(missing, games.end(), [](const GamePlace& a, const GamePlace& b) { return a.place < b.place; });
     if (descending) {
-        std::reverse(keyed.begin(), missing);
-        std::reverse(missing, keyed.end());
+        std::reverse(games.begin(), missing);
+        std::reverse(missing, games.end());
     }
-    for (std::size_t i = 0; i < keyed.size(); ++i)
-        games[i] = keyed[i].second;
-    return games;
 }
 
 std::string figureTime(double milliseconds)

@@ -1,4 +1,4 @@
-// The statistics window, its chart and its list of games.
+// The statistics window, its read of the history off the window's thread, its chart and its list of games.
 #include "statistics.h"
 
 #include "accessibility.h"
@@ -13,13 +13,14 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
-#include <set>
+#include <utility>
 
 namespace zertanki {
 namespace {
@@ -69,6 +70,9 @@ QString sentences(const QStringList& texts)
     return ended.join(QLatin1Char(' '));
 }
 
+// A history this long takes a moment to read (a tenth of a second from the disk's cache, longer from the disk).
+constexpr std::uint64_t HeardReadBytes = 16u << 20;
+
 constexpr GameKey columnKeys[GamesModel::ColumnCount]{GameKey::Date,           GameKey::Time,     GameKey::MoveTotal,
                                                       GameKey::MovesPerSecond, GameKey::Shortest, GameKey::RankingKind};
 
@@ -83,23 +87,21 @@ TimeChart::TimeChart(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::TabFocus);
 }
 
-void TimeChart::setTimes(std::vector<double> times)
+void TimeChart::setSeries(TimeSeries series)
 {
-    times_ = std::move(times);
-    averageOf5_ = runningAverages(times_, AverageOf5);
-    averageOf12_ = runningAverages(times_, AverageOf12);
+    series_ = std::move(series);
     // The summary is the description alone: a screen reader speaks a name and its description together, and a
     // summary in both was heard twice.
-    const QString name = QStringLiteral("График времени: игр %1").arg(times_.size());
+    const QString name = QStringLiteral("График времени: игр %1").arg(series_.games());
     QString description;
-    if (!times_.empty()) {
+    if (series_.games() > 0) {
         description = QStringLiteral("Лучшее время %1, последнее время %2")
-                          .arg(QString::fromStdString(figureTime(*std::min_element(times_.begin(), times_.end()))),
-                               QString::fromStdString(figureTime(times_.back())));
-        if (averageOf5_.back())
-            description += QStringLiteral(", последнее среднее из 5: %1").arg(QString::fromStdString(figureTime(*averageOf5_.back())));
-        if (averageOf12_.back())
-            description += QStringLiteral(", последнее среднее из 12: %1").arg(QString::fromStdString(figureTime(*averageOf12_.back())));
+                          .arg(QString::fromStdString(figureTime(*series_.best())),
+                               QString::fromStdString(figureTime(*series_.last())));
+        if (series_.lastAverageOf5())
+            description += QStringLiteral(", последнее среднее из 5: %1").arg(QString::fromStdString(figureTime(*series_.lastAverageOf5())));
+        if (series_.lastAverageOf12())
+            description += QStringLiteral(", последнее среднее из 12: %1").arg(QString::fromStdString(figureTime(*series_.lastAverageOf12())));
     }
     setAccessibleName(name);
     setAccessibleDescription(description);
@@ -113,46 +115,47 @@ void TimeChart::draw(QPainter& painter, const QRect& area) const
     painter.setPen(Qt::black);
     painter.drawLine(plot.bottomLeft(), plot.bottomRight());
     painter.drawLine(plot.bottomLeft(), plot.topLeft());
-    if (times_.empty() || plot.width() < 2 || plot.height() < 2)
+    const std::vector<TimeSeries::Span>& spans = series_.spans();
+    if (spans.empty() || plot.width() < 2 || plot.height() < 2)
         return;
-    const double top = *std::max_element(times_.begin(), times_.end()) * 1.05;
+    double highest = 0;
+    for (const TimeSeries::Span& span : spans)
+        highest = std::max(highest, span.high);
+    const double top = highest * 1.05;
     const auto y = [&](double ms) { return plot.bottom() - (top > 0 ? ms / top : 0) * plot.height(); };
     painter.drawText(QRect(area.left(), plot.top() - 6, 42, 14), Qt::AlignRight, QString::fromStdString(figureTime(top)));
     painter.drawText(QRect(area.left(), plot.bottom() - 7, 42, 14), Qt::AlignRight, QStringLiteral("0"));
     painter.drawText(QRect(plot.left(), plot.bottom() + 3, plot.width(), 14), Qt::AlignLeft,
-                     QStringLiteral("засчитано игр: %1").arg(times_.size()));
+                     QStringLiteral("засчитано игр: %1").arg(series_.games()));
 
-    // Each pixel column covers the games that fall in it: the times as a bar from their least to their most,
-    // the averages as the mean of theirs.
-    const int columns = std::min<int>(plot.width(), static_cast<int>(times_.size()));
-    const double perColumn = static_cast<double>(times_.size()) / columns;
+    // Each pixel column covers the spans of games that fall in it: the times as a bar from their least to
+    // their most, the averages as the mean of theirs. Up to a few thousand games a span is one game.
+    const int columns = std::min<int>(plot.width(), static_cast<int>(spans.size()));
+    const double perColumn = static_cast<double>(spans.size()) / columns;
     const double step = columns > 1 ? static_cast<double>(plot.width() - 1) / (columns - 1) : 0;
+    const bool dots = series_.gamesPerSpan() == 1 && columns < plot.width() / 3;
     QPainterPath five;
     QPainterPath twelve;
     painter.setPen(QColor(120, 150, 200));
     for (int c = 0; c < columns; ++c) {
         const auto first = static_cast<std::size_t>(c * perColumn);
         const auto last = std::max(first + 1, static_cast<std::size_t>((c + 1) * perColumn));
-        double low = times_[first];
+        double low = spans[first].low;
         double high = low;
         double sum5 = 0;
         double sum12 = 0;
-        int count5 = 0;
-        int count12 = 0;
+        std::uint64_t count5 = 0;
+        std::uint64_t count12 = 0;
         for (std::size_t i = first; i < last; ++i) {
-            low = std::min(low, times_[i]);
-            high = std::max(high, times_[i]);
-            if (averageOf5_[i]) {
-                sum5 += *averageOf5_[i];
-                ++count5;
-            }
-            if (averageOf12_[i]) {
-                sum12 += *averageOf12_[i];
-                ++count12;
-            }
+            low = std::min(low, spans[i].low);
+            high = std::max(high, spans[i].high);
+            sum5 += spans[i].sum5;
+            count5 += spans[i].count5;
+            sum12 += spans[i].sum12;
+            count12 += spans[i].count12;
         }
         const double x = plot.left() + c * step;
-        if (columns == static_cast<int>(times_.size()) && columns < plot.width() / 3)
+        if (dots)
             painter.drawEllipse(QPointF(x, y(low)), 2, 2);
         else
             painter.drawLine(QPointF(x, y(low)), QPointF(x, y(high)));
@@ -163,9 +166,9 @@ void TimeChart::draw(QPainter& painter, const QRect& area) const
                 path.lineTo(x, y(value));
         };
         if (count5)
-            extend(five, sum5 / count5);
+            extend(five, sum5 / static_cast<double>(count5));
         if (count12)
-            extend(twelve, sum12 / count12);
+            extend(twelve, sum12 / static_cast<double>(count12));
     }
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
@@ -186,45 +189,92 @@ void TimeChart::paintEvent(QPaintEvent*)
     draw(painter, rect());
 }
 
-void GamesModel::setGames(std::vector<const HistoryEntry*> games)
+void GamesModel::setGames(std::shared_ptr<const HistoryStream> history, std::deque<std::uint64_t> places)
 {
     beginResetModel();
-    inHistoryOrder_ = std::move(games);
-    games_ = orderedGames(inHistoryOrder_, columnKeys[sortColumn_], sortOrder_ == Qt::DescendingOrder);
+    history_ = std::move(history);
+    places_ = std::move(places);
+    shown_ = std::min(places_.size(), RowsAtOnce);
+    read_.clear();
     endResetModel();
+}
+
+bool GamesModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && shown_ < places_.size();
+}
+
+void GamesModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    const std::size_t more = std::min(places_.size() - shown_, RowsAtOnce);
+    beginInsertRows({}, static_cast<int>(shown_), static_cast<int>(shown_ + more - 1));
+    shown_ += more;
+    endInsertRows();
+}
+
+int GamesModel::reveal(std::uint64_t place)
+{
+    const auto found = std::find(places_.begin(), places_.end(), place);
+    if (found == places_.end())
+        return -1;
+    const auto row = static_cast<std::size_t>(found - places_.begin());
+    if (row >= shown_) {
+        // In one step: the view handles one insertion, not one a thousand rows.
+        const std::size_t upTo = std::min(places_.size(), (row / RowsAtOnce + 1) * RowsAtOnce);
+        beginInsertRows({}, static_cast<int>(shown_), static_cast<int>(upTo - 1));
+        shown_ = upTo;
+        endInsertRows();
+    }
+    return static_cast<int>(row);
+}
+
+GameKey GamesModel::key() const
+{
+    return columnKeys[sortColumn_];
 }
 
 void GamesModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= ColumnCount)
         return;
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const QModelIndexList before = persistentIndexList();
-    std::vector<const HistoryEntry*> gamesBefore;
-    for (const QModelIndex& index : before)
-        gamesBefore.push_back(game(index.row()));
     sortColumn_ = column;
     sortOrder_ = order;
-    games_ = orderedGames(inHistoryOrder_, columnKeys[column], order == Qt::DescendingOrder);
-    QModelIndexList after;
-    for (qsizetype i = 0; i < before.size(); ++i) {
-        const auto found = std::find(games_.begin(), games_.end(), gamesBefore[static_cast<std::size_t>(i)]);
-        after.push_back(found == games_.end() ? QModelIndex()
-                                              : index(static_cast<int>(found - games_.begin()), before[i].column()));
-    }
-    changePersistentIndexList(before, after);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
+    emit orderChosen();
 }
 
-const HistoryEntry* GamesModel::game(int row) const
+std::optional<std::uint64_t> GamesModel::place(int row) const
 {
-    return row >= 0 && row < rowCount() ? games_[static_cast<std::size_t>(row)] : nullptr;
+    if (row < 0 || row >= rowCount())
+        return std::nullopt;
+    return places_[static_cast<std::size_t>(row)];
+}
+
+std::optional<HistoryEntry> GamesModel::game(int row) const
+{
+    const auto at = place(row);
+    if (!at || !history_)
+        return std::nullopt;
+    if (const auto known = read_.find(*at); known != read_.end())
+        return known->second;
+    // A view asks for the rows it shows, a few dozen at a time: the games kept are those, not the board's.
+    constexpr std::size_t MaxKept = 512;
+    if (read_.size() >= MaxKept)
+        read_.clear();
+    std::optional<HistoryEntry> game;
+    try {
+        game = history_->gameAt(*at);
+    } catch (const HistoryError&) {
+        // The history cannot be read now: the row stays empty, and the window says so once it is read again.
+    }
+    return read_.emplace(*at, std::move(game)).first->second;
 }
 
 int GamesModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(games_.size());
+    return parent.isValid() ? 0 : static_cast<int>(shown_);
 }
 
 int GamesModel::columnCount(const QModelIndex& parent) const
@@ -234,8 +284,10 @@ int GamesModel::columnCount(const QModelIndex& parent) const
 
 QVariant GamesModel::data(const QModelIndex& index, int role) const
 {
-    const HistoryEntry* entry = game(index.row());
-    if (!entry || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
+        return {};
+    const std::optional<HistoryEntry> entry = game(index.row());
+    if (!entry)
         return {};
     if (role == Qt::AccessibleTextRole) {
         const QVariant shown = data(index, Qt::DisplayRole);
@@ -309,6 +361,12 @@ StatisticsWindow::StatisticsWindow(QWidget* parent) : QDialog(parent)
     problemLabel->setWordWrap(true);
     problemLabel->setTextFormat(Qt::PlainText);
     problemLabel->hide();
+    progressBar = new QProgressBar(this);
+    progressBar->setObjectName(QStringLiteral("progressBar"));
+    progressBar->setAccessibleName(QStringLiteral("Чтение истории игр"));
+    progressBar->setRange(0, 100);
+    progressBar->setFormat(QStringLiteral("Читается история игр: %p%"));
+    progressBar->hide();
     emptyLabel = new QLabel(QStringLiteral("Сыгранных игр пока нет."), this);
     emptyLabel->setObjectName(QStringLiteral("emptyLabel"));
 
@@ -345,6 +403,8 @@ StatisticsWindow::StatisticsWindow(QWidget* parent) : QDialog(parent)
     gamesView->verticalHeader()->hide();
     gamesView->verticalHeader()->setDefaultSectionSize(gamesView->fontMetrics().height() + 8);
     gamesView->horizontalHeader()->setStretchLastSection(true);
+    // Columns fit the rows in sight: each row is read from the history when it is asked for.
+    gamesView->horizontalHeader()->setResizeContentsPrecision(0);
     gamesView->setMinimumHeight(180);
 
     replayButton = new QPushButton(QStringLiteral("Просмотреть"), this);
@@ -363,7 +423,15 @@ StatisticsWindow::StatisticsWindow(QWidget* parent) : QDialog(parent)
     connect(boardChoice, &QComboBox::activated, this, [this] {
         const QSize board = boardChoice->currentData().toSize();
         showBoard(board.width(), board.height());
-        announce(this, boardNews());
+    });
+    connect(&model_, &GamesModel::orderChosen, this, [this] {
+        if (!history_)
+            return;
+        // The list in the old order goes before the new is read: a long list is not kept twice meanwhile.
+        startRead(history_, false);
+        model_.setGames(nullptr, {});
+        replayButton->setEnabled(false);
+        copyButton->setEnabled(false);
     });
 
     auto* top = new QHBoxLayout;
@@ -381,6 +449,7 @@ StatisticsWindow::StatisticsWindow(QWidget* parent) : QDialog(parent)
     auto* column = new QVBoxLayout(this);
     column->addLayout(top);
     column->addWidget(problemLabel);
+    column->addWidget(progressBar);
     column->addWidget(emptyLabel);
     column->addLayout(middle);
     column->addWidget(gamesView, 1);
@@ -388,67 +457,270 @@ StatisticsWindow::StatisticsWindow(QWidget* parent) : QDialog(parent)
     resize(820, 620);
 }
 
+StatisticsWindow::~StatisticsWindow()
+{
+    stopReading();
+}
+
+StatisticsRead readStatistics(std::shared_ptr<const HistoryStream> history, int cols, int rows, GameKey key,
+                              bool descending, const HistoryStream::GoOn& goOn)
+{
+    StatisticsRead out;
+    out.history = history;
+    FigureTally tally;
+    // Newest first needs no values kept while the dates follow the lines, as the game writes them: the list is
+    // then the lines' order, reversed. Any other order keeps each game's value until it is ordered.
+    bool inLineOrder = key == GameKey::Date;
+    std::optional<double> lastMoment;
+    std::deque<GamePlace> valued;
+    bool halted = false;
+    const HistoryStream::GoOn going = [&](std::uint64_t done) {
+        halted = halted || (goOn && !goOn(done));
+        return !halted;
+    };
+    history->read(
+        [&](const HistoryEntry& game, std::uint64_t place) {
+            ++out.games;
+            out.boards.insert({game.cols * game.rows, game.cols});
+            if (game.cols != cols || game.rows != rows)
+                return;
+            tally.add(game);
+            if (game.ranking == Ranking::Ranked)
+                out.series.add(static_cast<double>(game.timeMs), tally.latestAverageOf5(), tally.latestAverageOf12());
+            const std::optional<double> value = gameValue(game, key);
+            if (inLineOrder && (!value || (lastMoment && *value < *lastMoment)))
+                inLineOrder = false;
+            lastMoment = value;
+            if (key == GameKey::Date)
+                out.places.push_back(place);
+            else
+                valued.push_back({value.value_or(std::nan("")), place});
+        },
+        going);
+    out.figures = tally.figures();
+    if (halted)
+        return out;
+    if (key == GameKey::Date && !inLineOrder) {
+        // Dates out of the lines' order (a clock set back, histories joined): read again for their values.
+        out.places.clear();
+        history->read(
+            [&](const HistoryEntry& game, std::uint64_t place) {
+                if (game.cols == cols && game.rows == rows)
+                    valued.push_back({gameValue(game, key).value_or(std::nan("")), place});
+            },
+            going);
+    }
+    if (halted)
+        return out;
+    if (key == GameKey::Date && inLineOrder) {
+        if (descending)
+            std::reverse(out.places.begin(), out.places.end());
+        return out;
+    }
+    orderGames(valued, descending);
+    while (!valued.empty()) {
+        out.places.push_back(valued.front().place);
+        valued.pop_front();
+    }
+    return out;
+}
+
 void StatisticsWindow::load(const std::string& path, int cols, int rows)
 {
+    stopReading();
     path_ = path;
-    games_.clear();
-    model_.setGames({});
-    try {
-        games_ = readHistory(path, HistoryTimes::Skip).games;
-        readProblem_.clear();
-    } catch (const HistoryError& error) {
-        readProblem_ = QString::fromUtf8(error.what());
-        showProblems();
-        showBoard(cols, rows);
-        throw;
-    }
-    showProblems();
+    readProblem_.clear();
+    history_.reset();
+    games_ = 0;
+    reselectPlace_.reset();
+    reselectGame_.reset();
+    announceWhenRead_ = false;
+    shownCols_ = cols;
+    shownRows_ = rows;
     boardChoice->clear();
-    offerBoards(cols, rows);
-    showBoard(cols, rows);
+    offerBoards({}, cols, rows);
+    clearBoard();
     // Opened, the window is read from the top: the first figure, not the one last looked at.
     figuresTable->setCurrentCell(0, 0);
     figuresTable->scrollToTop();
-    announce(this, boardNews());
+    std::shared_ptr<const HistoryStream> history;
+    try {
+        history = std::make_shared<const HistoryStream>(path);
+    } catch (const HistoryError& error) {
+        readProblem_ = QString::fromUtf8(error.what());
+        showProblems();
+        throw;
+    }
+    showProblems();
+    startRead(std::move(history), true);
 }
 
 void StatisticsWindow::refresh()
 {
     if (!isVisible() || path_.empty())
         return;
+    std::shared_ptr<const HistoryStream> history;
     try {
-        std::vector<HistoryEntry> games = readHistory(path_, HistoryTimes::Skip).games;
-        readProblem_.clear();
-        // The history is only ever appended to, so the game selected keeps its place in it, unless another
-        // program rewrote the file.
-        std::optional<std::size_t> reselect;
-        if (const HistoryEntry* selected = selectedGame()) {
-            const auto at = static_cast<std::size_t>(selected - games_.data());
-            if (at < games.size() && games[at] == *selected)
-                reselect = at;
-        }
-        games_ = std::move(games);
-        offerBoards(shownCols_, shownRows_);
-        showBoard(shownCols_, shownRows_);
-        for (int row = 0; reselect && row < model_.rowCount(); ++row)
-            if (model_.game(row) == &games_[*reselect])
-                gamesView->selectRow(row);
+        history = std::make_shared<const HistoryStream>(path_);
     } catch (const HistoryError& error) {
         readProblem_ = QString::fromUtf8(error.what());
+        showProblems();
+        return;
     }
-    showProblems();
+    startRead(std::move(history), false);
 }
 
-void StatisticsWindow::offerBoards(int cols, int rows)
+void StatisticsWindow::startRead(std::shared_ptr<const HistoryStream> history, bool announce)
+{
+    stopReading();
+    // The history is only ever appended to, so the game selected keeps its place in it, unless another
+    // program rewrote the file: it is looked for there once the read is done.
+    if (const auto row = gamesView->selectionModel()->selectedRows(); !row.isEmpty()) {
+        reselectPlace_ = model_.place(row.first().row());
+        reselectGame_ = model_.game(row.first().row());
+    }
+    history_ = history;
+    announceWhenRead_ = announceWhenRead_ || announce;
+    reading_ = true;
+    const unsigned number = ++readNumber_;
+    progressBar->setValue(0);
+    progressBar->show();
+    // A read that takes a moment is said as it starts; a short one is heard only as the board it shows.
+    if (announce && history->size() >= HeardReadBytes)
+        zertanki::announce(this, QStringLiteral("Читается история игр."));
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    stop_ = stop;
+    reader_ = std::thread([this, history, stop, number, cols = shownCols_, rows = shownRows_, key = model_.key(),
+                           descending = model_.descending()] {
+        const std::uint64_t size = history->size();
+        int shown = 0;
+        const auto goOn = [&](std::uint64_t done) {
+            if (stop->load())
+                return false;
+            const int percent = size > 0 ? static_cast<int>(std::min<std::uint64_t>(done, size) * 100 / size) : 100;
+            if (percent != shown) {
+                shown = percent;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, number, percent] {
+                        if (number == readNumber_ && reading_)
+                            progressBar->setValue(percent);
+                    },
+                    Qt::QueuedConnection);
+            }
+            return true;
+        };
+        auto read = std::make_shared<StatisticsRead>();
+        try {
+            *read = readStatistics(history, cols, rows, key, descending, goOn);
+        } catch (const HistoryError& error) {
+            *read = StatisticsRead{};
+            read->problem = QString::fromUtf8(error.what());
+        } catch (const std::bad_alloc&) {
+            *read = StatisticsRead{};
+            read->problem = QStringLiteral("История игр: не хватает памяти, чтобы прочитать её.");
+        }
+        if (stop->load())
+            return;
+        QMetaObject::invokeMethod(
+            this, [this, number, read] { readDone(number, std::move(*read)); }, Qt::QueuedConnection);
+    });
+}
+
+void StatisticsWindow::stopReading()
+{
+    if (stop_)
+        stop_->store(true);
+    if (reader_.joinable())
+        reader_.join();
+    stop_.reset();
+    reading_ = false;
+    progressBar->hide();
+}
+
+void StatisticsWindow::hideEvent(QHideEvent* event)
+{
+    // Closed, not minimized with the main window: a minimized window goes on reading.
+    if (!event->spontaneous()) {
+        stopReading();
+        announceWhenRead_ = false;
+    }
+    QDialog::hideEvent(event);
+}
+
+void StatisticsWindow::readDone(unsigned number, StatisticsRead read)
+{
+    if (number != readNumber_ || !reading_)
+        return;
+    stopReading();
+    const bool announcing = std::exchange(announceWhenRead_, false);
+    const std::optional<std::uint64_t> reselect = std::exchange(reselectPlace_, std::nullopt);
+    const std::optional<HistoryEntry> selected = std::exchange(reselectGame_, std::nullopt);
+    if (!read.problem.isEmpty()) {
+        // What was shown stays: the figures of the history as it was last read through.
+        readProblem_ = read.problem;
+        showProblems();
+        if (announcing)
+            announce(this, boardNews());
+        return;
+    }
+    readProblem_.clear();
+    games_ = read.games;
+    played_ = read.figures.played;
+    offerBoards(read.boards, shownCols_, shownRows_);
+    boardChoice->setCurrentIndex(boardChoice->findData(QSize(shownCols_, shownRows_)));
+    const QStringList texts = figureTexts(read.figures);
+    for (int row = 0; row < texts.size(); ++row) {
+        QTableWidgetItem* value = figuresTable->item(row, 1);
+        value->setText(texts.at(row));
+        value->setData(Qt::AccessibleTextRole, texts.at(row) == dash() ? missingSpoken() : QString());
+    }
+    chart->setSeries(std::move(read.series));
+    model_.setGames(read.history, std::move(read.places));
+    gamesView->resizeColumnsToContents();
+    int row = model_.rowCount() > 0 ? 0 : -1;
+    if (reselect && selected) {
+        const int at = model_.reveal(*reselect);
+        if (at >= 0 && model_.game(at) == selected)
+            row = at;
+    }
+    if (row >= 0) {
+        gamesView->selectRow(row);
+        gamesView->scrollTo(model_.index(row, 0));
+    }
+    emptyLabel->setVisible(games_ == 0);
+    replayButton->setEnabled(model_.rowCount() > 0);
+    copyButton->setEnabled(model_.rowCount() > 0);
+    showProblems();
+    if (announcing)
+        announce(this, boardNews());
+}
+
+void StatisticsWindow::clearBoard()
+{
+    boardChoice->setCurrentIndex(boardChoice->findData(QSize(shownCols_, shownRows_)));
+    for (int row = 0; row < figuresTable->rowCount(); ++row) {
+        QTableWidgetItem* value = figuresTable->item(row, 1);
+        value->setText(dash());
+        value->setData(Qt::AccessibleTextRole, missingSpoken());
+    }
+    chart->setSeries({});
+    model_.setGames(nullptr, {});
+    played_ = 0;
+    emptyLabel->hide();
+    replayButton->setEnabled(false);
+    copyButton->setEnabled(false);
+}
+
+void StatisticsWindow::offerBoards(const std::set<std::pair<int, int>>& found, int cols, int rows)
 {
     // By their cells, then their columns: 3x5 before 5x3 before 4x4.
-    std::set<std::pair<int, int>> boards{{cols * rows, cols}};
+    std::set<std::pair<int, int>> boards = found;
+    boards.insert({cols * rows, cols});
     for (int i = 0; i < boardChoice->count(); ++i) {
         const QSize offered = boardChoice->itemData(i).toSize();
         boards.insert({offered.width() * offered.height(), offered.width()});
     }
-    for (const HistoryEntry& game : games_)
-        boards.insert({game.cols * game.rows, game.cols});
     if (static_cast<std::size_t>(boardChoice->count()) == boards.size())
         return;
     const QSignalBlocker quiet(boardChoice);
@@ -482,7 +754,7 @@ void StatisticsWindow::showProblems()
 
 QString StatisticsWindow::boardNews() const
 {
-    QStringList news{QStringLiteral("Поле %1 на %2, сыграно игр: %3").arg(shownCols_).arg(shownRows_).arg(model_.rowCount())};
+    QStringList news{QStringLiteral("Поле %1 на %2, сыграно игр: %3").arg(shownCols_).arg(shownRows_).arg(played_)};
     return sentences(news + problems());
 }
 
@@ -490,43 +762,28 @@ void StatisticsWindow::showBoard(int cols, int rows)
 {
     shownCols_ = cols;
     shownRows_ = rows;
-    boardChoice->setCurrentIndex(boardChoice->findData(QSize(cols, rows)));
-    const BoardFigures figures = boardFigures(games_, cols, rows);
-    const QStringList texts = figureTexts(figures);
-    for (int row = 0; row < texts.size(); ++row) {
-        QTableWidgetItem* value = figuresTable->item(row, 1);
-        value->setText(texts.at(row));
-        value->setData(Qt::AccessibleTextRole, texts.at(row) == dash() ? missingSpoken() : QString());
+    offerBoards({}, cols, rows);
+    if (!history_) {
+        // Nothing could be read: the board is shown empty, at once.
+        clearBoard();
+        announce(this, boardNews());
+        return;
     }
-
-    std::vector<double> times;
-    for (const HistoryEntry* game : countedGames(games_, cols, rows))
-        times.push_back(static_cast<double>(game->timeMs));
-    chart->setTimes(std::move(times));
-
-    std::vector<const HistoryEntry*> board;
-    for (const HistoryEntry& game : games_)
-        if (game.cols == cols && game.rows == rows)
-            board.push_back(&game);
-    model_.setGames(std::move(board));
-    gamesView->resizeColumnsToContents();
-    if (model_.rowCount() > 0)
-        gamesView->selectRow(0);
-
-    emptyLabel->setVisible(games_.empty());
-    replayButton->setEnabled(model_.rowCount() > 0);
-    copyButton->setEnabled(model_.rowCount() > 0);
+    // The board's list is read afresh; what another board showed is not left in its place meanwhile.
+    gamesView->clearSelection();
+    clearBoard();
+    startRead(history_, true);
 }
 
-const HistoryEntry* StatisticsWindow::selectedGame() const
+std::optional<HistoryEntry> StatisticsWindow::selectedGame() const
 {
     const QModelIndexList rows = gamesView->selectionModel()->selectedRows();
-    return rows.isEmpty() ? nullptr : model_.game(rows.first().row());
+    return rows.isEmpty() ? std::nullopt : model_.game(rows.first().row());
 }
 
 void StatisticsWindow::replaySelected()
 {
-    const HistoryEntry* game = selectedGame();
+    const std::optional<HistoryEntry> game = selectedGame();
     if (!game)
         return;
     HistoryEntry timed = *game;
@@ -542,7 +799,7 @@ void StatisticsWindow::replaySelected()
 
 void StatisticsWindow::copySelected()
 {
-    if (const HistoryEntry* game = selectedGame())
+    if (const std::optional<HistoryEntry> game = selectedGame())
         QGuiApplication::clipboard()->setText(QString::fromStdString(game->start + "\n" + game->solution + "\n"));
 }
 

@@ -1,12 +1,14 @@
 // The history file: its lines, the append that never loses a line, and the bounded read that skips damage.
 #include "core/history.h"
 #include "core/notation.h"
+#include "core/statistics.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -434,6 +436,102 @@ TEST_F(HistoryFile, PendingGamesAreNeverWrittenThroughALink)
     EXPECT_THROW(keepPendingGames(pendingHistoryPath(path), {entry3x3()}), HistoryError);
     EXPECT_EQ(contents(), "");
     EXPECT_TRUE(claimPendingGames(pendingHistoryPath(path)).games.empty());
+}
+
+} // namespace
+} // namespace zertanki
+
+namespace zertanki {
+namespace {
+
+// Lines of a board other than 3x3, with a time and a ranking of their own.
+std::string line4x4(std::int64_t timeMs, const char* ranked = "yes", const char* optimal = "3")
+{
+    return "2026-12-16T08:00:00+03:00\t4x4\tnumbers\t" + std::to_string(timeMs) + "\t3\t" + ranked + "\t" + optimal +
+           "\t1 2 3 4/5 6 7 8/9 10 11 12/0 13 14 15\tL3";
+}
+
+TEST_F(HistoryFile, AStreamedHistoryGivesTheGamesFiguresAndSkipsOfAWholeRead)
+{
+    const std::string header = std::string(HistoryHeader) + "\n";
+    const std::string huge = std::string(Line3x3) + "\t" + std::string(MaxHistoryLine, '1');
+    std::string many;
+    for (int i = 0; i < 30; ++i)
+        many += (i % 3 == 0 ? line4x4(1000 + i * 37, i % 5 == 0 ? "hint" : "yes") : historyLine(entry3x3(3000 + i * 11))) + "\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    for (const Case& c : {
+             Case{"empty", ""},
+             Case{"the header alone", header},
+             Case{"nine columns", std::string(HistoryHeaderNine) + "\n" + Line3x3 + "\n" + line4x4(900) + "\n"},
+             Case{"ten columns", header + Line3x3Timed + "\n" + line4x4(900, "given", "") + "\n"},
+             Case{"both, with damage", header + Line3x3 + "\nnot a game\n\n" + Line3x3Timed + "\n" +
+                                           std::string(Line3x3).substr(0, 40) + "\n" + line4x4(800) + "\r\n"},
+             Case{"a huge line skipped", header + Line3x3 + "\n" + huge + "\n" + line4x4(700) + "\n" + huge},
+             Case{"no line end at the end", header + many + Line3x3},
+             Case{"many games", header + many},
+         }) {
+        SCOPED_TRACE(c.name);
+        write(c.bytes);
+        const HistoryRead whole = readHistory(path, HistoryTimes::Skip);
+        const HistoryStream stream(path);
+        EXPECT_EQ(stream.size(), c.bytes.size());
+        std::vector<HistoryEntry> streamed;
+        std::map<std::pair<int, int>, FigureTally> tallies;
+        const std::size_t skipped = stream.read([&](const HistoryEntry& game, std::uint64_t place) {
+            streamed.push_back(game);
+            tallies[{game.cols, game.rows}].add(game);
+            EXPECT_EQ(stream.gameAt(place), game) << "the place names the game's line";
+        });
+        EXPECT_EQ(streamed, whole.games);
+        EXPECT_EQ(skipped, whole.skipped);
+        for (const auto& [board, tally] : tallies)
+            EXPECT_EQ(tally.figures(), boardFigures(whole.games, board.first, board.second)) << board.first;
+    }
+}
+
+TEST_F(HistoryFile, AStreamGoesPastTheBoundOfAWholeReadAndStopsWhenAsked)
+{
+    // A history over the bound: a line of NULs past it (a sparse file costs no disk), then a game.
+    write("");
+    fs::resize_file(path, MaxHistoryBytes + 1);
+    std::ofstream(path, std::ios::binary | std::ios::app) << "\n" << Line3x3 << "\n";
+    EXPECT_THROW(readHistory(path), HistoryError);
+    const HistoryStream stream(path);
+    std::vector<std::uint64_t> places;
+    std::uint64_t lastDone = 0;
+    const std::size_t skipped = stream.read([&](const HistoryEntry&, std::uint64_t place) { places.push_back(place); },
+                                            [&](std::uint64_t done) {
+                                                EXPECT_GT(done, lastDone) << "the bytes read only grow";
+                                                lastDone = done;
+                                                return true;
+                                            });
+    EXPECT_EQ(places, std::vector<std::uint64_t>{MaxHistoryBytes + 2});
+    EXPECT_EQ(skipped, 1u);
+    EXPECT_EQ(lastDone, stream.size());
+    EXPECT_EQ(stream.gameAt(places.front()), parseHistoryLine(Line3x3));
+    EXPECT_EQ(stream.gameAt(0), std::nullopt) << "no game starts there";
+    EXPECT_EQ(stream.gameAt(stream.size()), std::nullopt);
+
+    int pieces = 0;
+    stream.read([&](const HistoryEntry&, std::uint64_t) { ADD_FAILURE() << "read past the stop"; },
+                [&](std::uint64_t) { return ++pieces < 3; });
+    EXPECT_EQ(pieces, 3);
+}
+
+TEST_F(HistoryFile, AStreamRefusesWhatIsNoHistoryAtOnceAndAMissingOneIsEmpty)
+{
+    const HistoryStream missing(path);
+    EXPECT_EQ(missing.size(), 0u);
+    EXPECT_EQ(missing.read([](const HistoryEntry&, std::uint64_t) { ADD_FAILURE(); }), 0u);
+    EXPECT_EQ(missing.gameAt(0), std::nullopt);
+    ASSERT_TRUE(fs::create_directory(path));
+    EXPECT_THROW(HistoryStream{path}, HistoryError);
+    fs::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_THROW(HistoryStream{path}, HistoryError);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace zertanki {
 namespace {
 
@@ -68,20 +70,72 @@ TEST(Statistics, AverageOfAHundredDropsFiveOfEach)
     EXPECT_EQ(boardFigures(games, 3, 3).averageOf100, 51'500.0);
 }
 
-TEST(Statistics, RunningAveragesMatchTheTrimmedMeanOfEachWindow)
+TEST(Statistics, TheTallysAveragesMatchTheTrimmedMeanOfEachWindow)
 {
     std::vector<double> times;
-    for (int i = 0; i < 300; ++i)
+    FigureTally tally;
+    std::optional<double> best5;
+    for (int i = 0; i < 300; ++i) {
         times.push_back(static_cast<double>((i * 7919) % 1013));
-    for (const AverageKind kind : {AverageOf5, AverageOf12, AverageOf100}) {
-        const auto running = runningAverages(times, kind);
-        for (std::size_t i = 0; i < times.size(); ++i) {
-            if (i + 1 < static_cast<std::size_t>(kind.count)) {
-                EXPECT_FALSE(running[i]);
+        tally.add(game(3, 3, static_cast<std::int64_t>(times.back()), 10));
+        const std::size_t n = times.size();
+        for (const auto& [kind, latest] : {std::pair{AverageOf5, tally.latestAverageOf5()},
+                                           std::pair{AverageOf12, tally.latestAverageOf12()},
+                                           std::pair{AverageOf100, tally.figures().averageOf100}}) {
+            if (n < static_cast<std::size_t>(kind.count)) {
+                EXPECT_FALSE(latest) << n;
                 continue;
             }
-            ASSERT_TRUE(running[i]);
-            EXPECT_NEAR(*running[i], trimmedAverage(times.data() + i + 1 - kind.count, kind), 1e-9);
+            ASSERT_TRUE(latest) << n;
+            EXPECT_DOUBLE_EQ(*latest, trimmedAverage(times.data() + n - kind.count, kind)) << n;
+        }
+        if (n >= 5)
+            best5 = std::min(best5.value_or(*tally.latestAverageOf5()), *tally.latestAverageOf5());
+    }
+    EXPECT_EQ(tally.figures().bestAverageOf5, best5);
+    // Games that do not rank leave the averages where they were.
+    const auto before = tally.figures();
+    tally.add(game(3, 3, 1, 1, Ranking::Hint));
+    EXPECT_EQ(tally.figures().averageOf5, before.averageOf5);
+    EXPECT_EQ(tally.figures().played, before.played + 1);
+}
+
+TEST(Statistics, ASeriesKeepsEveryGameUntilItsSpansRunOutThenMergesNeighbours)
+{
+    struct Case {
+        std::size_t games;
+        std::size_t perSpan;
+    };
+    for (const Case& c : {Case{0, 1}, Case{1, 1}, Case{2 * TimeSeries::MaxSpans, 1},
+                          Case{2 * TimeSeries::MaxSpans + 1, 2}, Case{10 * TimeSeries::MaxSpans + 3, 8}}) {
+        TimeSeries series;
+        double sum5 = 0;
+        for (std::size_t i = 0; i < c.games; ++i) {
+            const auto time = static_cast<double>((i * 7919) % 1013 + 1);
+            const std::optional<double> average = i >= 4 ? std::optional(time / 2) : std::nullopt;
+            sum5 += average.value_or(0);
+            series.add(time, average, std::nullopt);
+        }
+        EXPECT_EQ(series.games(), c.games);
+        EXPECT_EQ(series.gamesPerSpan(), c.perSpan) << c.games;
+        EXPECT_EQ(series.spans().size(), (c.games + c.perSpan - 1) / c.perSpan) << c.games;
+        EXPECT_LE(series.spans().size(), 2 * TimeSeries::MaxSpans);
+        // Merging loses no game: the spans still hold every average and the range of every time.
+        double spansSum5 = 0;
+        std::uint64_t count5 = 0;
+        double low = 1e9;
+        double high = 0;
+        for (const TimeSeries::Span& span : series.spans()) {
+            spansSum5 += span.sum5;
+            count5 += span.count5;
+            low = std::min(low, span.low);
+            high = std::max(high, span.high);
+        }
+        EXPECT_DOUBLE_EQ(spansSum5, sum5) << c.games;
+        EXPECT_EQ(count5, c.games > 4 ? c.games - 4 : 0) << c.games;
+        if (c.games > 0) {
+            EXPECT_EQ(low, *series.best());
+            EXPECT_LE(high, 1013.0);
         }
     }
 }
@@ -118,21 +172,22 @@ protected:
         history[2].date = "2026-12-16T08:00:00+03:00";
         history[3].date = "2026-12-16T08:00:00+03:00";
         history[4].date = "a date no one wrote";
-        for (const HistoryEntry& entry : history)
-            games.push_back(&entry);
     }
 
     // The positions in the history of the games as ordered.
     std::vector<std::size_t> order(GameKey key, bool descending) const
     {
+        std::deque<GamePlace> games;
+        for (std::size_t i = 0; i < history.size(); ++i)
+            games.push_back({gameValue(history[i], key).value_or(std::nan("")), i});
+        orderGames(games, descending);
         std::vector<std::size_t> out;
-        for (const HistoryEntry* entry : orderedGames(games, key, descending))
-            out.push_back(static_cast<std::size_t>(entry - history.data()));
+        for (const GamePlace& game : games)
+            out.push_back(game.place);
         return out;
     }
 
     std::vector<HistoryEntry> history;
-    std::vector<const HistoryEntry*> games;
 };
 
 TEST_F(GamesOrder, EachKeyOrdersBothWaysWithMissingValuesLast)
@@ -160,8 +215,13 @@ TEST_F(GamesOrder, EachKeyOrdersBothWaysWithMissingValuesLast)
 
 TEST_F(GamesOrder, NoGamesAndOneGameStayAsTheyAre)
 {
-    EXPECT_TRUE(orderedGames({}, GameKey::Date, true).empty());
-    EXPECT_EQ(orderedGames({games[2]}, GameKey::MovesPerSecond, false), std::vector<const HistoryEntry*>{games[2]});
+    std::deque<GamePlace> none;
+    orderGames(none, true);
+    EXPECT_TRUE(none.empty());
+    std::deque<GamePlace> one{{std::nan(""), 7}};
+    orderGames(one, false);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one.front().place, 7u);
 }
 
 TEST(Statistics, TimesAndNumbersAreWrittenAsPlayersWriteThem)

@@ -368,6 +368,8 @@ class ScreenReaderGame(unittest.TestCase):
         self.keys(self.window, "ctrl+t")
         view = self.desktop.find_window("Статистика", pid=self.game.pid)
         figures = wait_for("the figures", lambda: self.find(Atspi.Role.TABLE, "Показатели"))
+        # The history is read off the window's thread: the figures come once it is read.
+        wait_for("the history read", lambda: Atspi.Table.get_accessible_at(figures, 0, 1).get_name() == "7")
         shown = {Atspi.Table.get_accessible_at(figures, r, 0).get_name():
                  Atspi.Table.get_accessible_at(figures, r, 1).get_name()
                  for r in range(Atspi.Table.get_n_rows(figures))}

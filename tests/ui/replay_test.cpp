@@ -288,6 +288,7 @@ TEST_F(ReplayTest, AGamePlayedInTheWindowIsKeptWithItsTimesAndReplaysAtItsPace)
     form1->statisticsAction->trigger();
     auto* statistics = form1->findChild<StatisticsWindow*>();
     ASSERT_TRUE(statistics);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !statistics->reading(); }, 10000));
     statistics->replayButton->click();
     auto* opened = statistics->findChild<ReplayWindow*>();
     ASSERT_TRUE(opened);

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QHeaderView>
 
+#include <cmath>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -49,12 +51,26 @@ protected:
             file.write(QByteArray::fromStdString(historyLine(game)) + "\n");
     }
 
+    // The history is read off the window's thread: what it shows is checked once the read is done.
+    static void settle(StatisticsWindow& window)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window.reading(); }, 10000));
+    }
+
     StatisticsWindow& openStatistics()
     {
         form1->statisticsAction->trigger();
         auto* window = form1->findChild<StatisticsWindow*>();
         EXPECT_TRUE(window && window->isVisible());
+        settle(*window);
         return *window;
+    }
+
+    static void chooseBoard(StatisticsWindow& window, int at)
+    {
+        window.boardChoice->setCurrentIndex(at);
+        emit window.boardChoice->activated(at);
+        settle(window);
     }
 
     static int figureRow(const char* name)
@@ -197,8 +213,7 @@ TEST_F(StatisticsTest, TheWindowShowsTheFiguresOfAPreparedHistoryByBoard)
         << "newest first";
     EXPECT_EQ(window.chart->accessibleName(), QStringLiteral("График времени: игр 6"));
 
-    window.boardChoice->setCurrentIndex(0);
-    emit window.boardChoice->activated(0);
+    chooseBoard(window, 0);
     EXPECT_EQ(figure(window, "Сыграно игр"), QStringLiteral("1"));
     EXPECT_EQ(window.gamesView->model()->rowCount(), 1);
 
@@ -233,8 +248,7 @@ TEST_F(StatisticsTest, TheBoardShownIsAnnouncedOnOpeningAndWhenTheBoardChanges)
     for (const Case& c : {Case{"3x5", "Поле 3 на 5, сыграно игр: 1."}, Case{"4x4", "Поле 4 на 4, сыграно игр: 2."}}) {
         const int at = window.boardChoice->findText(QString::fromUtf8(c.board));
         ASSERT_GE(at, 0) << c.board;
-        window.boardChoice->setCurrentIndex(at);
-        emit window.boardChoice->activated(at);
+        chooseBoard(window, at);
         EXPECT_EQ(lastAnnouncement(&window), QString::fromUtf8(c.news));
     }
 }
@@ -271,6 +285,7 @@ TEST_F(StatisticsTest, TheChartsSummaryIsSaidOnceAndNotAgainForTheSameTimes)
     // Drawn again, focused, or its history read again unchanged, it has nothing new to say.
     window.chart->repaint();
     window.refresh();
+    settle(window);
     window.chart->setFocus();
     EXPECT_EQ(chart->text(QAccessible::Name), name);
     EXPECT_EQ(chart->text(QAccessible::Description), description);
@@ -278,6 +293,7 @@ TEST_F(StatisticsTest, TheChartsSummaryIsSaidOnceAndNotAgainForTheSameTimes)
     games.push_back(game(4, 4, 5'000, 10));
     writeHistory(games);
     window.refresh();
+    settle(window);
     EXPECT_EQ(chart->text(QAccessible::Name), QStringLiteral("График времени: игр 7"));
     EXPECT_EQ(chart->text(QAccessible::Description),
               QStringLiteral("Лучшее время 0:05.00, последнее время 0:05.00, последнее среднее из 5: 0:20.00"));
@@ -322,6 +338,7 @@ TEST_F(StatisticsTest, AMissingFigureIsShownAsADashAndReadAsNoData)
     const int at = window.boardChoice->findText(QStringLiteral("4x4"));
     writeHistory({known, known, known, known, known});
     window.refresh();
+    settle(window);
     ASSERT_EQ(window.boardChoice->currentIndex(), at);
     EXPECT_EQ(figures->cellAt(figureRow("Среднее из 5"), 1)->text(QAccessible::Name), QStringLiteral("0:10.00"));
 }
@@ -378,6 +395,7 @@ TEST_F(StatisticsTest, AHeaderClickSortsTheListBothWays)
             const QPoint at(header->sectionViewportPosition(c.column) + header->sectionSize(c.column) / 2,
                             header->height() / 2);
             QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+            settle(window);
             ASSERT_EQ(header->sortIndicatorSection(), c.column);
             const bool ascending = header->sortIndicatorOrder() == Qt::AscendingOrder;
             EXPECT_EQ(shown(), ascending ? c.ascending : c.descending) << click;
@@ -395,10 +413,9 @@ TEST_F(StatisticsTest, RefreshReadsTheHistoryAgainOnlyWhileTheWindowIsOpen)
     std::vector<HistoryEntry> games{game(4, 4, 10'000, 20), game(3, 5, 9'000, 30), game(3, 5, 8'000, 31)};
     writeHistory(games);
     StatisticsWindow& window = openStatistics();
-    const int at = window.boardChoice->findText(QStringLiteral("3x5"));
-    window.boardChoice->setCurrentIndex(at);
-    emit window.boardChoice->activated(at);
+    chooseBoard(window, window.boardChoice->findText(QStringLiteral("3x5")));
     window.gamesView->sortByColumn(GamesModel::Moves, Qt::AscendingOrder);
+    settle(window);
     window.gamesView->selectRow(1);
     ASSERT_EQ(window.selectedGame()->moves, 31);
     const QString announced = lastAnnouncement(&window);
@@ -407,6 +424,7 @@ TEST_F(StatisticsTest, RefreshReadsTheHistoryAgainOnlyWhileTheWindowIsOpen)
     games.push_back(game(5, 5, 70'000, 200));
     writeHistory(games);
     window.refresh();
+    settle(window);
     EXPECT_EQ(window.boardChoice->currentText(), QStringLiteral("3x5")) << "the board shown stays";
     EXPECT_EQ(figure(window, "Сыграно игр"), QStringLiteral("3"));
     EXPECT_EQ(figure(window, "Лучшее время"), QStringLiteral("0:07.00"));
@@ -423,6 +441,7 @@ TEST_F(StatisticsTest, RefreshReadsTheHistoryAgainOnlyWhileTheWindowIsOpen)
     games.push_back(game(3, 5, 6'000, 27));
     writeHistory(games);
     window.refresh();
+    EXPECT_FALSE(window.reading());
     EXPECT_EQ(figure(window, "Сыграно игр"), QStringLiteral("3")) << "a closed window is not read";
 }
 
@@ -440,6 +459,7 @@ TEST_F(StatisticsTest, AHistoryThatCannotBeReadAgainKeepsTheFiguresAndSaysWhyWit
     ASSERT_TRUE(QDir(workDir.path()).rmdir(QString::fromLatin1(HistoryFileName)));
     writeHistory({game(4, 4, 10'000, 20), game(4, 4, 9'000, 20)});
     window.refresh();
+    settle(window);
     EXPECT_TRUE(window.problemLabel->isHidden());
     EXPECT_EQ(figure(window, "Сыграно игр"), QStringLiteral("2"));
 }
@@ -506,6 +526,145 @@ TEST_F(StatisticsTest, AnOpenWindowShowsAGameOnceItsLineIsWritten)
     script.thenCancel(); // the victory dialog
     playToTheEnd();
     EXPECT_TRUE(QTest::qWaitFor([&] { return figure(window, "Сыграно игр") == QStringLiteral("2"); }, 5000));
+}
+
+TEST_F(StatisticsTest, TheWindowOpensBeforeTheHistoryIsReadAndShowsHowFarItIs)
+{
+    struct Case {
+        const char* history;
+        qint64 padding;
+        bool heardReading;
+    };
+    // A long history is padded with a line too long to be a game, which is skipped.
+    for (const Case& c : {Case{"short", 0, false}, Case{"long", 20 << 20, true}}) {
+        SCOPED_TRACE(c.history);
+        std::vector<HistoryEntry> games;
+        for (int i = 0; i < 200; ++i)
+            games.push_back(game(4, 4, 10'000 + i, 20));
+        writeHistory(games);
+        if (c.padding > 0) {
+            QFile file(historyPath());
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            const QByteArray lines = file.readAll();
+            ASSERT_TRUE(file.resize(0));
+            ASSERT_TRUE(file.resize(c.padding));
+            ASSERT_TRUE(file.seek(c.padding));
+            file.write("\n" + lines.mid(lines.indexOf('\n') + 1));
+        }
+        form1->statisticsAction->trigger();
+        auto* window = form1->findChild<StatisticsWindow*>();
+        ASSERT_TRUE(window);
+        // The read's news reaches the window only through its event loop, which has not run yet.
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->reading());
+        EXPECT_FALSE(window->progressBar->isHidden());
+        EXPECT_EQ(window->progressBar->accessibleName(), QStringLiteral("Чтение истории игр"));
+        EXPECT_EQ(lastAnnouncement(window) == QStringLiteral("Читается история игр."), c.heardReading);
+        EXPECT_EQ(figure(*window, "Сыграно игр"), QStringLiteral("—"));
+        EXPECT_FALSE(window->replayButton->isEnabled());
+
+        settle(*window);
+        EXPECT_TRUE(window->progressBar->isHidden());
+        EXPECT_EQ(figure(*window, "Сыграно игр"), QStringLiteral("200"));
+        EXPECT_EQ(lastAnnouncement(window), QStringLiteral("Поле 4 на 4, сыграно игр: 200."));
+        EXPECT_EQ(window->selectedGame()->timeMs, 10'199) << "the newest game selected";
+        window->closeButton->click();
+    }
+}
+
+TEST_F(StatisticsTest, ClosingOrDestroyingTheWindowMidReadStopsTheRead)
+{
+    std::vector<HistoryEntry> games;
+    for (int i = 0; i < 2000; ++i)
+        games.push_back(game(4, 4, 10'000 + i, 20));
+    writeHistory(games);
+    form1->statisticsAction->trigger();
+    auto* window = form1->findChild<StatisticsWindow*>();
+    ASSERT_TRUE(window && window->reading());
+    window->closeButton->click();
+    EXPECT_FALSE(window->reading());
+    EXPECT_TRUE(window->progressBar->isHidden());
+    QTest::qWait(50);
+    EXPECT_EQ(figure(*window, "Сыграно игр"), QStringLiteral("—")) << "what the stopped read found is not shown";
+    EXPECT_NE(lastAnnouncement(window), QStringLiteral("Поле 4 на 4, сыграно игр: 2000."));
+
+    // Opened again, it reads afresh.
+    openStatistics();
+    EXPECT_EQ(figure(*window, "Сыграно игр"), QStringLiteral("2000"));
+
+    for (int i = 0; i < 3; ++i) {
+        auto* alone = new StatisticsWindow;
+        alone->load(historyPath().toStdString(), 4, 4);
+        alone->show();
+        if (i > 0)
+            QCoreApplication::processEvents();
+        delete alone; // an unjoined reader or a late message to it would end the run
+    }
+    QTest::qWait(50);
+}
+
+TEST_F(StatisticsTest, EachOrderOfTheListIsTheOrderOfTheGamesReadWhole)
+{
+    // Dates set back now and then, as a changed clock leaves them, with equal values and missing ones.
+    std::vector<HistoryEntry> games;
+    const char* const dates[] = {"2026-12-15T21:04:05+03:00", "2026-12-15T19:00:00+00:00", "2026-12-14T08:00:00+03:00",
+                                 "2026-12-16T08:00:00+03:00", "2026-12-16T08:00:00+03:00"};
+    for (int i = 0; i < 25; ++i) {
+        HistoryEntry entry = datedGame(dates[i % 5], (i * 7 % 5) * 1000, 5 + i % 4, i % 3 ? std::optional(4) : std::nullopt,
+                                       static_cast<Ranking>(i % 3));
+        games.push_back(entry);
+    }
+    games.push_back(game(3, 5, 9'000, 30));
+    writeHistory(games);
+    const auto history = std::make_shared<const HistoryStream>(historyPath().toStdString());
+    std::vector<std::pair<HistoryEntry, std::uint64_t>> whole;
+    history->read([&](const HistoryEntry& entry, std::uint64_t place) {
+        if (entry.cols == 4)
+            whole.emplace_back(entry, place);
+    });
+    ASSERT_EQ(whole.size(), 25u);
+    for (const GameKey key : {GameKey::Date, GameKey::Time, GameKey::MoveTotal, GameKey::MovesPerSecond,
+                              GameKey::Shortest, GameKey::RankingKind}) {
+        for (const bool descending : {false, true}) {
+            std::deque<GamePlace> expected;
+            for (const auto& [entry, place] : whole)
+                expected.push_back({gameValue(entry, key).value_or(std::nan("")), place});
+            orderGames(expected, descending);
+            const StatisticsRead read = readStatistics(history, 4, 4, key, descending);
+            ASSERT_EQ(read.places.size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                EXPECT_EQ(read.places[i], expected[i].place) << static_cast<int>(key) << descending << i;
+            EXPECT_EQ(read.games, 26u);
+            EXPECT_EQ(read.boards.size(), 2u);
+            EXPECT_EQ(read.figures.played, 25);
+        }
+    }
+}
+
+TEST_F(StatisticsTest, ALongListIsGivenToTheViewAThousandRowsAtATimeAndKeepsItsSelection)
+{
+    std::vector<HistoryEntry> games;
+    for (int i = 0; i < 2500; ++i)
+        games.push_back(game(4, 4, 10'000 + i, 20));
+    writeHistory(games);
+    StatisticsWindow& window = openStatistics();
+    QAbstractItemModel& list = *window.gamesView->model();
+    EXPECT_EQ(figure(window, "Сыграно игр"), QStringLiteral("2500"));
+    EXPECT_EQ(lastAnnouncement(&window), QStringLiteral("Поле 4 на 4, сыграно игр: 2500."));
+    EXPECT_EQ(list.rowCount(), 1000);
+    ASSERT_TRUE(list.canFetchMore({}));
+    list.fetchMore({});
+    EXPECT_EQ(list.rowCount(), 2000);
+    EXPECT_EQ(list.index(1999, GamesModel::Time).data().toString(), QString::fromStdString(figureTime(10'500)));
+
+    // The newest game, selected, goes to the end of the list ordered by time ascending, and is still selected.
+    ASSERT_EQ(window.selectedGame()->timeMs, 12'499);
+    window.gamesView->sortByColumn(GamesModel::Time, Qt::AscendingOrder);
+    settle(window);
+    EXPECT_EQ(list.rowCount(), 2500);
+    ASSERT_TRUE(window.selectedGame());
+    EXPECT_EQ(window.selectedGame()->timeMs, 12'499);
+    EXPECT_EQ(window.gamesView->selectionModel()->selectedRows().first().row(), 2499);
 }
 
 } // namespace
