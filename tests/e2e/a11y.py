@@ -101,8 +101,12 @@ class ScreenReaderGame(unittest.TestCase):
         self.desktop.keys(*keys)
 
     def board(self, table):
-        cells = [table.get_child_at_index(i).get_name() for i in range(table.get_child_count())]
-        return [0 if name == "пусто" else int(name) for name in cells]
+        """The tiles cell by cell, or None while the table is being changed under the reading."""
+        cells = [table.get_child_at_index(i) for i in range(table.get_child_count())]
+        if any(cell is None for cell in cells):
+            return None
+        names = [cell.get_name() for cell in cells]
+        return [0 if name == "пусто" else int(name) for name in names]
 
     def moves(self, bar):
         text = bar.get_child_at_index(1).get_name()
