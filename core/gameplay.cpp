@@ -22,6 +22,8 @@ void GamePlay::NewGame()
     view_.redrawBoard();
     StartTime = clock_.now();
     session_.begin(currentPosition(), tiles_, StartTime);
+    if (timing_ == Timing::FromFirstMove)
+        session_.timeFromFirstMove();
     view_.setClockInterval(ClockPeriodMs);
     MoveCount = 0;
     showMoves();
@@ -33,6 +35,8 @@ void GamePlay::startFrom(const Position& start)
     view_.redrawBoard();
     StartTime = clock_.now();
     session_.begin(start, tiles_, StartTime, Ranking::Given);
+    if (timing_ == Timing::FromFirstMove)
+        session_.timeFromFirstMove();
     view_.setClockInterval(ClockPeriodMs);
     MoveCount = 0;
     showMoves();
@@ -83,7 +87,12 @@ void GamePlay::StopGame()
 
 void GamePlay::Tick()
 {
-    view_.showTimeText(TimeLabel + elapsedText());
+    view_.showTimeText(TimeLabel + clockText());
+}
+
+std::string GamePlay::clockText() const
+{
+    return session_.inspecting() ? InspectionLabel + elapsedText() : elapsedText();
 }
 
 void GamePlay::TryMove(std::int16_t pos)
@@ -96,6 +105,9 @@ void GamePlay::TryMove(std::int16_t pos)
     const Slide direction = slideOf(Cols, pos, empty);
     SwapCells(pos, empty);
     const auto now = clock_.now();
+    // The first move of a game timed from it starts the clock: the time text counts from here.
+    if (session_.inspecting())
+        StartTime = now;
     session_.record(direction, now);
     view_.redrawCells(pos, empty);
     ++MoveCount;

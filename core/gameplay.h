@@ -13,6 +13,8 @@ namespace zertanki {
 inline constexpr int ClockPeriodMs = 50;
 inline constexpr const char* TimeLabel = "Время:";
 inline constexpr const char* MovesLabel = "Количество ходов:";
+// Before the time while a game timed from its first move waits for it: "Время:осмотр 0:00:05".
+inline constexpr const char* InspectionLabel = "осмотр ";
 
 // Moves made in the current game.
 extern unsigned MoveCount;
@@ -54,6 +56,9 @@ public:
     const TimeFormat& timeFormat() const { return format_; }
     // What the next game's tiles show; kept with the game for its history.
     void setTiles(Tiles tiles) { tiles_ = tiles; }
+    // When the next game's clock starts: with the game, or with its first move.
+    void setTiming(Timing timing) { timing_ = timing; }
+    Timing timing() const { return timing_; }
 
     // The record of the game: the one answer to whether a game runs, whether it may rank and where it started.
     const GameSession& session() const { return session_; }
@@ -80,6 +85,8 @@ public:
     // Stops the clock alone, leaving texts, count and start time as they are.
     void stopClock();
 
+    // The time text's value: the elapsed time as text, after InspectionLabel while the game inspects.
+    std::string clockText() const;
     // Elapsed time of the current game as text.
     std::string elapsedText() const;
     // Elapsed time of the current game.
@@ -92,6 +99,7 @@ private:
     const MonotonicClock& clock_;
     TimeFormat format_;
     Tiles tiles_ = Tiles::Numbers;
+    Timing timing_ = Timing::FromStart;
     GameSession session_;
 };
 

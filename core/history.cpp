@@ -119,21 +119,28 @@ std::optional<std::vector<std::int64_t>> timesWritten(std::string_view text, int
     return times;
 }
 
-// Which columns a file takes, from its first bytes: the ten columns' header whole, or else nine.
+// Whether the first bytes of a file are the header whole, up to its line end.
+bool beginsWithHeader(std::string_view head, std::string_view header)
+{
+    if (head.substr(0, header.size()) != header)
+        return false;
+    const std::string_view after = head.substr(header.size());
+    return after.empty() || after[0] == '\n' || after[0] == '\r';
+}
+
+// Which columns a file takes, from its first bytes: the eleven or ten columns' header whole, or else nine.
 HistoryColumns columnsOf(std::string_view head)
 {
-    const std::string_view header = HistoryHeader;
-    if (head.substr(0, header.size()) != header)
-        return HistoryColumns::Nine;
-    const std::string_view after = head.substr(header.size());
-    return after.empty() || after[0] == '\n' || after[0] == '\r' ? HistoryColumns::Ten : HistoryColumns::Nine;
+    if (beginsWithHeader(head, HistoryHeaderEleven))
+        return HistoryColumns::Eleven;
+    return beginsWithHeader(head, HistoryHeader) ? HistoryColumns::Ten : HistoryColumns::Nine;
 }
 
 bool isHeader(std::string_view line)
 {
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
-    return line == HistoryHeader || line == HistoryHeaderNine;
+    return line == HistoryHeader || line == HistoryHeaderNine || line == HistoryHeaderEleven;
 }
 
 // Splits lines as they arrive, keeping at most one line's worth of bytes, and hands each one that may be a game
@@ -240,6 +247,7 @@ HistoryEntry historyEntry(const FinishedGame& game, std::string date, std::optio
     entry.times.reserve(game.times.size());
     for (const std::chrono::milliseconds at : game.times)
         entry.times.push_back(at.count());
+    entry.timing = game.timing;
     return entry;
 }
 
@@ -269,15 +277,21 @@ std::string historyLine(const HistoryEntry& entry, HistoryColumns columns)
         return line;
     line += '\t';
     const std::size_t withoutTimes = line.size();
+    // The timing column after the times needs its own room within the reader's bound.
+    const std::size_t room = columns == HistoryColumns::Eleven ? MaxHistoryLine - 16 : MaxHistoryLine;
     for (std::size_t i = 0; i < entry.times.size(); ++i) {
         if (i > 0)
             line += ' ';
         line += std::to_string(entry.times[i]);
         // A line the reader would skip would lose the game; its pace is what gives way.
-        if (line.size() > MaxHistoryLine) {
+        if (line.size() > room) {
             line.resize(withoutTimes);
             break;
         }
+    }
+    if (columns == HistoryColumns::Eleven) {
+        line += '\t';
+        line += timingName(entry.timing);
     }
     return line;
 }
@@ -286,18 +300,18 @@ std::optional<HistoryEntry> parseHistoryLine(std::string_view line, HistoryTimes
 {
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
-    std::string_view fields[10];
+    std::string_view fields[11];
     std::size_t count = 0;
     for (;;) {
         const std::size_t tab = line.find('\t');
-        if (count == 10)
+        if (count == 11)
             return std::nullopt;
         fields[count++] = line.substr(0, tab);
         if (tab == std::string_view::npos)
             break;
         line.remove_prefix(tab + 1);
     }
-    if (count != 9 && count != 10)
+    if (count < 9)
         return std::nullopt;
 
     HistoryEntry entry;
@@ -327,7 +341,13 @@ std::optional<HistoryEntry> parseHistoryLine(std::string_view line, HistoryTimes
         return std::nullopt;
     entry.start = fields[7];
     entry.solution = fields[8];
-    if (count == 10 && times == HistoryTimes::Keep) {
+    if (count == 11) {
+        const auto timing = timingFromName(fields[10]);
+        if (!timing)
+            return std::nullopt;
+        entry.timing = *timing;
+    }
+    if (count >= 10 && times == HistoryTimes::Keep) {
         if (auto written = timesWritten(fields[9], entry.moves, entry.timeMs))
             entry.times = std::move(*written);
     }
@@ -375,10 +395,11 @@ void appendHistory(const std::string& path, const HistoryEntry& entry, const std
     std::string bytes;
     HistoryColumns columns = HistoryColumns::Ten;
     if (status.st_size == 0) {
-        bytes = std::string(HistoryHeader) + "\n";
+        columns = entry.timing == Timing::FromFirstMove ? HistoryColumns::Eleven : HistoryColumns::Ten;
+        bytes = std::string(columns == HistoryColumns::Eleven ? HistoryHeaderEleven : HistoryHeader) + "\n";
     } else {
         char head[128];
-        static_assert(sizeof head > std::char_traits<char>::length(HistoryHeader) + 1);
+        static_assert(sizeof head > std::char_traits<char>::length(HistoryHeaderEleven) + 1);
         const ssize_t got = ::pread(fd, head, sizeof head, 0);
         if (got < 0)
             fail(errno);
@@ -588,7 +609,8 @@ void keepPendingGames(const std::string& pendingPath, const std::vector<HistoryE
 {
     std::string bytes;
     for (const HistoryEntry& entry : entries)
-        bytes += historyLine(entry, HistoryColumns::Ten) + "\n";
+        bytes += historyLine(entry, entry.timing == Timing::FromFirstMove ? HistoryColumns::Eleven : HistoryColumns::Ten) +
+                 "\n";
     const int fd = ::open(pendingPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0)
         refuse(pendingPath, causeOf(errno));

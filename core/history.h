@@ -22,7 +22,11 @@ inline constexpr const char* HistoryFileName = "games.tsv";
 inline constexpr const char* HistoryHeader =
     "date\tboard\ttiles\ttime_ms\tmoves\tranked\toptimal\tstart\tsolution\ttimes";
 inline constexpr const char* HistoryHeaderNine = "date\tboard\ttiles\ttime_ms\tmoves\tranked\toptimal\tstart\tsolution";
-enum class HistoryColumns { Nine, Ten };
+// An eleventh column names when the game's clock started. A new or empty history gets it with the first game
+// timed from its first move, and keeps it; a history of nine or ten columns keeps its own.
+inline constexpr const char* HistoryHeaderEleven =
+    "date\tboard\ttiles\ttime_ms\tmoves\tranked\toptimal\tstart\tsolution\ttimes\ttiming";
+enum class HistoryColumns { Nine, Ten, Eleven };
 // readHistory() keeps every game in memory: a history larger than this is reported and not read whole. A
 // HistoryStream keeps one line at a time and reads a history of any size.
 inline constexpr std::uint64_t MaxHistoryBytes = 256ull << 20;
@@ -55,6 +59,8 @@ struct HistoryEntry {
     // When each move was made, in milliseconds since the start, one a move; empty when not known (a game resumed
     // after an interruption, a line of nine columns, a times column that does not fit its game).
     std::vector<std::int64_t> times;
+    // When the clock started; a line without the column was timed from its start.
+    Timing timing = Timing::FromStart;
 
     bool operator==(const HistoryEntry&) const = default;
 };
@@ -72,15 +78,17 @@ std::string historyLine(const HistoryEntry& entry, HistoryColumns columns = Hist
 // reads one game's when it is replayed.
 enum class HistoryTimes { Keep, Skip };
 
-// A line of nine or ten columns read back, or none when it is not one the game writes (the headers included).
+// A line of nine, ten or eleven columns read back, or none when it is not one the game writes (the headers included).
 // A times column that does not fit the game (not one non-decreasing time a move, the last the game's time) is
 // ignored: the game is whole without it.
 std::optional<HistoryEntry> parseHistoryLine(std::string_view line, HistoryTimes times = HistoryTimes::Keep);
 
 // Appends one line to the history at path: under an exclusive lock on the file, with O_APPEND, on a line of its
 // own even when the file was cut short, then synced. A new or empty file gets the ten columns' header and lines
-// of ten; a file that begins otherwise (the nine columns' header, or no header the game knows) gets lines of
-// nine. Only a regular file is written to; a missing file is made. Throws HistoryError naming the cause.
+// of ten, or the eleven columns' for a game timed from its first move; a file that begins with the eleven or ten
+// columns' header gets lines of as many; one that begins otherwise (the nine columns' header, or no header the
+// game knows) gets lines of nine. Only a regular file is written to; a missing file is made. Throws HistoryError
+// naming the cause.
 // While another holder keeps the file locked it waits up to ten seconds, asking `keepWaiting` now and then: when
 // that says no, it gives up with HistoryDeferred, having written nothing.
 void appendHistory(const std::string& path, const HistoryEntry& entry,
@@ -95,7 +103,8 @@ public:
 // Games finished but not yet in the history when the program ended: kept beside it, one history line each, and
 // appended to it at the next start.
 std::string pendingHistoryPath(const std::string& path);
-// Adds the entries to the file of pending games at pendingPath, synced; never through a link. Throws HistoryError.
+// Adds the entries to the file of pending games at pendingPath, synced; never through a link. A game timed from
+// its first move is kept with its timing column. Throws HistoryError.
 void keepPendingGames(const std::string& pendingPath, const std::vector<HistoryEntry>& entries);
 // Takes the pending games for this run: the file is renamed to a name of this process's own, so that two copies
 // starting at once never both append them, and read (bounded). Returns the games and the name they are kept under

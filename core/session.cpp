@@ -36,6 +36,19 @@ std::optional<Tiles> tilesFromName(std::string_view name)
     return std::nullopt;
 }
 
+const char* timingName(Timing timing)
+{
+    return timing == Timing::FromStart ? "new" : "first-move";
+}
+
+std::optional<Timing> timingFromName(std::string_view name)
+{
+    for (const Timing timing : {Timing::FromStart, Timing::FromFirstMove})
+        if (name == timingName(timing))
+            return timing;
+    return std::nullopt;
+}
+
 void GameSession::begin(const Position& start, Tiles tiles, std::chrono::milliseconds now, Ranking ranking)
 {
     phase_ = Phase::Running;
@@ -47,6 +60,13 @@ void GameSession::begin(const Position& start, Tiles tiles, std::chrono::millise
     pausedAt_.reset();
     moves_.clear();
     timed_ = true;
+    timing_ = Timing::FromStart;
+}
+
+void GameSession::timeFromFirstMove()
+{
+    if (running() && moves_.empty())
+        timing_ = Timing::FromFirstMove;
 }
 
 void GameSession::pause(std::chrono::milliseconds now)
@@ -75,8 +95,15 @@ void GameSession::restore(const Position& start, Tiles tiles, const std::vector<
 
 void GameSession::record(Slide direction, std::chrono::milliseconds now)
 {
-    if (running())
-        moves_.push_back({direction, elapsed(now)});
+    if (!running())
+        return;
+    // The first move ends the inspection: the solving time starts here, and nothing paused before counts.
+    if (inspecting()) {
+        startedAt_ = now;
+        pausedFor_ = std::chrono::milliseconds{0};
+        pausedAt_.reset();
+    }
+    moves_.push_back({direction, elapsed(now)});
 }
 
 void GameSession::markHinted()
@@ -98,6 +125,7 @@ const FinishedGame& GameSession::finish(std::chrono::milliseconds now)
     game.time = elapsed(now);
     game.moves = static_cast<int>(moves_.size());
     game.ranking = ranking_;
+    game.timing = timing_;
     game.solution.reserve(moves_.size());
     for (const TimedMove& move : moves_)
         game.solution.push_back(move.direction);

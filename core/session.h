@@ -24,6 +24,13 @@ enum class Tiles { Numbers, Picture };
 const char* tilesName(Tiles tiles);
 std::optional<Tiles> tilesFromName(std::string_view name);
 
+// When a game's clock starts: with the game ("Новая"), or with its first move, the time before that being the
+// player's inspection. A game's time is the solving time either way.
+enum class Timing { FromStart, FromFirstMove };
+// As the history writes it: "new", "first-move".
+const char* timingName(Timing timing);
+std::optional<Timing> timingFromName(std::string_view name);
+
 struct TimedMove {
     Slide direction;
     // Since the start of the game, on the game's monotonic clock.
@@ -45,6 +52,7 @@ struct FinishedGame {
     // When each move was made, since the start, one a move; empty when not known (the game was resumed after an
     // interruption, which keeps no times).
     std::vector<std::chrono::milliseconds> times;
+    Timing timing = Timing::FromStart;
 
     bool ranked() const { return ranking == Ranking::Ranked; }
     bool operator==(const FinishedGame&) const = default;
@@ -68,6 +76,12 @@ public:
 
     // A game starts from `start`, at `now`; a given start (pasted, played again) never ranks.
     void begin(const Position& start, Tiles tiles, std::chrono::milliseconds now, Ranking ranking = Ranking::Ranked);
+    // The game just begun is timed from its first move: until then the time is inspection, and the first move
+    // starts the clock at 0.
+    void timeFromFirstMove();
+    // Whether the game waits for its first move to start the clock.
+    bool inspecting() const { return running() && timing_ == Timing::FromFirstMove && moves_.empty(); }
+    Timing timing() const { return timing_; }
     // The tile moved in `direction`, at `now`. Only while running.
     void record(Slide direction, std::chrono::milliseconds now);
     // The hint was shown during the game: it may no longer rank. A given start stays marked as given.
@@ -85,7 +99,7 @@ public:
     void restore(const Position& start, Tiles tiles, const std::vector<Slide>& moves, std::chrono::milliseconds played,
                  Ranking ranking, std::chrono::milliseconds now);
 
-    // Time played at `now`, from the start.
+    // Time played at `now`, from the start; while inspecting, the inspection's time.
     std::chrono::milliseconds elapsed(std::chrono::milliseconds now) const;
     // The position the recorded moves lead to from the start, or none before the first game.
     std::optional<Position> current() const;
@@ -94,6 +108,7 @@ private:
     Phase phase_ = Phase::Idle;
     Ranking ranking_ = Ranking::Ranked;
     Tiles tiles_ = Tiles::Numbers;
+    Timing timing_ = Timing::FromStart;
     std::optional<Position> start_;
     std::chrono::milliseconds startedAt_{0};
     // Time paused before the present pause, and when that began.

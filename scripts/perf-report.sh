@@ -57,6 +57,11 @@ rows = [
     ("Peak memory of zertanki", window["peak_rss_mib"], "MiB", 60),
     ("CPU of the game, clock running", window["clock_cpu_ms_per_s"], "ms/s", None),
     ("CPU of the X server, clock running", window["xvfb_cpu_ms_per_s"], "ms/s", None),
+    ("CPU of the game, seconds clock", window["seconds_clock_cpu_ms_per_s"], "ms/s", None),
+    ("CPU of the game, hundredths clock", window["hundredths_clock_cpu_ms_per_s"], "ms/s", None),
+    ("  over the seconds clock", window["hundredths_clock_cpu_ms_per_s"] - window["seconds_clock_cpu_ms_per_s"], "ms/s",
+     None),
+    ("CPU of the X server, hundredths", window["hundredths_clock_xvfb_cpu_ms_per_s"], "ms/s", None),
 ]
 missed = False
 print(f"| {'measure':34} | {'median':>11} | {'target':>11} | ok |")

@@ -44,6 +44,30 @@ def start_until_usable(display, desktop, workdir):
     return process, visible, time.monotonic() - started
 
 
+def clock_cpu(display, desktop, workdir, seconds, hundredths):
+    """The CPU a running game's clock costs the game and the X server, in ms a second, with the status bar's clock
+    in seconds or, chosen in the settings file, in hundredths."""
+    config = os.path.join(workdir, "config")
+    os.makedirs(os.path.join(config, "zertanki"), exist_ok=True)
+    with open(os.path.join(config, "zertanki", "zertanki.conf"), "w") as f:
+        f.write("[settings]\nhundredths=%s\n" % ("true" if hundredths else "false"))
+    env = dict(desktop.env, XDG_CONFIG_HOME=config)
+    process = subprocess.Popen([e2e.BINARY], cwd=workdir, env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    try:
+        window = desktop.find_window(e2e.MAIN_TITLE, pid=process.pid)
+        desktop.xdotool("windowfocus", "--sync", window)
+        desktop.keys("F2")  # "Новая": the clock runs
+        time.sleep(1)
+        game_before, server_before = cpu_seconds(process.pid), cpu_seconds(desktop.xvfb.pid)
+        time.sleep(seconds)
+        return ((cpu_seconds(process.pid) - game_before) / seconds * 1000,
+                (cpu_seconds(desktop.xvfb.pid) - server_before) / seconds * 1000)
+    finally:
+        process.kill()
+        process.wait()
+
+
 def visible_only(display, desktop, workdir, binary):
     """Seconds from start to a window on the screen, for a program that is only a window."""
     started = time.monotonic()
@@ -89,6 +113,9 @@ def main():
             _, _, usage = os.wait4(process.pid, 0)
             process.returncode = 0
             peaks.append(usage.ru_maxrss)
+        # The same clock measured twice more, side by side: seconds only, then hundredths at the screen's rate.
+        seconds_clock = clock_cpu(display, desktop, workdir, clock_seconds, hundredths=False)
+        hundredths_clock = clock_cpu(display, desktop, workdir, clock_seconds, hundredths=True)
     finally:
         display.close()
         desktop.close()
@@ -99,7 +126,11 @@ def main():
                       "bare_visible_ms_median": statistics.median(bares) * 1000 if bares else None,
                       "peak_rss_mib": max(peaks) / 1024,
                       "clock_cpu_ms_per_s": game_cpu[0],
-                      "xvfb_cpu_ms_per_s": server_cpu[0]}))
+                      "xvfb_cpu_ms_per_s": server_cpu[0],
+                      "seconds_clock_cpu_ms_per_s": seconds_clock[0],
+                      "seconds_clock_xvfb_cpu_ms_per_s": seconds_clock[1],
+                      "hundredths_clock_cpu_ms_per_s": hundredths_clock[0],
+                      "hundredths_clock_xvfb_cpu_ms_per_s": hundredths_clock[1]}))
 
 
 if __name__ == "__main__":

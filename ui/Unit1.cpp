@@ -241,6 +241,9 @@ void TForm1::createMenus()
         item(N3, "resumeAction", QStringLiteral("Продолжить прерванную игру"), &TForm1::resumeActionTriggered);
     resumeAction->setShortcut(QKeySequence(Qt::Key_F3));
     resumeAction->setEnabled(hasUnfinished(UnfinishedFileName));
+    N3->addSeparator();
+    settingsAction = item(N3, "settingsAction", QStringLiteral("Настройки…"), &TForm1::settingsActionTriggered);
+    settingsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
 
     helpMenu = MainMenu1->addMenu(QStringLiteral("Справка"));
     helpMenu->setObjectName(QStringLiteral("helpMenu"));
@@ -404,7 +407,10 @@ void TForm1::PaintBox1MouseDown(QPoint at)
     if (!game_.session().running() || peeking_)
         return;
     const unsigned before = MoveCount;
-    game_.TryMove(static_cast<std::int16_t>(cellAt(mainBoardGeometry(), at)));
+    const int cell = cellAt(mainBoardGeometry(), at);
+    if (slideLineTo(cell))
+        return;
+    game_.TryMove(static_cast<std::int16_t>(cell));
     // Nothing changes on the board (as it should): a screen reader still hears that the press made no move.
     if (MoveCount == before && game_.session().running())
         announce(centralWidget(), QStringLiteral("Хода нет"));
@@ -438,7 +444,8 @@ bool TForm1::PaintBox1KeyDown(int key)
 
 void TForm1::Timer1Timer()
 {
-    game_.Tick();
+    if (!showClockWithHundredths())
+        game_.Tick();
 }
 
 void TForm1::chooseSquareLayout(QAction* item, int side)
@@ -455,6 +462,7 @@ void TForm1::applyLayout(QSize from)
     Vid();
     game_.StopGame();
     announce(centralWidget(), QStringLiteral("Поле %1 на %2").arg(Cols).arg(Rows));
+    layoutTaken();
 }
 
 void TForm1::N4x41Click()
@@ -954,8 +962,8 @@ void TForm1::setClockInterval(int milliseconds)
     if (milliseconds == 0) {
         Timer1->stop();
         peeking_ = false;
-    } else if (!Timer1->isActive() || Timer1->interval() != milliseconds)
-        Timer1->start(milliseconds);
+    } else if (!Timer1->isActive() || Timer1->interval() != clockPeriod(milliseconds))
+        Timer1->start(clockPeriod(milliseconds));
     updateHint();
 }
 
@@ -975,10 +983,15 @@ void TForm1::runFinish()
     // The end box takes the focus at once: the winning move is said before it, not lost under it.
     if (const int filled = currentCell(PaintBox1); filled >= 0)
         announce(centralWidget(), QStringLiteral("Плитка %1 на месте, поле собрано").arg(currentPosition().tileAt(filled)));
+    const QString record = newRecordOf(finished);
     history_->gameFinished(finished);
     // One reading of the clock for the game: the results file and the history keep the same time.
     const GameResult result{cellCount() - 1, finished.moves, QString::fromStdString(game_.timeFormat().format(finished.time))};
-    StatusBar1->setPanelText(0, QString::fromUtf8(TimeLabel) + result.time);
+    StatusBar1->setPanelText(0, QString::fromUtf8(TimeLabel) +
+                                    (settings_.hundredths ? clockWithHundredths(finished.time) : result.time));
+    // Said once the end box and the victory dialog have closed, never as a box among them.
+    if (!record.isEmpty())
+        showNoteWhenFree(record);
 
     // An unranked game's box says why it does not rank; a ranked game's box is as it always was.
     QString overText = QStringLiteral("Игра ЗАКОНЧЕНА");

@@ -4,6 +4,7 @@
 #include "core/gameplay.h"
 #include "core/unfinished.h"
 #include "look.h"
+#include "settings.h"
 #include "shell.h"
 #include "widgets.h"
 #include "render/painting.h"
@@ -75,6 +76,8 @@ public:
     QAction* pauseAction;
     // Takes up the game left running when the program last ended.
     QAction* resumeAction;
+    // Opens the settings.
+    QAction* settingsAction;
     QMenu* helpMenu;
     QAction* helpAction;
     QAction* aboutAction;
@@ -123,6 +126,13 @@ public:
     bool keepUnfinishedGame(KeepFailure failure = KeepFailure::Box);
     void helpActionTriggered();
     void aboutActionTriggered();
+    void settingsActionTriggered();
+    const Settings& settings() const { return settings_; }
+    // Takes the settings at once, and keeps them in the settings file when there is one.
+    void applySettings(const Settings& settings);
+    // The run's settings file: its settings taken, and the last run's layout when it is remembered. Without one,
+    // as in tests, every setting is off and nothing is read or written.
+    void useSettingsFile(SettingsFile* file);
     // Space held on the board during a game shows the solved board; let go, the position again.
     void peek(bool on);
     bool peeking() const { return peeking_; }
@@ -204,6 +214,21 @@ private:
     void sayPendingNotes();
     // The history could not keep a game: said once a session, and kept for the statistics to tell.
     void historyFailed(const QString& message);
+    // The settings' hooks into the handlers (settings.cpp).
+    // A press slides the whole line up to the cell when the setting says so; false when it is no line slide.
+    bool slideLineTo(int cell);
+    // The status bar's clock with hundredths, when the setting says so; false when it is not shown.
+    bool showClockWithHundredths();
+    int clockPeriod(int milliseconds) const;
+    // The finished game's new record, from the history before the game's line is added; empty for none.
+    QString newRecordOf(const FinishedGame& finished);
+    // A layout or mode command has taken effect: kept for the next run when remembered.
+    void layoutTaken();
+    bool rememberLayoutNow();
+    void takeLastLayout(const LastLayout& last);
+    void sayNoteOf(SettingsFile& file);
+    Settings settings_;
+    SettingsFile* settingsFile_ = nullptr;
     bool finishing_ = false;
     QStringList pendingNotes_;
     QString historyProblem_;

@@ -269,7 +269,9 @@ int main(int argc, char* argv[])
 
     // The results belong to the application: made before the windows, which show them, and outliving them.
     zertanki::ResultsTable results;
+    zertanki::SettingsFile settings(zertanki::SettingsFile::defaultPath());
     zertanki::TForm1 form1(results);
+    form1.useSettingsFile(&settings);
     form1.adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         form1.move(screen->availableGeometry().center() - form1.rect().center());
