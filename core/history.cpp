@@ -43,6 +43,21 @@ std::string causeOf(int code)
     }
 }
 
+// Writes every byte, going on after an interrupted call; the failing call's error number, or 0.
+int writeAll(int fd, std::string_view bytes)
+{
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
 [[noreturn]] void refuse(const std::string& path, const std::string& cause)
 {
     throw HistoryError("История игр " + path + ": " + cause + ".");
@@ -413,15 +428,8 @@ void appendHistory(const std::string& path, const HistoryEntry& entry, const std
     }
     bytes += historyLine(entry, columns);
     bytes += '\n';
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(errno);
-        }
-        done += static_cast<std::size_t>(written);
-    }
+    if (const int error = writeAll(fd, bytes); error != 0)
+        fail(error);
     if (::fdatasync(fd) != 0)
         fail(errno);
     if (::close(fd) != 0)
@@ -623,15 +631,8 @@ void keepPendingGames(const std::string& pendingPath, const std::vector<HistoryE
         fail(errno);
     if (!S_ISREG(status.st_mode) || status.st_nlink != 1)
         fail(ENXIO);
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(errno);
-        }
-        done += static_cast<std::size_t>(written);
-    }
+    if (const int error = writeAll(fd, bytes); error != 0)
+        fail(error);
     if (::fsync(fd) != 0)
         fail(errno);
     if (::close(fd) != 0)
