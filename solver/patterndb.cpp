@@ -1,7 +1,7 @@
 // Building, writing and reading additive pattern databases.
 #include "patterndb.h"
 
-#include "core/checksum.h"
+#include "tablefile.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,46 +10,16 @@
 namespace zertanki {
 namespace {
 
+using tablefile::checksum;
+using tablefile::get;
+using tablefile::header;
+using tablefile::put;
+
 constexpr char Magic[8] = {'Z', 'R', 'T', 'K', 'P', 'D', 'B', '\n'};
 // Raised whenever the table's layout or meaning changes, so an old cache is rebuilt rather than misread.
 constexpr std::uint32_t FormatVersion = 2;
 // The most extra moves four bits hold; a placement needing more keeps this many, still a bound.
 constexpr int MaxExtra = 15;
-
-void put(std::string& out, std::uint64_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-// A little-endian number of `bytes` bytes at `at`, as put() writes it.
-std::uint64_t get(const std::uint8_t* in, std::size_t at, int bytes)
-{
-    std::uint64_t value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value |= static_cast<std::uint64_t>(in[at + static_cast<std::size_t>(i)]) << (8 * i);
-    return value;
-}
-
-std::string header(int cols, int rows, const std::vector<std::uint8_t>& tiles, std::size_t size)
-{
-    std::string out(Magic, sizeof Magic);
-    put(out, FormatVersion, 4);
-    put(out, static_cast<std::uint64_t>(cols), 1);
-    put(out, static_cast<std::uint64_t>(rows), 1);
-    put(out, tiles.size(), 1);
-    out.append(tiles.begin(), tiles.end());
-    put(out, size, 8);
-    return out;
-}
-
-// The checksum a table file carries: FNV-1a over its bytes.
-std::uint64_t checksum(const char* data, std::size_t size)
-{
-    Fnv1a hash;
-    hash.add(data, size);
-    return hash.value();
-}
 
 } // namespace
 
@@ -107,7 +77,7 @@ PatternDatabase::PatternDatabase(int cols, int rows, std::vector<std::uint8_t> t
 std::size_t PatternDatabase::fileBytes(int cols, int rows, const std::vector<std::uint8_t>& tiles)
 {
     const PlacementIndex index(cols * rows, static_cast<int>(tiles.size()));
-    return header(cols, rows, tiles, packedBytes(index)).size() + packedBytes(index) + 8;
+    return header(Magic, FormatVersion, cols, rows, tiles, packedBytes(index)).size() + packedBytes(index) + 8;
 }
 
 std::optional<PatternDatabase> PatternDatabase::build(int cols, int rows, std::vector<std::uint8_t> tiles,
@@ -214,7 +184,7 @@ std::optional<PatternDatabase> PatternDatabase::build(int cols, int rows, std::v
 
 std::string PatternDatabase::bytes() const
 {
-    std::string out = header(cols_, rows_, tiles_, table_.size());
+    std::string out = header(Magic, FormatVersion, cols_, rows_, tiles_, table_.size());
     out.append(reinterpret_cast<const char*>(table_.data()), table_.size());
     put(out, checksum(out.data(), out.size()), 8);
     return out;
@@ -224,7 +194,7 @@ std::optional<PatternDatabase> PatternDatabase::fromBytes(int cols, int rows, co
                                                           std::vector<std::uint8_t> bytes)
 {
     PatternDatabase db(cols, rows, tiles);
-    const std::string expected = header(cols, rows, tiles, packedBytes(db.index_));
+    const std::string expected = header(Magic, FormatVersion, cols, rows, tiles, packedBytes(db.index_));
     const auto* data = reinterpret_cast<const char*>(bytes.data());
     if (bytes.size() != expected.size() + packedBytes(db.index_) + 8 ||
         std::string_view(data, expected.size()) != std::string_view(expected))

@@ -1,43 +1,23 @@
 // Building, writing and reading the tables of tiles alone.
 #include "tiletable.h"
 
-#include "core/checksum.h"
+#include "tablefile.h"
 
 #include <string_view>
 
 namespace zertanki {
 namespace {
 
+using tablefile::checksum;
+using tablefile::get;
+using tablefile::header;
+using tablefile::put;
+
 constexpr char Magic[8] = {'Z', 'R', 'T', 'K', 'T', 'I', 'L', '\n'};
 // Raised whenever the table's layout or meaning changes, so an old cache is rebuilt rather than misread.
 constexpr std::uint32_t FormatVersion = 1;
 constexpr std::uint8_t Unreached = 0xFF;
 constexpr int MaxGroupTiles = 8;
-
-void put(std::string& out, std::uint64_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-std::string header(int cols, int rows, const std::vector<std::uint8_t>& tiles, std::size_t size)
-{
-    std::string out(Magic, sizeof Magic);
-    put(out, FormatVersion, 4);
-    put(out, static_cast<std::uint64_t>(cols), 1);
-    put(out, static_cast<std::uint64_t>(rows), 1);
-    put(out, tiles.size(), 1);
-    out.append(tiles.begin(), tiles.end());
-    put(out, size, 8);
-    return out;
-}
-
-std::uint64_t checksum(const char* data, std::size_t size)
-{
-    Fnv1a hash;
-    hash.add(data, size);
-    return hash.value();
-}
 
 } // namespace
 
@@ -81,7 +61,7 @@ void TileTable::unrank(std::size_t rank, std::uint8_t* cells) const
 std::size_t TileTable::fileBytes(int cols, int rows, const std::vector<std::uint8_t>& tiles)
 {
     const std::size_t size = placementCount(cols * rows, static_cast<int>(tiles.size()));
-    return header(cols, rows, tiles, size).size() + size + 8;
+    return header(Magic, FormatVersion, cols, rows, tiles, size).size() + size + 8;
 }
 
 std::optional<TileTable> TileTable::build(int cols, int rows, std::vector<std::uint8_t> tiles, StopFlags stop,
@@ -152,7 +132,7 @@ std::optional<TileTable> TileTable::build(int cols, int rows, std::vector<std::u
 
 std::string TileTable::bytes() const
 {
-    std::string out = header(cols_, rows_, tiles_, table_.size());
+    std::string out = header(Magic, FormatVersion, cols_, rows_, tiles_, table_.size());
     out.append(reinterpret_cast<const char*>(table_.data()), table_.size());
     put(out, checksum(out.data(), out.size()), 8);
     return out;
@@ -163,16 +143,13 @@ std::optional<TileTable> TileTable::fromBytes(int cols, int rows, const std::vec
 {
     TileTable table(cols, rows, tiles);
     const std::size_t size = placementCount(cols * rows, static_cast<int>(tiles.size()));
-    const std::string expected = header(cols, rows, tiles, size);
+    const std::string expected = header(Magic, FormatVersion, cols, rows, tiles, size);
     const auto* data = reinterpret_cast<const char*>(bytes.data());
     if (bytes.size() != expected.size() + size + 8 ||
         std::string_view(data, expected.size()) != std::string_view(expected))
         return std::nullopt;
     const std::size_t body = bytes.size() - 8;
-    std::uint64_t stored = 0;
-    for (int i = 0; i < 8; ++i)
-        stored |= static_cast<std::uint64_t>(bytes[body + static_cast<std::size_t>(i)]) << (8 * i);
-    if (stored != checksum(data, body))
+    if (get(bytes.data(), body, 8) != checksum(data, body))
         return std::nullopt;
     bytes.resize(body);
     bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(expected.size()));
