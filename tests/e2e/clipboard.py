@@ -7,6 +7,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -152,6 +153,24 @@ class Paste(unittest.TestCase):
                     self.own(*args)
                 self.press_ctrl_v()
                 self.assertEqual(self.refusal(), REFUSED + cause)
+        self.assertEqual(self.game.quit(), 0)
+
+    def test_a_paste_under_way_takes_no_second_ctrl_v_and_gives_way_to_a_new_game(self):
+        self.own("--text", "1 2 3/4 5 6/7 0 8", "--mute")
+        # Pressed twice while the owner keeps silent: one read, one refusal.
+        self.press_ctrl_v()
+        self.desktop.keys("ctrl+v")
+        self.refusal()
+        time.sleep(2.5)
+        self.assertEqual(self.desktop.windows(APP_TITLE, self.game.process.pid), [], "a second box")
+        # A new game started while the read is under way is not replaced by what the read brings.
+        self.press_ctrl_v()
+        self.desktop.keys("F2")
+        started = wait_for("the new game", lambda: (lambda b: b if b[-1] != "пусто" or b[0] != "1" else None)(
+            self.board()))
+        time.sleep(2.5)
+        self.assertEqual(self.desktop.windows(APP_TITLE, self.game.process.pid), [], "a box over the new game")
+        self.assertEqual(self.board(), started)
         self.assertEqual(self.game.quit(), 0)
 
 

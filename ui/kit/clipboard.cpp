@@ -134,10 +134,11 @@ public:
     SelectionReader(const SelectionReader&) = delete;
     SelectionReader& operator=(const SelectionReader&) = delete;
 
+    // False when no connection could be made: a display named only on Qt's command line, say.
+    bool connected() const { return ready_; }
+
     ClipboardText read()
     {
-        if (!ready_)
-            return {};
         const Reply<xcb_get_selection_owner_reply_t> owner(
             xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, clipboard_), nullptr));
         if (!owner || owner->owner == XCB_NONE)
@@ -396,9 +397,14 @@ void ClipboardTextReader::read()
     if (worker_.joinable())
         worker_.join();
     worker_ = std::jthread([this](std::stop_token stop) {
-        ClipboardText text = SelectionReader(stop).read();
+        SelectionReader reader(stop);
+        std::optional<ClipboardText> text;
+        if (reader.connected())
+            text = reader.read();
+        // Without a connection of its own the read falls back to Qt's, on the window's thread.
         if (!stop.stop_requested())
-            QMetaObject::invokeMethod(this, [this, text = std::move(text)] { finish(text); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, text = std::move(text)] { finish(text ? *text : readThroughQt()); }, Qt::QueuedConnection);
     });
 #endif
 }
