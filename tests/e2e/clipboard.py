@@ -72,8 +72,12 @@ class Paste(unittest.TestCase):
         self.owners = [Owner(self.desktop, *args)]
 
     def board(self):
+        """The tiles' names cell by cell, or None while the table is being changed under the reading."""
         table = self.game.control(Atspi.Role.TABLE, "Игровое поле", prefix=True)
-        return [table.get_child_at_index(i).get_name() for i in range(table.get_child_count())]
+        cells = [table.get_child_at_index(i) for i in range(table.get_child_count())]
+        if any(cell is None for cell in cells):
+            return None
+        return [cell.get_name() for cell in cells]
 
     def press_ctrl_v(self):
         self.desktop.xdotool("windowfocus", "--sync", self.game.window)
@@ -89,11 +93,12 @@ class Paste(unittest.TestCase):
         return text
 
     def assert_arrows_move_tiles(self):
-        before = self.board()
+        before = wait_for("the board", self.board)
         for key in ("Left", "Right", "Up", "Down"):
             self.desktop.keys(key)
             try:
-                wait_for("a tile moved", lambda: self.board() != before, timeout=1.5)
+                wait_for("a tile moved", lambda: (lambda b: b is not None and b != before)(self.board()),
+                         timeout=1.5)
                 return
             except AssertionError:
                 continue
@@ -112,7 +117,7 @@ class Paste(unittest.TestCase):
         text = position + " " * (63 * 1024 - len(position))
         self.own("--text", text, "--incremental")
         self.press_ctrl_v()
-        wait_for("the pasted position", lambda: self.board()[-4:] == ["пусто", "13", "14", "15"])
+        wait_for("the pasted position", lambda: (self.board() or [])[-4:] == ["пусто", "13", "14", "15"])
         self.assert_arrows_move_tiles()
         self.assertEqual(self.game.quit(), 0)
 
@@ -122,7 +127,7 @@ class Paste(unittest.TestCase):
             ("a byte over the bound, whole", ["--size", str(64 * 1024 + 1)]),
             ("a byte over the bound, in pieces", ["--size", str(64 * 1024 + 1), "--incremental"]),
         ]
-        board = self.board()
+        board = wait_for("the board", self.board)
         for name, args in cases:
             with self.subTest(name):
                 self.own(*args)
@@ -136,7 +141,7 @@ class Paste(unittest.TestCase):
         # And the same path still takes a position afterwards.
         self.own("--text", "1 2 3/4 0 6/7 5 8")
         self.press_ctrl_v()
-        wait_for("the pasted position", lambda: self.board()[3:6] == ["4", "пусто", "6"])
+        wait_for("the pasted position", lambda: (self.board() or [])[3:6] == ["4", "пусто", "6"])
         self.assert_arrows_move_tiles()
         self.assertEqual(self.game.quit(), 0)
 
@@ -166,7 +171,7 @@ class Paste(unittest.TestCase):
         # A new game started while the read is under way is not replaced by what the read brings.
         self.press_ctrl_v()
         self.desktop.keys("F2")
-        started = wait_for("the new game", lambda: (lambda b: b if b[-1] != "пусто" or b[0] != "1" else None)(
+        started = wait_for("the new game", lambda: (lambda b: b if b and (b[-1] != "пусто" or b[0] != "1") else None)(
             self.board()))
         time.sleep(2.5)
         self.assertEqual(self.desktop.windows(APP_TITLE, self.game.process.pid), [], "a box over the new game")
