@@ -3,7 +3,9 @@
 an X ping (_NET_WM_PING, answered on its UI thread) unanswered from the key until the refusal shows, and the peak
 memory (VmHWM) it adds. Runs its own Xvfb; needs python3-xlib and xdotool.
 
-Usage: scripts/paste-stall.py BINARY [BYTES]   (default 100000000, handed over in pieces as programs do)"""
+Usage: scripts/paste-stall.py BINARY [BYTES] [--xclip]
+  BYTES    the size of the text, by default 100000000, handed over in pieces as programs do
+  --xclip  the clipboard held by xclip (if installed) instead of the suite's own owner"""
 import os
 import subprocess
 import sys
@@ -62,9 +64,27 @@ class Pinger(threading.Thread):
             time.sleep(0.005)
 
 
+class Xclip:
+    """xclip holding the clipboard: it stays in the background until the clipboard is taken from it."""
+
+    def __init__(self, desktop, size):
+        self.process = subprocess.Popen(["xclip", "-selection", "clipboard", "-i", "-quiet"], env=desktop.env,
+                                        stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        piece = b"1 " * (1 << 20)
+        for start in range(0, size, len(piece)):
+            self.process.stdin.write(piece[:size - start])
+        self.process.stdin.close()
+        self.process.stderr.readline()  # "Waiting for selection requests, Control-C to quit"
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+
+
 def main():
-    binary = os.path.abspath(sys.argv[1])
-    size = int(sys.argv[2]) if len(sys.argv) > 2 else 100 * 1000 * 1000
+    args = [a for a in sys.argv[1:] if a != "--xclip"]
+    binary = os.path.abspath(args[0])
+    size = int(args[1]) if len(args) > 1 else 100 * 1000 * 1000
     desktop = Desktop(accessible=False)
     workdir = tempfile.mkdtemp(prefix="zertanki-stall-")
     game = subprocess.Popen([binary], cwd=workdir, env=desktop.env, stdout=subprocess.DEVNULL,
@@ -72,7 +92,7 @@ def main():
     owner = None
     try:
         window = desktop.find_window(MAIN_TITLE, pid=game.pid)
-        owner = Owner(desktop, "--size", str(size), "--incremental")
+        owner = Xclip(desktop, size) if "--xclip" in sys.argv else Owner(desktop, "--size", str(size), "--incremental")
         pinger = Pinger(desktop.display, int(window))
         pinger.start()
         time.sleep(1.0)
