@@ -130,7 +130,12 @@ public:
         ready_ = true;
     }
 
-    ~SelectionReader() { xcb_disconnect(connection_); }
+    ~SelectionReader()
+    {
+        // The last deletion of the property goes out before the connection ends.
+        xcb_flush(connection_);
+        xcb_disconnect(connection_);
+    }
     SelectionReader(const SelectionReader&) = delete;
     SelectionReader& operator=(const SelectionReader&) = delete;
 
