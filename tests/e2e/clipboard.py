@@ -176,7 +176,11 @@ class Paste(unittest.TestCase):
         time.sleep(2.5)
         self.assertEqual(self.desktop.windows(APP_TITLE, self.game.process.pid), [], "a box over the new game")
         self.assertEqual(self.board(), started)
+        # And the program ends while a read is under way.
+        self.press_ctrl_v()
+        asked = time.monotonic()
         self.assertEqual(self.game.quit(), 0)
+        print(f"quit during a read: ended {(time.monotonic() - asked) * 1000:.0f} ms after Ctrl+V", file=sys.stderr)
 
 
 if __name__ == "__main__":
