@@ -457,6 +457,7 @@ void TForm1::chooseSquareLayout(QAction* item, int side)
 
 void TForm1::applyLayout(QSize from)
 {
+    ++gameGeneration_;
     refit(from);
     ResetBoard();
     Vid();
@@ -767,35 +768,50 @@ void TForm1::copyPositionActionTriggered()
 
 void TForm1::pastePositionActionTriggered()
 {
-    // A position is a few hundred characters; a clipboard of megabytes is not one, and is not read through.
-    constexpr int MaxPositionText = 64 * 1024;
-    const QString text = QGuiApplication::clipboard()->text();
-    std::string cause;
-    std::optional<Position> position;
-    // The length is looked at first: a text of megabytes is not copied again to be trimmed.
-    if (text.size() > MaxPositionText) {
-        cause = "текст в буфере обмена слишком длинный для позиции";
-    } else if (text.trimmed().isEmpty()) {
-        cause = "в буфере обмена нет текста";
-    } else {
-        PositionRead read = readPosition(text.toStdString());
-        position = std::move(read.position);
-        cause = std::move(read.cause);
-        // A game from the solved board could never end: no move leaves it and back.
-        if (position && isSolved(*position)) {
-            position.reset();
-            cause = "она уже собрана";
-        }
-    }
-    if (!position) {
-        QMessageBox refused(QMessageBox::Warning, applicationTitle(),
-                            QStringLiteral("Позиция не принята: %1.").arg(QString::fromStdString(cause)), QMessageBox::Ok,
-                            this);
-        runModal(refused);
+    // The text comes later where the clipboard is read off the window's thread; a second Ctrl+V meanwhile is the
+    // same paste.
+    if (clipboardReader_->reading())
         return;
-    }
-    if (keepBeforeReplacing())
-        startGivenGame(*position);
+    const std::uint64_t generation = gameGeneration_;
+    connect(
+        clipboardReader_, &ClipboardTextReader::textRead, this,
+        [this, generation](const ClipboardText& read) {
+            // A game, a layout or a dialog taken up meanwhile is the player's newer word: the paste gives way.
+            if (generation != gameGeneration_ || finishing_ || QApplication::activeModalWidget())
+                return;
+            guarded(this, [&] {
+                std::string cause;
+                std::optional<Position> position;
+                if (read.outcome == ClipboardText::Outcome::TooLong) {
+                    cause = "текст в буфере обмена слишком длинный для позиции";
+                } else if (read.outcome == ClipboardText::Outcome::NoAnswer) {
+                    cause = "программа, в которой скопирован текст, не отдала его";
+                } else if (read.text.trimmed().isEmpty()) {
+                    cause = "в буфере обмена нет текста";
+                } else {
+                    PositionRead positionRead = readPosition(read.text.toStdString());
+                    position = std::move(positionRead.position);
+                    cause = std::move(positionRead.cause);
+                    // A game from the solved board could never end: no move leaves it and back.
+                    if (position && isSolved(*position)) {
+                        position.reset();
+                        cause = "она уже собрана";
+                    }
+                }
+                if (!position) {
+                    QMessageBox refused(QMessageBox::Warning, applicationTitle(),
+                                        QStringLiteral("Позиция не принята: %1.").arg(QString::fromStdString(cause)),
+                                        QMessageBox::Ok, this);
+                    runModal(refused);
+                    return;
+                }
+                if (keepBeforeReplacing())
+                    startGivenGame(*position);
+            });
+            keyboardBackToBoard();
+        },
+        Qt::SingleShotConnection);
+    clipboardReader_->read();
 }
 
 void TForm1::playAgainActionTriggered()
@@ -937,6 +953,7 @@ void TForm1::updateHint()
 
 void TForm1::redrawBoard()
 {
+    ++gameGeneration_;
     Vid();
     updateHint();
 }

@@ -3,6 +3,7 @@
 
 #include "core/gameplay.h"
 #include "core/unfinished.h"
+#include "kit/clipboard.h"
 #include "look.h"
 #include "settings.h"
 #include "shell.h"
@@ -233,6 +234,10 @@ private:
     QStringList pendingNotes_;
     QString historyProblem_;
     bool historyProblemSaid_ = false;
+    // Reads the clipboard for a paste; the generation counts the games and layouts taken, so that a text read
+    // for one is never pasted over another.
+    ClipboardTextReader* clipboardReader_ = new ClipboardTextReader(this);
+    std::uint64_t gameGeneration_ = 0;
 };
 
 } // namespace zertanki
