@@ -22,6 +22,8 @@ namespace {
 
 // The width of each of the hint outline's three frames.
 constexpr int OutlineStrip = 2;
+// Where a status panel's text starts, from the panel's left edge.
+constexpr int TextIndent = 3;
 
 } // namespace
 
@@ -131,9 +133,11 @@ void TPaintBox::focusOutEvent(QFocusEvent* event)
 }
 
 TStatusBar::TStatusBar(int panels, int panelWidth, QWidget* parent)
-    : QWidget(parent), panels_(static_cast<std::size_t>(panels), Panel{{}, panelWidth})
+    : QWidget(parent), panels_(static_cast<std::size_t>(panels), Panel{{}, panelWidth, {}, 0}), metrics_(font())
 {
     setFixedHeight(BarHeight);
+    // Every pixel is painted here: nothing under the bar is painted again when a clock's digits change.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 QString TStatusBar::panelText(int panel) const
@@ -146,16 +150,43 @@ void TStatusBar::setPanelText(int panel, const QString& text)
     QString& shown = panels_.at(static_cast<std::size_t>(panel)).text;
     if (shown == text)
         return;
+    const QRect changed = changedRect(panel, shown, text);
     shown = text;
-    update(panelRect(panel));
+    update(changed);
     if (!QAccessible::isActive())
         return;
     if (QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(this)) {
-        if (QAccessibleInterface* changed = bar->child(panel)) {
-            QAccessibleEvent event(changed, QAccessible::NameChanged);
+        if (QAccessibleInterface* changedPanel = bar->child(panel)) {
+            QAccessibleEvent event(changedPanel, QAccessible::NameChanged);
             QAccessible::updateAccessibility(&event);
         }
     }
+}
+
+QRect TStatusBar::changedRect(int panel, const QString& from, const QString& to) const
+{
+    const QRect text = textRect(panel);
+    qsizetype same = 0;
+    while (same < from.size() && same < to.size() && from[same] == to[same])
+        ++same;
+    if (same == 0)
+        return text;
+    const Panel& measured = panels_.at(static_cast<std::size_t>(panel));
+    const QString start = to.left(same);
+    if (measured.measured != start) {
+        measured.measured = start;
+        measured.measuredWidth = metrics_.horizontalAdvance(start);
+    }
+    // The text starts where paintEvent draws it; a glyph's ink may reach a pixel or two before its advance.
+    const int left = std::max(text.left(), panelRect(panel).left() + TextIndent + measured.measuredWidth - 2);
+    return QRect(QPoint(left, text.top()), text.bottomRight());
+}
+
+QRect TStatusBar::textRect(int panel) const
+{
+    // Inside the bevel: its lines are drawn at the panel cell's edges and never change with the text.
+    const QRect cell = panelRect(panel).adjusted(0, 2, -2, 0);
+    return cell.adjusted(1, 1, -1, -1);
 }
 
 int TStatusBar::panelWidth(int panel) const
@@ -179,12 +210,27 @@ QRect TStatusBar::panelRect(int panel) const
     return {left, 0, width, height()};
 }
 
-void TStatusBar::paintEvent(QPaintEvent*)
+void TStatusBar::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange) {
+        metrics_ = QFontMetrics(font());
+        for (Panel& panel : panels_)
+            panel.measured.clear();
+    }
+    QWidget::changeEvent(event);
+}
+
+void TStatusBar::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), buttonFace());
+    const QRect asked = event->rect();
+    painter.fillRect(asked, buttonFace());
     painter.setFont(font());
+    const QColor textColour = palette().color(QPalette::WindowText);
     for (int i = 0; i < static_cast<int>(panels_.size()); ++i) {
+        // A clock's redraw asks for a few digits of one panel: the others are not drawn at all.
+        if (!panelRect(i).intersects(asked))
+            continue;
         const QRect cell = panelRect(i).adjusted(0, 2, -2, 0);
         painter.setPen(QColor(160, 160, 160));
         painter.drawLine(cell.topLeft(), cell.topRight());
@@ -192,8 +238,8 @@ void TStatusBar::paintEvent(QPaintEvent*)
         painter.setPen(Qt::white);
         painter.drawLine(cell.bottomLeft(), cell.bottomRight());
         painter.drawLine(cell.topRight(), cell.bottomRight());
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(cell.adjusted(3, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, panelText(i));
+        painter.setPen(textColour);
+        painter.drawText(cell.adjusted(TextIndent, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, panelText(i));
     }
 }
 

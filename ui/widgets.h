@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <QAbstractSpinBox>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QImage>
 #include <QRegion>
@@ -68,16 +69,27 @@ public:
     void setPanelWidth(int panel, int width);
     // Where a panel lies in the bar.
     QRect panelRect(int panel) const;
+    // The part of a panel a change of its text from one to another repaints: from the first character that
+    // differs to the panel's end, inside its bevel; a clock's last digits, not the whole bar.
+    QRect changedRect(int panel, const QString& from, const QString& to) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct Panel {
         QString text;
         int width;
+        // The width of the text's last measured unchanged start: a running clock's text keeps its start for
+        // seconds, so it is measured once, not at every redraw.
+        mutable QString measured;
+        mutable int measuredWidth = 0;
     };
+    QRect textRect(int panel) const;
     std::vector<Panel> panels_;
+    // The font's figures, taken once per font rather than at every redraw.
+    QFontMetrics metrics_;
 };
 
 // A number field with arrows. Any text may be typed; it reads as a decimal number, or as MinValue when it is
