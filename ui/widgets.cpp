@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -16,6 +17,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cstring>
 
 namespace zertanki {
 namespace {
@@ -24,6 +26,8 @@ namespace {
 constexpr int OutlineStrip = 2;
 // Where a status panel's text starts, from the panel's left edge.
 constexpr int TextIndent = 3;
+// The characters a clock's and a count's figures are written with, drawn from glyphs looked up once.
+constexpr const char* FigureChars = "0123456789:. ";
 
 } // namespace
 
@@ -133,11 +137,95 @@ void TPaintBox::focusOutEvent(QFocusEvent* event)
 }
 
 TStatusBar::TStatusBar(int panels, int panelWidth, QWidget* parent)
-    : QWidget(parent), panels_(static_cast<std::size_t>(panels), Panel{{}, panelWidth, {}, 0}), metrics_(font())
+    : QWidget(parent), panels_(static_cast<std::size_t>(panels)), metrics_(font())
 {
+    for (Panel& panel : panels_)
+        panel.width = panelWidth;
     setFixedHeight(BarHeight);
     // Every pixel is painted here: nothing under the bar is painted again when a clock's digits change.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    takeFont();
+}
+
+void TStatusBar::takeFont()
+{
+    metrics_ = QFontMetrics(font());
+    const QFontMetricsF exact(font());
+    ascent_ = exact.ascent();
+    lineHeight_ = exact.height();
+    rawFont_ = QRawFont::fromFont(font());
+    figureGlyphs_.clear();
+    figureAdvances_.clear();
+    for (Panel& panel : panels_) {
+        panel.measured.clear();
+        panel.wordsText.clear();
+    }
+    const QString figures = QString::fromLatin1(FigureChars);
+    const QList<quint32> glyphs = rawFont_.isValid() ? rawFont_.glyphIndexesForString(figures) : QList<quint32>();
+    if (glyphs.size() != figures.size() || glyphs.contains(0u))
+        return;
+    const QList<QPointF> advances = rawFont_.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+    figureGlyphs_.assign(glyphs.begin(), glyphs.end());
+    for (const QPointF& advance : advances)
+        figureAdvances_.push_back(advance.x());
+}
+
+int TStatusBar::figureIndex(QChar c)
+{
+    const char* found = c.unicode() > 0 && c.unicode() < 128 ? std::strchr(FigureChars, c.toLatin1()) : nullptr;
+    return found ? static_cast<int>(found - FigureChars) : -1;
+}
+
+void TStatusBar::drawPanelText(QPainter& painter, const QRect& area, const Panel& panel, const QRect& asked) const
+{
+    const QString& text = panel.text;
+    qsizetype split = 0;
+    while (split < text.size() && !text[split].isDigit())
+        ++split;
+    std::vector<quint32> glyphs;
+    QList<QPointF> positions;
+    qreal tailWidth = 0;
+    for (qsizetype i = split; i < text.size() && !figureGlyphs_.empty(); ++i) {
+        const int figure = figureIndex(text[i]);
+        if (figure < 0) {
+            glyphs.clear();
+            break;
+        }
+        const auto at = static_cast<std::size_t>(figure);
+        glyphs.push_back(figureGlyphs_[at]);
+        positions.append(QPointF(tailWidth, 0));
+        tailWidth += figureAdvances_[at];
+    }
+    // Words after a figure, or a font without the figures' glyphs: laid out whole, as any text.
+    if (glyphs.size() != static_cast<std::size_t>(text.size() - split)) {
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, text);
+        return;
+    }
+    if (panel.wordsText != text.left(split)) {
+        panel.wordsText = text.left(split);
+        panel.words = QStaticText(panel.wordsText);
+        panel.words.setTextFormat(Qt::PlainText);
+        panel.words.prepare(QTransform(), font());
+        panel.wordsWidth = QFontMetricsF(font()).horizontalAdvance(panel.wordsText);
+    }
+    const qreal top = area.top() + (area.height() - lineHeight_) / 2;
+    const bool overflows = panel.wordsWidth + tailWidth > area.width();
+    if (overflows) {
+        painter.save();
+        painter.setClipRect(area, Qt::IntersectClip);
+    }
+    // A clock's redraw asks for its last figures: the words before them lie outside it and are not drawn.
+    if (split > 0 && QRectF(asked).intersects(QRectF(area.left(), area.top(), panel.wordsWidth + 2, area.height())))
+        painter.drawStaticText(QPointF(area.left(), top), panel.words);
+    if (!glyphs.empty()) {
+        QGlyphRun run;
+        run.setRawFont(rawFont_);
+        run.setGlyphIndexes(QList<quint32>(glyphs.begin(), glyphs.end()));
+        run.setPositions(positions);
+        painter.drawGlyphRun(QPointF(area.left() + panel.wordsWidth, top + ascent_), run);
+    }
+    if (overflows)
+        painter.restore();
 }
 
 QString TStatusBar::panelText(int panel) const
@@ -172,13 +260,28 @@ QRect TStatusBar::changedRect(int panel, const QString& from, const QString& to)
     if (same == 0)
         return text;
     const Panel& measured = panels_.at(static_cast<std::size_t>(panel));
-    const QString start = to.left(same);
-    if (measured.measured != start) {
-        measured.measured = start;
-        measured.measuredWidth = metrics_.horizontalAdvance(start);
+    // A clock's start is its words, as drawn last, and figures: their widths are known without laying it out.
+    int width = -1;
+    const qsizetype words = measured.wordsText.size();
+    if (same >= words && !figureGlyphs_.empty() && QStringView(to).left(words) == measured.wordsText) {
+        qreal figures = measured.wordsWidth;
+        for (qsizetype i = words; i < same && figures >= 0; ++i) {
+            const int at = figureIndex(to[i]);
+            figures = at < 0 ? -1 : figures + figureAdvances_[static_cast<std::size_t>(at)];
+        }
+        if (figures >= 0)
+            width = static_cast<int>(figures);
+    }
+    if (width < 0) {
+        const QString start = to.left(same);
+        if (measured.measured != start) {
+            measured.measured = start;
+            measured.measuredWidth = metrics_.horizontalAdvance(start);
+        }
+        width = measured.measuredWidth;
     }
     // The text starts where paintEvent draws it; a glyph's ink may reach a pixel or two before its advance.
-    const int left = std::max(text.left(), panelRect(panel).left() + TextIndent + measured.measuredWidth - 2);
+    const int left = std::max(text.left(), panelRect(panel).left() + TextIndent + width - 2);
     return QRect(QPoint(left, text.top()), text.bottomRight());
 }
 
@@ -212,11 +315,8 @@ QRect TStatusBar::panelRect(int panel) const
 
 void TStatusBar::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::FontChange) {
-        metrics_ = QFontMetrics(font());
-        for (Panel& panel : panels_)
-            panel.measured.clear();
-    }
+    if (event->type() == QEvent::FontChange)
+        takeFont();
     QWidget::changeEvent(event);
 }
 
@@ -239,7 +339,7 @@ void TStatusBar::paintEvent(QPaintEvent* event)
         painter.drawLine(cell.bottomLeft(), cell.bottomRight());
         painter.drawLine(cell.topRight(), cell.bottomRight());
         painter.setPen(textColour);
-        painter.drawText(cell.adjusted(TextIndent, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, panelText(i));
+        drawPanelText(painter, cell.adjusted(TextIndent, 0, -2, 0), panels_[static_cast<std::size_t>(i)], asked);
     }
 }
 
