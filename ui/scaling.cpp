@@ -33,6 +33,8 @@ bool BoardScaling::eventFilter(QObject* watched, QEvent* event)
 {
     if (resizable_ && watched == &client_ && event->type() == QEvent::Resize)
         place();
+    if (resizable_ && watched == &client_ && event->type() == QEvent::Show)
+        client_.setMinimumSize(MinResizableClient);
     return QObject::eventFilter(watched, event);
 }
 
@@ -106,7 +108,9 @@ void TForm1::setResizable(bool on)
         layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        centralWidget()->setMinimumSize(MinResizableClient);
+        // Not shown yet, the window is kept from being sized below the board as fitted (the start's adjustSize()
+        // would give it its smallest), until it is shown.
+        centralWidget()->setMinimumSize(isVisible() ? MinResizableClient : centralWidget()->size());
         centralWidget()->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         scaling_->place();
     } else {

@@ -116,8 +116,10 @@ TEST_F(ScalingTest, ChosenBeforeTheWindowIsShownItOpensAtTheSizeTheLayoutGivesIt
 {
     form1->N5x51->trigger();
     setResizable(true);
+    form1->adjustSize(); // as the start does before showing the window
     showWindow();
     EXPECT_EQ(form1->centralWidget()->size(), fittedClient());
+    EXPECT_EQ(form1->centralWidget()->minimumSize(), MinResizableClient) << "shown, it may be made smaller";
     EXPECT_EQ(drawn(), mainBoardGeometry());
     EXPECT_EQ(form1->Panel1->pos(), QPoint(0, 0));
     EXPECT_LT(form1->minimumSize().width(), form1->maximumSize().width()) << "and may then be resized";
