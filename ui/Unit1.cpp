@@ -18,6 +18,7 @@
 #include "seal.h"
 #include "statistics.h"
 #include "render/geometry.h"
+#include "scaling.h"
 #include "timeformat.h"
 #include "results/resultsfile.h"
 #include "results/scoring.h"
@@ -84,9 +85,12 @@ TForm1::TForm1(ResultsTable& results, std::optional<int> screenHeight, QWidget* 
     PaintBox1->setFocusPolicy(Qt::StrongFocus);
     installAccessibility();
     exposeAsBoard(PaintBox1, [this] {
-        return BoardShown{currentPosition(), mainBoardGeometry(), game_.session().paused()};
+        return BoardShown{currentPosition(), shownBoard(), game_.session().paused()};
     });
     createStatusBar();
+    scaling_ = new BoardScaling(*centralWidget(), *Panel1, *PaintBox1, *StatusBar1);
+    scaling_->fittedBoard = [] { return mainBoardGeometry(); };
+    scaling_->onRescaled = [this] { guarded(this, [&] { boardRescaled(); }); };
     createMenus();
     // One solver for the hint and the history's fewest moves: a board's tables are built once, not once each.
     hintSolver_ = std::make_shared<Solver>(solverCacheFolder());
@@ -294,6 +298,11 @@ void TForm1::createStatusBar()
 
 void TForm1::setSurfaceSize(QSize size)
 {
+    scaling_->setSurface(size);
+    if (scaling_->resizable()) {
+        scaling_->place();
+        return;
+    }
     const QSize panel = size + QSize(2, 2);
     Panel1CanResize(panel.width(), panel.height());
     Panel1->setFixedSize(panel);
@@ -324,7 +333,11 @@ BoardStyle TForm1::boardStyle() const
     style.background = buttonFace();
     style.font = PaintBox1->font();
     style.textColor = PaintBox1->palette().color(QPalette::WindowText);
-    style.picture = &PictureBitmap;
+    // A resized window's board: numbers sized to its tiles, pieces cut from the picture scaled with it.
+    const BoardGeometry fitted = mainBoardGeometry();
+    const BoardGeometry shown = shownBoard();
+    style.fontPixels = scaledFontPixels(fitted, shown);
+    style.picture = &scaling_->picture(PictureBitmap, fitted, shown);
     return style;
 }
 
@@ -341,7 +354,7 @@ void TForm1::drawWholeBoard()
         painter.drawText(QRect(QPoint(0, 0), PaintBox1->size()), Qt::AlignCenter, QStringLiteral("Пауза"));
         return;
     }
-    painter_.Vid(painter, mainBoardGeometry(), peeking_ ? solvedPosition(Cols, Rows) : currentPosition(), boardStyle());
+    painter_.Vid(painter, shownBoard(), peeking_ ? solvedPosition(Cols, Rows) : currentPosition(), boardStyle());
 }
 
 void TForm1::Vid()
@@ -356,10 +369,10 @@ void TForm1::NewVid(std::int16_t a, std::int16_t b)
     const Position now = currentPosition();
     {
         QPainter painter(&PaintBox1->canvas());
-        painter_.NewVid(painter, mainBoardGeometry(), now, boardStyle(), a, b);
+        painter_.NewVid(painter, shownBoard(), now, boardStyle(), a, b);
     }
-    PaintBox1->present(tileRect(mainBoardGeometry(), a));
-    PaintBox1->present(tileRect(mainBoardGeometry(), b));
+    PaintBox1->present(tileRect(shownBoard(), a));
+    PaintBox1->present(tileRect(shownBoard(), b));
     const int filled = now.tileAt(a) != 0 ? a : b;
     announceMove(PaintBox1, filled == a ? b : a, filled);
 }
@@ -407,7 +420,7 @@ void TForm1::PaintBox1MouseDown(QPoint at)
     if (!game_.session().running() || peeking_)
         return;
     const unsigned before = MoveCount;
-    const int cell = cellAt(mainBoardGeometry(), at);
+    const int cell = cellAt(shownBoard(), at);
     if (slideLineTo(cell))
         return;
     game_.TryMove(static_cast<std::int16_t>(cell));
@@ -452,7 +465,7 @@ void TForm1::chooseSquareLayout(QAction* item, int side)
 {
     item->setChecked(true);
     setBoardLayout(static_cast<std::uint8_t>(side), static_cast<std::uint8_t>(side));
-    applyLayout(PaintBox1->size());
+    applyLayout(surfaceSize());
 }
 
 void TForm1::applyLayout(QSize from)
@@ -487,7 +500,7 @@ void TForm1::N7Click()
     game_.StopGame();
     runModal(layoutDialog());
     // Stopping again changes nothing: the game stopped before the dialog and nothing starts one inside it.
-    applyLayout(PaintBox1->size());
+    applyLayout(surfaceSize());
     PaintBox1->setFocus(Qt::OtherFocusReason);
 }
 
@@ -495,7 +508,7 @@ void TForm1::N8Click()
 {
     N8->setChecked(true);
     setSurfaceSize(defaultSize());
-    applyLayout(PaintBox1->size());
+    applyLayout(surfaceSize());
 }
 
 void TForm1::N2Click()
@@ -520,7 +533,7 @@ void TForm1::N2Click()
     PictureBitmap = picture;
     picturePath_ = QFileInfo(OpenPictureDialog1.FileName).absoluteFilePath();
     setSurfaceSize(clampToPicture(defaultSize(), PictureBitmap.size()));
-    applyLayout(PaintBox1->size());
+    applyLayout(surfaceSize());
 }
 
 void TForm1::N4Click()
@@ -837,7 +850,7 @@ void TForm1::takeLayoutOf(const Position& position)
                                                       : nullptr;
     (square ? square : N7)->setChecked(true);
     setBoardLayout(position.cols, position.rows);
-    applyLayout(PaintBox1->size());
+    applyLayout(surfaceSize());
 }
 
 void TForm1::startGivenGame(const Position& start)
@@ -918,7 +931,7 @@ void TForm1::outlineCell(int cell)
 {
     // The outline marks a tile of the position; over the goal shown by a peek it would mark the wrong tile.
     const bool shown = cell >= 0 && !peeking_;
-    PaintBox1->setOutline(shown ? std::optional(tileRect(mainBoardGeometry(), cell)) : std::nullopt);
+    PaintBox1->setOutline(shown ? std::optional(tileRect(shownBoard(), cell)) : std::nullopt);
 }
 
 void TForm1::updateHint()

@@ -31,6 +31,7 @@ class HelpWindow;
 class GameHistory;
 class Solver;
 class StatisticsWindow;
+class BoardScaling;
 
 class TForm1 : public QMainWindow, public GameView {
     Q_OBJECT
@@ -221,6 +222,11 @@ private:
     // The status bar's clock with hundredths, when the setting says so; false when it is not shown.
     bool showClockWithHundredths();
     int clockPeriod(int milliseconds) const;
+    // Whether the clock can be seen: the window shown, not minimized, and exposed on the screen.
+    bool clockInSight() const;
+    void watchClockSight();
+    void clockSightChanged();
+    QObject* clockSightWatcher_ = nullptr;
     // The finished game's new record, from the history before the game's line is added; empty for none.
     QString newRecordOf(const FinishedGame& finished);
     // A layout or mode command has taken effect: kept for the next run when remembered.
@@ -228,6 +234,13 @@ private:
     bool rememberLayoutNow();
     void takeLastLayout(const LastLayout& last);
     void sayNoteOf(SettingsFile& file);
+    // The resizable window (scaling.cpp): the surface as fitted, the board as drawn, and the switch between them.
+    QSize surfaceSize() const;
+    BoardGeometry shownBoard() const;
+    void setResizable(bool on);
+    // The drawn board changed size with the window: drawn again, the hint's outline following it.
+    void boardRescaled();
+    BoardScaling* scaling_ = nullptr;
     Settings settings_;
     SettingsFile* settingsFile_ = nullptr;
     bool finishing_ = false;
