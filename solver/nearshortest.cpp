@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdlib>
 #include <queue>
+#include <system_error>
+#include <thread>
 
 namespace zertanki {
 
@@ -149,25 +151,53 @@ public:
         int sum;
         int mirrorSum;
     };
-    Change change(int tile, int to) const
+    Change change(int tile, int to) const { return read(ask(tile, to)); }
+
+    // A move's two look-ups asked for and not yet read, with the sums of the board's other groups.
+    struct Asked {
+        std::size_t entry;
+        std::size_t mirrorEntry;
+        std::uint8_t group;
+        std::uint8_t mirrorGroup;
+        std::uint8_t rest;
+        std::uint8_t mirrorRest;
+    };
+    Asked ask(int tile, int to) const
     {
-        Change change{};
+        Asked asked{};
         const int g = groupOf_[tile];
         std::uint8_t cells[MaxGroupTiles];
         std::copy_n(cells_[g], MaxGroupTiles, cells);
         cells[slotOf_[tile]] = static_cast<std::uint8_t>(to);
-        change.group = g;
-        change.value = table(g).movesAt(cells);
-        change.sum = sum_ - value_[g] + change.value;
+        asked.group = static_cast<std::uint8_t>(g);
+        asked.entry = table(g).entryOf(cells);
+        table(g).prefetch(asked.entry);
+        asked.rest = static_cast<std::uint8_t>(sum_ - value_[g]);
         const int image = mirror_[tile - 1] + 1;
         const int mg = groupOf_[image];
         std::copy_n(mirrorCells_[mg], MaxGroupTiles, cells);
         cells[slotOf_[image]] = mirror_[to];
-        change.mirrorGroup = mg;
-        change.mirrorValue = table(mg).movesAt(cells);
-        change.mirrorSum = mirrorSum_ - mirrorValue_[mg] + change.mirrorValue;
+        asked.mirrorGroup = static_cast<std::uint8_t>(mg);
+        asked.mirrorEntry = table(mg).entryOf(cells);
+        table(mg).prefetch(asked.mirrorEntry);
+        asked.mirrorRest = static_cast<std::uint8_t>(mirrorSum_ - mirrorValue_[mg]);
+        return asked;
+    }
+    Change read(const Asked& asked) const
+    {
+        Change change{};
+        change.group = asked.group;
+        change.value = table(asked.group).movesAtEntry(asked.entry);
+        change.sum = asked.rest + change.value;
+        change.mirrorGroup = asked.mirrorGroup;
+        change.mirrorValue = table(asked.mirrorGroup).movesAtEntry(asked.mirrorEntry);
+        change.mirrorSum = asked.mirrorRest + change.mirrorValue;
         return change;
     }
+
+    // The group of a tile, and the group of its mirror image.
+    int groupOf(int tile) const { return groupOf_[tile]; }
+    int mirrorGroupOf(int tile) const { return groupOf_[mirror_[tile - 1] + 1]; }
 
 private:
     const TileTable& table(int g) const { return tables_[static_cast<std::size_t>(g)]; }
@@ -269,94 +299,75 @@ private:
     Moves path_;
 };
 
-// Beam search: at each depth, the `width` boards of the smallest bound among those one move from the boards kept
-// at the depth before, none seen two moves earlier; the first solution met is the beam's answer. A wider beam
-// answers later and shorter. Boards that cannot lead to a solution shorter than `shorterThan` are not kept.
+// Beam search: at each depth, the `width` boards of the smallest sums (direct and mirrored) among those one move
+// from the boards kept at the depth before, none seen two moves earlier; the first solution met is the beam's
+// answer. A wider beam answers later and shorter. Boards that cannot lead to a solution shorter than `shorterThan`
+// are not kept. A wide depth is expanded by two threads, each half of its boards.
 class BeamSearch {
 public:
     BeamSearch(const NearShortest& solver, StopFlags stop, NearShortest::Clock::time_point deadline)
-        : eval_(solver), stop_(stop), deadline_(deadline), neighbours_(NearShortest::Side, NearShortest::Side)
+        : solver_(solver), stop_(stop), deadline_(deadline), neighbours_(NearShortest::Side, NearShortest::Side)
     {
     }
 
     std::optional<Moves> run(const Position& position, std::size_t width, int shorterThan)
     {
+        NearSearch eval(solver_);
         std::vector<Node> layer(1);
-        eval_.load(position.cells.data());
-        if (eval_.bound() >= shorterThan)
+        eval.load(position.cells.data());
+        if (eval.bound() >= shorterThan)
             return std::nullopt;
         layer[0].board = pack(position.cells.data());
         layer[0].empty = static_cast<std::uint8_t>(position.empty);
         layer[0].from = 0xFF;
-        eval_.values(layer[0].values, layer[0].mirrorValues);
+        eval.values(layer[0].values, layer[0].mirrorValues);
         history_.clear();
         std::vector<std::uint64_t> twoBefore;
         std::vector<std::uint64_t> before;
         std::vector<Child> children;
-        std::uint8_t tiles[Cells];
+        std::vector<Child> helped;
         for (int depth = 1; depth < shorterThan && !layer.empty(); ++depth) {
             if (stop_.raised() || NearShortest::Clock::now() >= deadline_)
                 return std::nullopt;
             children.clear();
-            for (std::size_t i = 0; i < layer.size(); ++i) {
-                const Node& node = layer[i];
-                node.board.unpack(tiles);
-                eval_.loadKnown(tiles, node.values, node.mirrorValues);
-                const auto around = static_cast<std::size_t>(node.empty);
-                for (int j = 0; j < neighbours_.count[around]; ++j) {
-                    const int cell = neighbours_.cell[around][static_cast<std::size_t>(j)];
-                    if (cell == node.from)
-                        continue;
-                    const NearSearch::Change change = eval_.change(tiles[cell], node.empty);
-                    const int h = std::max(change.sum, change.mirrorSum);
-                    if (depth + h >= shorterThan)
-                        continue;
-                    if (h == 0)
-                        return path(layer, i, cell);
-                    Packed board = node.board;
-                    board.set(node.empty, tiles[cell]);
-                    board.set(cell, 0);
-                    const int tie = std::min(change.sum, change.mirrorSum);
-                    children.push_back({board.hash(), static_cast<std::uint32_t>(h * 256 + (255 - tie)),
-                                        static_cast<std::uint32_t>(i), static_cast<std::uint8_t>(cell)});
+            helped.clear();
+            Goal goal;
+            Goal helpedGoal;
+            const std::size_t half = layer.size() >= SharedFrom ? layer.size() / 2 : layer.size();
+            std::thread helper;
+            if (half < layer.size()) {
+                try {
+                    helper = std::thread([&] { expand(layer, half, layer.size(), depth, shorterThan, helped, helpedGoal); });
+                } catch (const std::system_error&) {
+                    expand(layer, half, layer.size(), depth, shorterThan, helped, helpedGoal);
                 }
             }
-            // One of each board, none met two moves before (a move and its undoing lead back there).
-            std::sort(children.begin(), children.end(),
-                      [](const Child& a, const Child& b) { return a.hash != b.hash ? a.hash < b.hash : a.key < b.key; });
-            children.erase(std::unique(children.begin(), children.end(),
-                                       [](const Child& a, const Child& b) { return a.hash == b.hash; }),
-                           children.end());
-            children.erase(std::remove_if(children.begin(), children.end(),
-                                          [&](const Child& c) {
-                                              return std::binary_search(twoBefore.begin(), twoBefore.end(), c.hash);
-                                          }),
-                           children.end());
-            if (children.size() > width) {
-                std::nth_element(children.begin(), children.begin() + static_cast<std::ptrdiff_t>(width), children.end(),
-                                 [](const Child& a, const Child& b) { return a.key < b.key; });
-                children.resize(width);
-            }
+            expand(layer, 0, half, depth, shorterThan, children, goal);
+            if (helper.joinable())
+                helper.join();
+            if (!goal.found)
+                goal = helpedGoal;
+            if (goal.found)
+                return path(goal.parent, goal.cell);
+            children.insert(children.end(), helped.begin(), helped.end());
+            select(children, width, twoBefore);
             std::vector<Node> next(children.size());
             std::vector<std::uint64_t> hashes(children.size());
             history_.emplace_back(children.size());
             for (std::size_t c = 0; c < children.size(); ++c) {
                 const Child& child = children[c];
                 const Node& parent = layer[child.parent];
-                parent.board.unpack(tiles);
-                eval_.loadKnown(tiles, parent.values, parent.mirrorValues);
-                const NearSearch::Change change = eval_.change(tiles[child.cell], parent.empty);
                 Node& node = next[c];
                 node.board = parent.board;
-                node.board.set(parent.empty, tiles[child.cell]);
+                node.board.set(parent.empty, child.tile);
                 node.board.set(child.cell, 0);
                 node.empty = child.cell;
                 node.from = parent.empty;
                 std::copy_n(parent.values, GroupCount, node.values);
                 std::copy_n(parent.mirrorValues, GroupCount, node.mirrorValues);
-                node.values[change.group] = static_cast<std::uint8_t>(change.value);
-                node.mirrorValues[change.mirrorGroup] = static_cast<std::uint8_t>(change.mirrorValue);
-                history_.back()[c] = {child.parent, child.cell};
+                node.values[eval.groupOf(child.tile)] = child.value;
+                node.mirrorValues[eval.mirrorGroupOf(child.tile)] = child.mirrorValue;
+                history_.back()[c] = child.parent << 5 | child.cell;
                 hashes[c] = child.hash;
             }
             std::sort(hashes.begin(), hashes.end());
@@ -368,6 +379,11 @@ public:
     }
 
 private:
+    // A depth this wide is worth a second thread: a narrower one ends before the thread would start.
+    static constexpr std::size_t SharedFrom = 2048;
+    // Boards whose look-ups are asked for together before any is read.
+    static constexpr std::size_t Batch = 32;
+
     struct Node {
         Packed board;
         std::uint8_t empty;
@@ -380,36 +396,124 @@ private:
         std::uint32_t key;
         std::uint32_t parent;
         std::uint8_t cell;
+        std::uint8_t tile;
+        std::uint8_t value;
+        std::uint8_t mirrorValue;
     };
-    struct Step {
-        std::uint32_t parent;
-        std::uint8_t cell;
+    struct Goal {
+        bool found = false;
+        std::uint32_t parent = 0;
+        int cell = 0;
     };
 
-    Moves path(const std::vector<Node>&, std::size_t at, int lastCell) const
+    // The children of layer[begin, end) that may still lead to a solution shorter than `shorterThan`, or the
+    // first that is solved.
+    void expand(const std::vector<Node>& layer, std::size_t begin, std::size_t end, int depth, int shorterThan,
+                std::vector<Child>& out, Goal& goal) const
+    {
+        NearSearch eval(solver_);
+        struct Waiting {
+            NearSearch::Asked asked;
+            std::uint32_t parent;
+            std::uint8_t cell;
+            std::uint8_t tile;
+        };
+        Waiting waiting[Batch * 3];
+        std::uint8_t tiles[Cells];
+        for (std::size_t first = begin; first < end; first += Batch) {
+            std::size_t count = 0;
+            for (std::size_t i = first; i < std::min(end, first + Batch); ++i) {
+                const Node& node = layer[i];
+                node.board.unpack(tiles);
+                eval.loadKnown(tiles, node.values, node.mirrorValues);
+                const auto around = static_cast<std::size_t>(node.empty);
+                for (int j = 0; j < neighbours_.count[around]; ++j) {
+                    const int cell = neighbours_.cell[around][static_cast<std::size_t>(j)];
+                    if (cell == node.from)
+                        continue;
+                    waiting[count++] = {eval.ask(tiles[cell], node.empty), static_cast<std::uint32_t>(i),
+                                        static_cast<std::uint8_t>(cell), tiles[cell]};
+                }
+            }
+            for (std::size_t w = 0; w < count; ++w) {
+                const Waiting& item = waiting[w];
+                const NearSearch::Change change = eval.read(item.asked);
+                const int h = std::max(change.sum, change.mirrorSum);
+                if (depth + h >= shorterThan)
+                    continue;
+                if (h == 0) {
+                    goal = {true, item.parent, item.cell};
+                    return;
+                }
+                const Node& node = layer[item.parent];
+                Packed board = node.board;
+                board.set(node.empty, item.tile);
+                board.set(item.cell, 0);
+                // Ranked by both sums together, the bound breaking ties: the sum through the mirror image is as
+                // much a measure of the way left as the direct one.
+                out.push_back({board.hash(), static_cast<std::uint32_t>((change.sum + change.mirrorSum) * 256 + h),
+                               item.parent, item.cell,
+                               item.tile, static_cast<std::uint8_t>(change.value),
+                               static_cast<std::uint8_t>(change.mirrorValue)});
+            }
+        }
+    }
+
+    // Keeps the `width` children ranked first, one of each board, none met two moves before (a move and
+    // its undoing lead back there). Boards met twice are few: the best are picked first, with a margin for them,
+    // and only those sorted.
+    static void select(std::vector<Child>& children, std::size_t width, const std::vector<std::uint64_t>& twoBefore)
+    {
+        const auto byKey = [](const Child& a, const Child& b) { return a.key < b.key; };
+        const std::size_t kept = width + width / 4;
+        if (children.size() > kept) {
+            std::nth_element(children.begin(), children.begin() + static_cast<std::ptrdiff_t>(kept), children.end(),
+                             byKey);
+            children.resize(kept);
+        }
+        std::sort(children.begin(), children.end(),
+                  [](const Child& a, const Child& b) { return a.hash != b.hash ? a.hash < b.hash : a.key < b.key; });
+        children.erase(std::unique(children.begin(), children.end(),
+                                   [](const Child& a, const Child& b) { return a.hash == b.hash; }),
+                       children.end());
+        children.erase(std::remove_if(children.begin(), children.end(),
+                                      [&](const Child& c) {
+                                          return std::binary_search(twoBefore.begin(), twoBefore.end(), c.hash);
+                                      }),
+                       children.end());
+        if (children.size() > width) {
+            std::nth_element(children.begin(), children.begin() + static_cast<std::ptrdiff_t>(width), children.end(),
+                             byKey);
+            children.resize(width);
+        }
+    }
+
+    Moves path(std::uint32_t at, int lastCell) const
     {
         Moves moves{lastCell};
         for (std::size_t d = history_.size(); d > 0; --d) {
-            const Step& step = history_[d - 1][at];
-            moves.push_back(step.cell);
-            at = step.parent;
+            const std::uint32_t step = history_[d - 1][at];
+            moves.push_back(static_cast<int>(step & 0x1F));
+            at = step >> 5;
         }
         std::reverse(moves.begin(), moves.end());
         return moves;
     }
 
-    NearSearch eval_;
+    const NearShortest& solver_;
     StopFlags stop_;
     NearShortest::Clock::time_point deadline_;
     Neighbours neighbours_;
-    std::vector<std::vector<Step>> history_;
+    // For each depth, each board's parent at the depth before and the cell its tile came from, in one number.
+    std::vector<std::vector<std::uint32_t>> history_;
 };
 
-// The beams' widths: the first answers within a few hundredths of a second, each next one is twice as wide and
-// takes twice as long; the widest takes about five seconds and 70 MB for its way back (eight bytes a board at
-// each of some 130 depths).
+// The first beam's width: it answers within a few hundredths of a second. The widest takes 70 MB for its way
+// back (four bytes a board at each of some 130 depths).
 constexpr std::size_t FirstWidth = 256;
-constexpr std::size_t MaxWidth = 1 << 16;
+constexpr std::size_t MaxWidth = 1 << 17;
+// The share of the time left that the last beam is planned to take: the pace of the one before is a guess.
+constexpr double LastBeamShare = 0.8;
 constexpr int Unbounded = 1 << 14;
 // The longest stretch of an answer solved shortest again: longer ones cost more than they gain.
 constexpr int StretchWindow = 24;
@@ -483,14 +587,24 @@ std::optional<Moves> NearShortest::improve(const Position& position, StopFlags s
     };
     BeamSearch search(*this, stop, deadline);
     const int lower = lowerBound(position);
-    for (std::size_t width = FirstWidth; width <= MaxWidth; width *= 2) {
-        if (stop.raised() || Clock::now() >= deadline)
+    for (std::size_t width = FirstWidth; width <= MaxWidth;) {
+        const auto start = Clock::now();
+        if (stop.raised() || start >= deadline)
             break;
         const int limit = best ? static_cast<int>(best->size()) : shorterThan.value_or(Unbounded);
         if (lower >= limit)
             break;
         if (std::optional<Moves> found = search.run(position, width, limit))
             offer(std::move(*found));
+        // Twice as wide next, unless that would not end in the time left: a beam cut short answers nothing, so
+        // the last one is as wide as the time left allows, judged by this one's pace.
+        const auto now = Clock::now();
+        const double perBoard = std::chrono::duration<double>(now - start).count() / static_cast<double>(width);
+        const double left = std::chrono::duration<double>(deadline - now).count();
+        const auto fits = static_cast<std::size_t>(LastBeamShare * left / std::max(perBoard, 1e-9));
+        if (fits < FirstWidth)
+            break;
+        width = std::min(2 * width, fits);
     }
     return best;
 }
