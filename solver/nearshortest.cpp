@@ -226,6 +226,191 @@ private:
     int mirrorSum_ = 0;
 };
 
+// IDA* from one 5x5 board to another on the 5x5 tables: the tiles renamed so that the other board is the goal.
+// Its empty cell may stand where a tile's home is; that tile's group, and the tile on the last cell (whose
+// home is the goal's empty cell), count by their Manhattan distance instead, directly and through the mirror.
+class WindowSearch {
+public:
+    WindowSearch(const NearShortest& solver, StopFlags stop) : tables_(*solver.tables_), stop_(stop)
+    {
+        for (int g = 0; g < GroupCount; ++g) {
+            const auto& tiles = tables_[static_cast<std::size_t>(g)].tiles();
+            for (std::size_t s = 0; s < tiles.size(); ++s) {
+                groupOf_[tiles[s]] = static_cast<std::uint8_t>(g);
+                slotOf_[tiles[s]] = static_cast<std::uint8_t>(s);
+            }
+        }
+        for (int c = 0; c < Cells; ++c) {
+            mirror_[c] = static_cast<std::uint8_t>(mirrorCell(c));
+            for (int d = 0; d < Cells; ++d)
+                distance_[c][d] = static_cast<std::uint8_t>(std::abs(c / NearShortest::Side - d / NearShortest::Side) +
+                                                            std::abs(c % NearShortest::Side - d % NearShortest::Side));
+        }
+    }
+
+    // The shortest way from `from` to `to` when shorter than `shorterThan` moves, or none (none too when it
+    // costs more than `maxNodes` boards).
+    std::optional<Moves> run(const Position& from, const Position& to, int shorterThan, std::size_t maxNodes)
+    {
+        std::array<std::uint8_t, Cells> nameOf{};
+        for (int c = 0; c < Cells; ++c)
+            nameOf[to.tileAt(c)] = static_cast<std::uint8_t>(c + 1);
+        const int hole = to.empty;
+        for (int g = 0; g < GroupCount; ++g) {
+            usable_[g] = hole == Cells - 1 || groupOf_[hole + 1] != g;
+            mirrorUsable_[g] = hole == Cells - 1 || groupOf_[mirror_[hole] + 1] != g;
+        }
+        lastTile_ = 0;
+        for (int c = 0; c < Cells; ++c) {
+            const int name = from.tileAt(c) == 0 ? 0 : nameOf[from.tileAt(c)];
+            board_[c] = static_cast<std::uint8_t>(name);
+            if (name == 0)
+                empty_ = c;
+            else if (name == Cells)
+                lastTile_ = distance_[c][Cells - 1];
+            else
+                place(name, c);
+        }
+        for (int g = 0; g < GroupCount; ++g) {
+            value_[g] = 0;
+            mirrorValue_[g] = 0;
+        }
+        for (int c = 0; c < Cells; ++c) {
+            const int name = board_[c];
+            if (name == 0 || name == Cells)
+                continue;
+            if (!usable_[groupOf_[name]])
+                value_[groupOf_[name]] += distance_[c][name - 1];
+            const int image = mirror_[name - 1] + 1;
+            if (!mirrorUsable_[groupOf_[image]])
+                mirrorValue_[groupOf_[image]] += distance_[c][name - 1];
+        }
+        for (int g = 0; g < GroupCount; ++g) {
+            if (usable_[g])
+                value_[g] = table(g).movesAt(cells_[g]);
+            if (mirrorUsable_[g])
+                mirrorValue_[g] = table(g).movesAt(mirrorCells_[g]);
+        }
+        maxNodes_ = maxNodes;
+        nodes_ = 0;
+        for (int limit = heuristic(); limit < shorterThan; limit = next_) {
+            next_ = Unreachable;
+            path_.clear();
+            if (dfs(0, limit, -1))
+                return path_;
+            if (nodes_ > maxNodes_ || next_ == Unreachable || stop_.raised())
+                return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+private:
+    static constexpr int Unreachable = 1 << 20;
+
+    const TileTable& table(int g) const { return tables_[static_cast<std::size_t>(g)]; }
+
+    void place(int name, int cell)
+    {
+        cells_[groupOf_[name]][slotOf_[name]] = static_cast<std::uint8_t>(cell);
+        const int image = mirror_[name - 1] + 1;
+        mirrorCells_[groupOf_[image]][slotOf_[image]] = mirror_[cell];
+    }
+
+    int heuristic() const
+    {
+        int sum = 0;
+        int mirrorSum = 0;
+        for (int g = 0; g < GroupCount; ++g) {
+            sum += value_[g];
+            mirrorSum += mirrorValue_[g];
+        }
+        return std::max(sum, mirrorSum) + lastTile_;
+    }
+
+    bool dfs(int depth, int limit, int previous)
+    {
+        const int h = heuristic();
+        if (h == 0)
+            return true;
+        if (depth + h > limit) {
+            next_ = std::min(next_, depth + h);
+            return false;
+        }
+        if (++nodes_ > maxNodes_ || ((nodes_ & 0x3FFF) == 0 && stop_.raised()))
+            return false;
+        const int empty = empty_;
+        const int row = empty / NearShortest::Side;
+        const int column = empty % NearShortest::Side;
+        const int around[4] = {row > 0 ? empty - NearShortest::Side : -1, column > 0 ? empty - 1 : -1,
+                               column + 1 < NearShortest::Side ? empty + 1 : -1,
+                               row + 1 < NearShortest::Side ? empty + NearShortest::Side : -1};
+        for (const int cell : around) {
+            if (cell < 0 || cell == previous)
+                continue;
+            const int name = board_[cell];
+            const std::array<int, GroupCount> values = value_;
+            const std::array<int, GroupCount> mirrorValues = mirrorValue_;
+            const int lastTile = lastTile_;
+            slide(name, cell, empty);
+            path_.push_back(cell);
+            if (dfs(depth + 1, limit, empty))
+                return true;
+            path_.pop_back();
+            board_[cell] = static_cast<std::uint8_t>(name);
+            board_[empty] = 0;
+            empty_ = empty;
+            if (name != Cells)
+                place(name, cell);
+            value_ = values;
+            mirrorValue_ = mirrorValues;
+            lastTile_ = lastTile;
+            if (nodes_ > maxNodes_)
+                return false;
+        }
+        return false;
+    }
+
+    // The tile named `name` slides from `cell` into the empty cell `to`.
+    void slide(int name, int cell, int to)
+    {
+        board_[to] = static_cast<std::uint8_t>(name);
+        board_[cell] = 0;
+        empty_ = cell;
+        if (name == Cells) {
+            lastTile_ += distance_[to][Cells - 1] - distance_[cell][Cells - 1];
+            return;
+        }
+        place(name, to);
+        const int g = groupOf_[name];
+        value_[g] = usable_[g] ? table(g).movesAt(cells_[g])
+                               : value_[g] + distance_[to][name - 1] - distance_[cell][name - 1];
+        const int image = mirror_[name - 1] + 1;
+        const int mg = groupOf_[image];
+        mirrorValue_[mg] = mirrorUsable_[mg] ? table(mg).movesAt(mirrorCells_[mg])
+                                             : mirrorValue_[mg] + distance_[to][name - 1] - distance_[cell][name - 1];
+    }
+
+    const NearShortest::Tables& tables_;
+    StopFlags stop_;
+    std::array<std::uint8_t, Cells + 1> groupOf_{};
+    std::array<std::uint8_t, Cells + 1> slotOf_{};
+    std::array<std::uint8_t, Cells> mirror_{};
+    std::uint8_t distance_[Cells][Cells] = {};
+    std::array<bool, GroupCount> usable_{};
+    std::array<bool, GroupCount> mirrorUsable_{};
+    std::array<std::uint8_t, Cells> board_{};
+    int empty_ = 0;
+    std::uint8_t cells_[GroupCount][MaxGroupTiles] = {};
+    std::uint8_t mirrorCells_[GroupCount][MaxGroupTiles] = {};
+    std::array<int, GroupCount> value_{};
+    std::array<int, GroupCount> mirrorValue_{};
+    int lastTile_ = 0;
+    std::size_t maxNodes_ = 0;
+    std::size_t nodes_ = 0;
+    int next_ = Unreachable;
+    Moves path_;
+};
+
 namespace {
 
 // IDA* from one board to another, bounded by the Manhattan distance of each tile from its cell on the other.
@@ -349,6 +534,8 @@ public:
                 goal = helpedGoal;
             if (goal.found)
                 return path(goal.parent, goal.cell);
+            if (stop_.raised())
+                return std::nullopt;
             children.insert(children.end(), helped.begin(), helped.end());
             select(children, width, twoBefore);
             std::vector<Node> next(children.size());
@@ -383,6 +570,8 @@ private:
     static constexpr std::size_t SharedFrom = 2048;
     // Boards whose look-ups are asked for together before any is read.
     static constexpr std::size_t Batch = 32;
+    // Batches between two looks at the stop flags.
+    static constexpr std::size_t StopEvery = 64;
 
     struct Node {
         Packed board;
@@ -421,6 +610,10 @@ private:
         Waiting waiting[Batch * 3];
         std::uint8_t tiles[Cells];
         for (std::size_t first = begin; first < end; first += Batch) {
+            // A depth of the widest beam takes a tenth of a second: a stop is seen within it, and the depth
+            // given up.
+            if (((first - begin) / Batch) % StopEvery == StopEvery - 1 && stop_.raised())
+                return;
             std::size_t count = 0;
             for (std::size_t i = first; i < std::min(end, first + Batch); ++i) {
                 const Node& node = layer[i];
@@ -515,8 +708,13 @@ constexpr std::size_t MaxWidth = 1 << 17;
 // The share of the time left that the last beam is planned to take: the pace of the one before is a guess.
 constexpr double LastBeamShare = 0.8;
 constexpr int Unbounded = 1 << 14;
-// The longest stretch of an answer solved shortest again: longer ones cost more than they gain.
+// The longest stretch of an answer solved shortest again on the Manhattan distance: longer ones cost more than
+// they gain.
 constexpr int StretchWindow = 24;
+// The longest stretch solved shortest again on the tables, and the boards one may cost before it is left as it
+// is: the stretches of a beam's answer take about a second, shortening it by two percent.
+constexpr int Window = 60;
+constexpr std::size_t WindowNodes = 2000000;
 
 // Nodes one stretch's search may visit: a stretch that needs more is left as it is.
 constexpr std::size_t StretchNodes = 200000;
@@ -544,6 +742,34 @@ Moves shortenStretches(const Position& position, Moves moves, int window, StopFl
         }
         slideInPlace(at, moves[i]);
         ++i;
+    }
+    return moves;
+}
+
+Moves NearShortest::shortenWindows(const Position& position, Moves moves, int window, std::size_t maxNodes,
+                                   StopFlags stop, Clock::time_point deadline) const
+{
+    WindowSearch search(*this, stop);
+    Position at = position;
+    const auto step = static_cast<std::size_t>(std::max(1, window / 3));
+    for (std::size_t i = 0; i + 2 < moves.size();) {
+        if (stop.raised() || Clock::now() >= deadline)
+            break;
+        const std::size_t end = std::min(moves.size(), i + static_cast<std::size_t>(window));
+        Position to = at;
+        for (std::size_t j = i; j < end; ++j)
+            slideInPlace(to, moves[j]);
+        const int length = static_cast<int>(end - i);
+        if (std::optional<Moves> shorter = search.run(at, to, length, maxNodes)) {
+            moves.erase(moves.begin() + static_cast<std::ptrdiff_t>(i), moves.begin() + static_cast<std::ptrdiff_t>(end));
+            moves.insert(moves.begin() + static_cast<std::ptrdiff_t>(i), shorter->begin(), shorter->end());
+            continue;
+        }
+        if (end == moves.size())
+            break;
+        for (std::size_t j = i; j < std::min(end, i + step); ++j)
+            slideInPlace(at, moves[j]);
+        i = std::min(end, i + step);
     }
     return moves;
 }
@@ -605,6 +831,15 @@ std::optional<Moves> NearShortest::improve(const Position& position, StopFlags s
         if (fits < FirstWidth)
             break;
         width = std::min(2 * width, fits);
+    }
+    // The time the beams leave: longer stretches solved shortest on the tables.
+    if (best && !stop.raised() && Clock::now() < deadline) {
+        Moves shorter = shortenWindows(position, *best, Window, WindowNodes, stop, deadline);
+        if (shorter.size() < best->size()) {
+            best = std::move(shorter);
+            if (better)
+                better(*best);
+        }
     }
     return best;
 }
