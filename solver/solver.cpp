@@ -14,6 +14,8 @@ namespace {
 
 // The longest stretch of a big board's answer solved shortest again: longer ones cost more than they gain.
 constexpr int StretchWindow = 24;
+// How often a wait for the 5x5 tables looks at its caller's stop flags.
+constexpr std::chrono::milliseconds StopLook{20};
 
 // Reads a cached table, or none for anything that is not exactly one: missing, not a regular file, not the
 // table's size (never read then), unreadable, or failing its own checks.
@@ -256,7 +258,7 @@ void Solver::buildNearTables()
     nearReady_.notify_all();
 }
 
-std::shared_ptr<const NearShortest> Solver::nearShortest(Clock::time_point deadline)
+std::shared_ptr<const NearShortest> Solver::nearShortest(Clock::time_point deadline, StopFlags stop)
 {
     std::unique_lock lock(nearMutex_);
     if (!nearStarted_) {
@@ -269,7 +271,10 @@ std::shared_ptr<const NearShortest> Solver::nearShortest(Clock::time_point deadl
             lock.lock();
         }
     }
-    nearReady_.wait_until(lock, deadline, [this] { return nearEnded_ || stopped_.load(); });
+    // A caller's own flag raises no notice: it is looked at every few hundredths of a second.
+    const auto ready = [this] { return nearEnded_ || stopped_.load(); };
+    while (!ready() && !stop.raised() && Clock::now() < deadline)
+        nearReady_.wait_until(lock, std::min(deadline, Clock::now() + StopLook), ready);
     return near_;
 }
 
@@ -306,7 +311,7 @@ std::optional<Moves> Solver::solveBig(const Position& position, StopFlags stop, 
             return best;
     }
     if (passesFive && !near)
-        near = nearShortest(deadline);
+        near = nearShortest(deadline, stop);
     if (near && cols == Side && rows == Side) {
         near->improve(position, stop, deadline, offer);
         // A deadline already past leaves no time for a beam: the reduction answers still.

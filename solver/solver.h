@@ -67,8 +67,8 @@ public:
 
     // The 5x5 board's near-shortest search, once its tables are loaded or built; the build runs on a thread of
     // the solver's own, started by the first call, which waits for it until the deadline. Null when the tables
-    // are not ready by then or stop() came first.
-    std::shared_ptr<const NearShortest> nearShortest(Clock::time_point deadline);
+    // are not ready by then, or stop() or `stop` came first.
+    std::shared_ptr<const NearShortest> nearShortest(Clock::time_point deadline, StopFlags stop = {});
 
     // How far the tables being built are, in percent, while a build runs; none otherwise.
     std::optional<int> buildPercent() const;

@@ -476,6 +476,26 @@ TEST(Solver, AStopReachesABigBoardsSearchSoon)
     }
 }
 
+TEST(Solver, AStopReachesABigBoardsSearchWaitingForTheFiveByFiveTables)
+{
+    std::mt19937 random(37);
+    const Position position = randomWalk(6, 6, 10000, random);
+    Solver solver("");
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> answered{false};
+    auto search = std::async(std::launch::async, [&] {
+        return solver.solve(position, &cancel, std::chrono::minutes(10), [&](const Answer&) { answered.store(true); });
+    });
+    while (!answered.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    cancel.store(true);
+    ASSERT_EQ(search.wait_for(std::chrono::minutes(2)), std::future_status::ready);
+    const std::optional<Answer> answer = search.get();
+    EXPECT_TRUE(solver.buildPercent()) << "the search ended while the tables it waited for were still building";
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(solves(position, answer->moves));
+}
+
 // A player a few dozen moves from done must not be told over a hundred: placing tiles by their fewest moves
 // alone, blind to the other tiles already near their homes, scattered those and answered up to nine times the
 // moves that scrambled the board.
