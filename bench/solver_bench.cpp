@@ -253,8 +253,8 @@ void BM_Hint4x4Shuffles(benchmark::State& state)
 }
 BENCHMARK(BM_Hint4x4Shuffles)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
-// The first answer on a 10x10 board, and its bound against the Manhattan distance, over 100 of the game's own
-// shuffles.
+// The first answer on a 10x10 board, and the bound after the hint's second against the Manhattan distance, over
+// 100 of the game's own shuffles.
 void BM_Hint10x10Shuffles(benchmark::State& state)
 {
     seedRandom(10u);
@@ -265,8 +265,13 @@ void BM_Hint10x10Shuffles(benchmark::State& state)
         for (int i = 0; i < 100; ++i) {
             const Position position = gameShuffle(10);
             const auto start = Clock::now();
-            const std::optional<Answer> answer = memorySolver().solve(position);
-            slowest = std::max(slowest, secondsSince(start));
+            double first = -1;
+            const std::optional<Answer> answer = memorySolver().solve(position, nullptr, Solver::DefaultTime,
+                                                                      [&](const Answer&) {
+                                                                          if (first < 0)
+                                                                              first = secondsSince(start);
+                                                                      });
+            slowest = std::max(slowest, first);
             ratios += static_cast<double>(answer->length()) / manhattan(position);
             ++count;
         }
