@@ -32,7 +32,8 @@ struct Packed {
         std::uint64_t x = lo ^ (hi * 0x9E3779B97F4A7C15ull);
         x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
         x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-        return x ^ (x >> 31);
+        // Never zero: a set of hashes marks its free slots with it.
+        return (x ^ (x >> 31)) | 1;
     }
     void set(int cell, int tile)
     {
@@ -484,6 +485,42 @@ private:
     Moves path_;
 };
 
+// Boards' hashes (never zero) in open addressing, each with a number: found or added in constant time, where
+// sorting a depth's boards by hash took a quarter of a beam's time.
+class HashIndex {
+public:
+    void reset(std::size_t count)
+    {
+        std::size_t capacity = 16;
+        while (capacity < 2 * count)
+            capacity <<= 1;
+        hashes_.assign(capacity, 0);
+        values_.resize(capacity);
+        mask_ = capacity - 1;
+    }
+    // The slot of `hash`: it is there when hashAt(slot) is `hash`, else the slot is free for it.
+    std::size_t slotOf(std::uint64_t hash) const
+    {
+        std::size_t slot = static_cast<std::size_t>(hash >> 20) & mask_;
+        while (hashes_[slot] != 0 && hashes_[slot] != hash)
+            slot = (slot + 1) & mask_;
+        return slot;
+    }
+    bool contains(std::uint64_t hash) const { return !hashes_.empty() && hashes_[slotOf(hash)] == hash; }
+    std::uint64_t hashAt(std::size_t slot) const { return hashes_[slot]; }
+    void put(std::size_t slot, std::uint64_t hash, std::uint32_t value)
+    {
+        hashes_[slot] = hash;
+        values_[slot] = value;
+    }
+    std::uint32_t valueAt(std::size_t slot) const { return values_[slot]; }
+
+private:
+    std::vector<std::uint64_t> hashes_;
+    std::vector<std::uint32_t> values_;
+    std::size_t mask_ = 0;
+};
+
 // Beam search: at each depth, the `width` boards of the smallest sums (direct and mirrored) among those one move
 // from the boards kept at the depth before, none seen two moves earlier; the first solution met is the beam's
 // answer. A wider beam answers later and shorter. Boards that cannot lead to a solution shorter than `shorterThan`
@@ -507,8 +544,8 @@ public:
         layer[0].from = 0xFF;
         eval.values(layer[0].values, layer[0].mirrorValues);
         history_.clear();
-        std::vector<std::uint64_t> twoBefore;
-        std::vector<std::uint64_t> before;
+        HashIndex twoBefore;
+        HashIndex before;
         std::vector<Child> children;
         std::vector<Child> helped;
         for (int depth = 1; depth < shorterThan && !layer.empty(); ++depth) {
@@ -537,9 +574,10 @@ public:
             if (stop_.raised())
                 return std::nullopt;
             children.insert(children.end(), helped.begin(), helped.end());
-            select(children, width, twoBefore);
+            select(children, width, twoBefore, seen_);
             std::vector<Node> next(children.size());
-            std::vector<std::uint64_t> hashes(children.size());
+            twoBefore.reset(children.size());
+            HashIndex& hashes = twoBefore;
             history_.emplace_back(children.size());
             for (std::size_t c = 0; c < children.size(); ++c) {
                 const Child& child = children[c];
@@ -555,11 +593,10 @@ public:
                 node.values[eval.groupOf(child.tile)] = child.value;
                 node.mirrorValues[eval.mirrorGroupOf(child.tile)] = child.mirrorValue;
                 history_.back()[c] = child.parent << 5 | child.cell;
-                hashes[c] = child.hash;
+                hashes.put(hashes.slotOf(child.hash), child.hash, 0);
             }
-            std::sort(hashes.begin(), hashes.end());
-            twoBefore = std::move(before);
-            before = std::move(hashes);
+            // The set just filled (two depths old, reused) becomes the depth before.
+            std::swap(twoBefore, before);
             layer = std::move(next);
         }
         return std::nullopt;
@@ -654,8 +691,8 @@ private:
 
     // Keeps the `width` children ranked first, one of each board, none met two moves before (a move and
     // its undoing lead back there). Boards met twice are few: the best are picked first, with a margin for them,
-    // and only those sorted.
-    static void select(std::vector<Child>& children, std::size_t width, const std::vector<std::uint64_t>& twoBefore)
+    // and only those looked up.
+    static void select(std::vector<Child>& children, std::size_t width, const HashIndex& twoBefore, HashIndex& seen)
     {
         const auto byKey = [](const Child& a, const Child& b) { return a.key < b.key; };
         const std::size_t kept = width + width / 4;
@@ -664,16 +701,22 @@ private:
                              byKey);
             children.resize(kept);
         }
-        std::sort(children.begin(), children.end(),
-                  [](const Child& a, const Child& b) { return a.hash != b.hash ? a.hash < b.hash : a.key < b.key; });
-        children.erase(std::unique(children.begin(), children.end(),
-                                   [](const Child& a, const Child& b) { return a.hash == b.hash; }),
-                       children.end());
-        children.erase(std::remove_if(children.begin(), children.end(),
-                                      [&](const Child& c) {
-                                          return std::binary_search(twoBefore.begin(), twoBefore.end(), c.hash);
-                                      }),
-                       children.end());
+        // Of a board met twice, the copy ranked first stays.
+        seen.reset(children.size());
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            const Child child = children[i];
+            if (twoBefore.contains(child.hash))
+                continue;
+            const std::size_t slot = seen.slotOf(child.hash);
+            if (seen.hashAt(slot) == 0) {
+                seen.put(slot, child.hash, static_cast<std::uint32_t>(count));
+                children[count++] = child;
+            } else if (child.key < children[seen.valueAt(slot)].key) {
+                children[seen.valueAt(slot)] = child;
+            }
+        }
+        children.resize(count);
         if (children.size() > width) {
             std::nth_element(children.begin(), children.begin() + static_cast<std::ptrdiff_t>(width), children.end(),
                              byKey);
@@ -697,6 +740,8 @@ private:
     StopFlags stop_;
     NearShortest::Clock::time_point deadline_;
     Neighbours neighbours_;
+    // The boards of the depth being chosen.
+    HashIndex seen_;
     // For each depth, each board's parent at the depth before and the cell its tile came from, in one number.
     std::vector<std::vector<std::uint32_t>> history_;
 };
