@@ -48,8 +48,9 @@ public:
     // The answer for a solvable position, or none when cancel (or stop()) turns true first. Safe to call from
     // any thread; one call at a time builds a shape's tables. A board of at most 16 cells gets its shortest
     // solution, whatever the time; a bigger one is searched for `time`, each shorter answer handed to `better`
-    // as it is found (the first within a second), and the shortest found is returned: a cancel after the first
-    // answer returns that answer too.
+    // as it is found (the first within a second), on the calling thread, and the shortest found is returned: a
+    // cancel after the first answer returns that answer too. AnytimeSearch runs this on a thread of its own for a
+    // window that polls.
     std::optional<Answer> solve(const Position& position, const std::atomic<bool>* cancel = nullptr,
                                 Clock::duration time = DefaultTime, const BetterAnswer& better = {});
 
