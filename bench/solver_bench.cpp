@@ -18,7 +18,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <random>
+#include <thread>
+
+#include <sys/resource.h>
 
 namespace zertanki {
 namespace {
@@ -80,8 +84,8 @@ void BM_Korf100(benchmark::State& state)
 }
 BENCHMARK(BM_Korf100)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
-// A board's tables built from nothing, the first hint's wait on it (columns and rows by the arguments; 3x5's
-// are 5x3's too): 4x4's three of 6, 6 and 3 tiles, 3x5's two of seven.
+// A board's tables built from nothing, the first hint's wait on it (columns and rows by the arguments): 4x4's
+// three of 6, 6 and 3 tiles.
 void BM_BuildTables(benchmark::State& state)
 {
     std::size_t bytes = 0;
@@ -93,7 +97,91 @@ void BM_BuildTables(benchmark::State& state)
     state.counters["table_MB"] = static_cast<double>(bytes) / 1e6;
 }
 BENCHMARK(BM_BuildTables)->Args({4, 4})->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_BuildTables)->Args({3, 5})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+Position randomBoard(int cols, int rows, std::mt19937& random);
+
+double peakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// The first 3x5 hint with nothing in the cache, on ten of the game's shuffles, each with a solver of its own:
+// the slowest wait for the answer; then, on the last solver, how long its own tables (two of seven tiles, built
+// meanwhile) take to be ready. The process's peak memory is the build's only when this runs alone
+// (--benchmark_filter=FirstNarrowHint).
+void BM_FirstNarrowHint(benchmark::State& state)
+{
+    seedRandom(35u);
+    double slowest = 0;
+    double longTables = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 10; ++i) {
+            setBoardLayout(3, 5);
+            Shuffle();
+            const Position position = currentPosition();
+            Solver solver("");
+            const auto start = Clock::now();
+            const std::optional<Answer> answer = solver.solve(position);
+            slowest = std::max(slowest, secondsSince(start));
+            if (!answer || !answer->exact) {
+                state.SkipWithError("no shortest answer");
+                return;
+            }
+            if (i == 9) {
+                while (!solver.hasTables(3, 5))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                longTables = secondsSince(start);
+            }
+        }
+    }
+    state.counters["first_hint_s"] = slowest;
+    state.counters["own_tables_ready_s"] = longTables;
+    state.counters["peak_MB"] = peakMegabytes();
+}
+BENCHMARK(BM_FirstNarrowHint)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// How soon a stop reaches a search: each board's search is stopped a moment after its first answer (or, for
+// 3x5 with nothing in the cache, while its own tables build), and the time until every thread of it has ended is
+// the figure, the slowest of five.
+void BM_StopReaches(benchmark::State& state)
+{
+    const auto cols = static_cast<int>(state.range(0));
+    const auto rows = static_cast<int>(state.range(1));
+    std::mt19937 random(static_cast<unsigned>(cols * rows + 7));
+    double slowest = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 5; ++i) {
+            const Position position = randomBoard(cols, rows, random);
+            if (cols * rows <= MaxExactCells) {
+                auto solver = std::make_unique<Solver>("");
+                solver->solve(position);
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                const auto start = Clock::now();
+                solver.reset();
+                slowest = std::max(slowest, secondsSince(start));
+                continue;
+            }
+            std::atomic<bool> cancel{false};
+            std::atomic<bool> answered{false};
+            std::thread search([&] {
+                memorySolver().solve(position, &cancel, std::chrono::minutes(10),
+                                     [&](const Answer&) { answered.store(true); });
+            });
+            while (!answered.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const auto start = Clock::now();
+            cancel.store(true);
+            search.join();
+            slowest = std::max(slowest, secondsSince(start));
+        }
+    }
+    state.counters["slowest_ms"] = slowest * 1e3;
+}
+BENCHMARK(BM_StopReaches)->Args({3, 5})->Args({5, 5})->Args({10, 10})->Unit(benchmark::kSecond)->Iterations(1)
+    ->UseRealTime();
 
 void BM_LoadTables4x4(benchmark::State& state)
 {
@@ -118,6 +206,10 @@ void BM_HintNarrowHardest(benchmark::State& state)
         if (kept.position.cols == cols && kept.position.rows == rows)
             sample.push_back(std::move(kept));
     }
+    // The shape's own tables, not the quicker ones it answers on while they build.
+    memorySolver().exactSolver(cols, rows);
+    while (!memorySolver().hasTables(cols, rows))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const auto exact = memorySolver().exactSolver(cols, rows);
     if (sample.empty() || !exact) {
         state.SkipWithError("the positions or the tables are missing");
@@ -161,8 +253,8 @@ void BM_Hint4x4Shuffles(benchmark::State& state)
 }
 BENCHMARK(BM_Hint4x4Shuffles)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
-// The first answer on a 10x10 board, and its bound against the Manhattan distance, over 100 of the game's own
-// shuffles.
+// The first answer on a 10x10 board, and the bound after the hint's second against the Manhattan distance, over
+// 100 of the game's own shuffles.
 void BM_Hint10x10Shuffles(benchmark::State& state)
 {
     seedRandom(10u);
@@ -173,8 +265,13 @@ void BM_Hint10x10Shuffles(benchmark::State& state)
         for (int i = 0; i < 100; ++i) {
             const Position position = gameShuffle(10);
             const auto start = Clock::now();
-            const std::optional<Answer> answer = memorySolver().solve(position);
-            slowest = std::max(slowest, secondsSince(start));
+            double first = -1;
+            const std::optional<Answer> answer = memorySolver().solve(position, nullptr, Solver::DefaultTime,
+                                                                      [&](const Answer&) {
+                                                                          if (first < 0)
+                                                                              first = secondsSince(start);
+                                                                      });
+            slowest = std::max(slowest, first);
             ratios += static_cast<double>(answer->length()) / manhattan(position);
             ++count;
         }

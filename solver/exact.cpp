@@ -347,6 +347,16 @@ std::vector<std::vector<std::uint8_t>> ExactSolver::tileGroups(int cols, int row
     return result;
 }
 
+std::vector<std::vector<std::uint8_t>> ExactSolver::quickGroups(int cols, int rows)
+{
+    // 3x5's two tables of seven tiles take a build of tens of seconds on two cores; three of five (a band of
+    // rows each) build in under a second, and answer a random board within a second too, its rare longest
+    // positions in tens of seconds.
+    if (cols == 3 && rows == 5)
+        return {{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}, {11, 12, 13, 14}};
+    return {};
+}
+
 int ExactSolver::lowerBound(const Position& position) const
 {
     return ExactSearch(*this, searched(position), {}).bound();

@@ -30,6 +30,10 @@ public:
     // of at most seven.
     // Precondition: (cols, rows) is a searchShape.
     static std::vector<std::vector<std::uint8_t>> tileGroups(int cols, int rows);
+    // Smaller groups for a searched shape whose tables take long to build, to search with meanwhile (as
+    // shortest, only slower); none for a shape whose tables are quick to build.
+    // Precondition: (cols, rows) is a searchShape.
+    static std::vector<std::vector<std::uint8_t>> quickGroups(int cols, int rows);
 
     int cols() const { return cols_; }
     int rows() const { return rows_; }

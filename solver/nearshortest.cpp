@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdlib>
 #include <queue>
+#include <system_error>
+#include <thread>
 
 namespace zertanki {
 
@@ -30,7 +32,8 @@ struct Packed {
         std::uint64_t x = lo ^ (hi * 0x9E3779B97F4A7C15ull);
         x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
         x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-        return x ^ (x >> 31);
+        // Never zero: a set of hashes marks its free slots with it.
+        return (x ^ (x >> 31)) | 1;
     }
     void set(int cell, int tile)
     {
@@ -149,25 +152,53 @@ public:
         int sum;
         int mirrorSum;
     };
-    Change change(int tile, int to) const
+    Change change(int tile, int to) const { return read(ask(tile, to)); }
+
+    // A move's two look-ups asked for and not yet read, with the sums of the board's other groups.
+    struct Asked {
+        std::size_t entry;
+        std::size_t mirrorEntry;
+        std::uint8_t group;
+        std::uint8_t mirrorGroup;
+        std::uint8_t rest;
+        std::uint8_t mirrorRest;
+    };
+    Asked ask(int tile, int to) const
     {
-        Change change{};
+        Asked asked{};
         const int g = groupOf_[tile];
         std::uint8_t cells[MaxGroupTiles];
         std::copy_n(cells_[g], MaxGroupTiles, cells);
         cells[slotOf_[tile]] = static_cast<std::uint8_t>(to);
-        change.group = g;
-        change.value = table(g).movesAt(cells);
-        change.sum = sum_ - value_[g] + change.value;
+        asked.group = static_cast<std::uint8_t>(g);
+        asked.entry = table(g).entryOf(cells);
+        table(g).prefetch(asked.entry);
+        asked.rest = static_cast<std::uint8_t>(sum_ - value_[g]);
         const int image = mirror_[tile - 1] + 1;
         const int mg = groupOf_[image];
         std::copy_n(mirrorCells_[mg], MaxGroupTiles, cells);
         cells[slotOf_[image]] = mirror_[to];
-        change.mirrorGroup = mg;
-        change.mirrorValue = table(mg).movesAt(cells);
-        change.mirrorSum = mirrorSum_ - mirrorValue_[mg] + change.mirrorValue;
+        asked.mirrorGroup = static_cast<std::uint8_t>(mg);
+        asked.mirrorEntry = table(mg).entryOf(cells);
+        table(mg).prefetch(asked.mirrorEntry);
+        asked.mirrorRest = static_cast<std::uint8_t>(mirrorSum_ - mirrorValue_[mg]);
+        return asked;
+    }
+    Change read(const Asked& asked) const
+    {
+        Change change{};
+        change.group = asked.group;
+        change.value = table(asked.group).movesAtEntry(asked.entry);
+        change.sum = asked.rest + change.value;
+        change.mirrorGroup = asked.mirrorGroup;
+        change.mirrorValue = table(asked.mirrorGroup).movesAtEntry(asked.mirrorEntry);
+        change.mirrorSum = asked.mirrorRest + change.mirrorValue;
         return change;
     }
+
+    // The group of a tile, and the group of its mirror image.
+    int groupOf(int tile) const { return groupOf_[tile]; }
+    int mirrorGroupOf(int tile) const { return groupOf_[mirror_[tile - 1] + 1]; }
 
 private:
     const TileTable& table(int g) const { return tables_[static_cast<std::size_t>(g)]; }
@@ -194,6 +225,191 @@ private:
     std::array<int, GroupCount> mirrorValue_{};
     int sum_ = 0;
     int mirrorSum_ = 0;
+};
+
+// IDA* from one 5x5 board to another on the 5x5 tables: the tiles renamed so that the other board is the goal.
+// Its empty cell may stand where a tile's home is; that tile's group, and the tile on the last cell (whose
+// home is the goal's empty cell), count by their Manhattan distance instead, directly and through the mirror.
+class WindowSearch {
+public:
+    WindowSearch(const NearShortest& solver, StopFlags stop) : tables_(*solver.tables_), stop_(stop)
+    {
+        for (int g = 0; g < GroupCount; ++g) {
+            const auto& tiles = tables_[static_cast<std::size_t>(g)].tiles();
+            for (std::size_t s = 0; s < tiles.size(); ++s) {
+                groupOf_[tiles[s]] = static_cast<std::uint8_t>(g);
+                slotOf_[tiles[s]] = static_cast<std::uint8_t>(s);
+            }
+        }
+        for (int c = 0; c < Cells; ++c) {
+            mirror_[c] = static_cast<std::uint8_t>(mirrorCell(c));
+            for (int d = 0; d < Cells; ++d)
+                distance_[c][d] = static_cast<std::uint8_t>(std::abs(c / NearShortest::Side - d / NearShortest::Side) +
+                                                            std::abs(c % NearShortest::Side - d % NearShortest::Side));
+        }
+    }
+
+    // The shortest way from `from` to `to` when shorter than `shorterThan` moves, or none (none too when it
+    // costs more than `maxNodes` boards).
+    std::optional<Moves> run(const Position& from, const Position& to, int shorterThan, std::size_t maxNodes)
+    {
+        std::array<std::uint8_t, Cells> nameOf{};
+        for (int c = 0; c < Cells; ++c)
+            nameOf[to.tileAt(c)] = static_cast<std::uint8_t>(c + 1);
+        const int hole = to.empty;
+        for (int g = 0; g < GroupCount; ++g) {
+            usable_[g] = hole == Cells - 1 || groupOf_[hole + 1] != g;
+            mirrorUsable_[g] = hole == Cells - 1 || groupOf_[mirror_[hole] + 1] != g;
+        }
+        lastTile_ = 0;
+        for (int c = 0; c < Cells; ++c) {
+            const int name = from.tileAt(c) == 0 ? 0 : nameOf[from.tileAt(c)];
+            board_[c] = static_cast<std::uint8_t>(name);
+            if (name == 0)
+                empty_ = c;
+            else if (name == Cells)
+                lastTile_ = distance_[c][Cells - 1];
+            else
+                place(name, c);
+        }
+        for (int g = 0; g < GroupCount; ++g) {
+            value_[g] = 0;
+            mirrorValue_[g] = 0;
+        }
+        for (int c = 0; c < Cells; ++c) {
+            const int name = board_[c];
+            if (name == 0 || name == Cells)
+                continue;
+            if (!usable_[groupOf_[name]])
+                value_[groupOf_[name]] += distance_[c][name - 1];
+            const int image = mirror_[name - 1] + 1;
+            if (!mirrorUsable_[groupOf_[image]])
+                mirrorValue_[groupOf_[image]] += distance_[c][name - 1];
+        }
+        for (int g = 0; g < GroupCount; ++g) {
+            if (usable_[g])
+                value_[g] = table(g).movesAt(cells_[g]);
+            if (mirrorUsable_[g])
+                mirrorValue_[g] = table(g).movesAt(mirrorCells_[g]);
+        }
+        maxNodes_ = maxNodes;
+        nodes_ = 0;
+        for (int limit = heuristic(); limit < shorterThan; limit = next_) {
+            next_ = Unreachable;
+            path_.clear();
+            if (dfs(0, limit, -1))
+                return path_;
+            if (nodes_ > maxNodes_ || next_ == Unreachable || stop_.raised())
+                return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+private:
+    static constexpr int Unreachable = 1 << 20;
+
+    const TileTable& table(int g) const { return tables_[static_cast<std::size_t>(g)]; }
+
+    void place(int name, int cell)
+    {
+        cells_[groupOf_[name]][slotOf_[name]] = static_cast<std::uint8_t>(cell);
+        const int image = mirror_[name - 1] + 1;
+        mirrorCells_[groupOf_[image]][slotOf_[image]] = mirror_[cell];
+    }
+
+    int heuristic() const
+    {
+        int sum = 0;
+        int mirrorSum = 0;
+        for (int g = 0; g < GroupCount; ++g) {
+            sum += value_[g];
+            mirrorSum += mirrorValue_[g];
+        }
+        return std::max(sum, mirrorSum) + lastTile_;
+    }
+
+    bool dfs(int depth, int limit, int previous)
+    {
+        const int h = heuristic();
+        if (h == 0)
+            return true;
+        if (depth + h > limit) {
+            next_ = std::min(next_, depth + h);
+            return false;
+        }
+        if (++nodes_ > maxNodes_ || ((nodes_ & 0x3FFF) == 0 && stop_.raised()))
+            return false;
+        const int empty = empty_;
+        const int row = empty / NearShortest::Side;
+        const int column = empty % NearShortest::Side;
+        const int around[4] = {row > 0 ? empty - NearShortest::Side : -1, column > 0 ? empty - 1 : -1,
+                               column + 1 < NearShortest::Side ? empty + 1 : -1,
+                               row + 1 < NearShortest::Side ? empty + NearShortest::Side : -1};
+        for (const int cell : around) {
+            if (cell < 0 || cell == previous)
+                continue;
+            const int name = board_[cell];
+            const std::array<int, GroupCount> values = value_;
+            const std::array<int, GroupCount> mirrorValues = mirrorValue_;
+            const int lastTile = lastTile_;
+            slide(name, cell, empty);
+            path_.push_back(cell);
+            if (dfs(depth + 1, limit, empty))
+                return true;
+            path_.pop_back();
+            board_[cell] = static_cast<std::uint8_t>(name);
+            board_[empty] = 0;
+            empty_ = empty;
+            if (name != Cells)
+                place(name, cell);
+            value_ = values;
+            mirrorValue_ = mirrorValues;
+            lastTile_ = lastTile;
+            if (nodes_ > maxNodes_)
+                return false;
+        }
+        return false;
+    }
+
+    // The tile named `name` slides from `cell` into the empty cell `to`.
+    void slide(int name, int cell, int to)
+    {
+        board_[to] = static_cast<std::uint8_t>(name);
+        board_[cell] = 0;
+        empty_ = cell;
+        if (name == Cells) {
+            lastTile_ += distance_[to][Cells - 1] - distance_[cell][Cells - 1];
+            return;
+        }
+        place(name, to);
+        const int g = groupOf_[name];
+        value_[g] = usable_[g] ? table(g).movesAt(cells_[g])
+                               : value_[g] + distance_[to][name - 1] - distance_[cell][name - 1];
+        const int image = mirror_[name - 1] + 1;
+        const int mg = groupOf_[image];
+        mirrorValue_[mg] = mirrorUsable_[mg] ? table(mg).movesAt(mirrorCells_[mg])
+                                             : mirrorValue_[mg] + distance_[to][name - 1] - distance_[cell][name - 1];
+    }
+
+    const NearShortest::Tables& tables_;
+    StopFlags stop_;
+    std::array<std::uint8_t, Cells + 1> groupOf_{};
+    std::array<std::uint8_t, Cells + 1> slotOf_{};
+    std::array<std::uint8_t, Cells> mirror_{};
+    std::uint8_t distance_[Cells][Cells] = {};
+    std::array<bool, GroupCount> usable_{};
+    std::array<bool, GroupCount> mirrorUsable_{};
+    std::array<std::uint8_t, Cells> board_{};
+    int empty_ = 0;
+    std::uint8_t cells_[GroupCount][MaxGroupTiles] = {};
+    std::uint8_t mirrorCells_[GroupCount][MaxGroupTiles] = {};
+    std::array<int, GroupCount> value_{};
+    std::array<int, GroupCount> mirrorValue_{};
+    int lastTile_ = 0;
+    std::size_t maxNodes_ = 0;
+    std::size_t nodes_ = 0;
+    int next_ = Unreachable;
+    Moves path_;
 };
 
 namespace {
@@ -269,105 +485,131 @@ private:
     Moves path_;
 };
 
-// Beam search: at each depth, the `width` boards of the smallest bound among those one move from the boards kept
-// at the depth before, none seen two moves earlier; the first solution met is the beam's answer. A wider beam
-// answers later and shorter. Boards that cannot lead to a solution shorter than `shorterThan` are not kept.
+// Boards' hashes (never zero) in open addressing, each with a number: found or added in constant time, where
+// sorting a depth's boards by hash took a quarter of a beam's time.
+class HashIndex {
+public:
+    void reset(std::size_t count)
+    {
+        std::size_t capacity = 16;
+        while (capacity < 2 * count)
+            capacity <<= 1;
+        hashes_.assign(capacity, 0);
+        values_.resize(capacity);
+        mask_ = capacity - 1;
+    }
+    // The slot of `hash`: it is there when hashAt(slot) is `hash`, else the slot is free for it.
+    std::size_t slotOf(std::uint64_t hash) const
+    {
+        std::size_t slot = static_cast<std::size_t>(hash >> 20) & mask_;
+        while (hashes_[slot] != 0 && hashes_[slot] != hash)
+            slot = (slot + 1) & mask_;
+        return slot;
+    }
+    bool contains(std::uint64_t hash) const { return !hashes_.empty() && hashes_[slotOf(hash)] == hash; }
+    std::uint64_t hashAt(std::size_t slot) const { return hashes_[slot]; }
+    void put(std::size_t slot, std::uint64_t hash, std::uint32_t value)
+    {
+        hashes_[slot] = hash;
+        values_[slot] = value;
+    }
+    std::uint32_t valueAt(std::size_t slot) const { return values_[slot]; }
+
+private:
+    std::vector<std::uint64_t> hashes_;
+    std::vector<std::uint32_t> values_;
+    std::size_t mask_ = 0;
+};
+
+// Beam search: at each depth, the `width` boards of the smallest sums (direct and mirrored) among those one move
+// from the boards kept at the depth before, none seen two moves earlier; the first solution met is the beam's
+// answer. A wider beam answers later and shorter. Boards that cannot lead to a solution shorter than `shorterThan`
+// are not kept. A wide depth is expanded by two threads, each half of its boards.
 class BeamSearch {
 public:
     BeamSearch(const NearShortest& solver, StopFlags stop, NearShortest::Clock::time_point deadline)
-        : eval_(solver), stop_(stop), deadline_(deadline), neighbours_(NearShortest::Side, NearShortest::Side)
+        : solver_(solver), stop_(stop), deadline_(deadline), neighbours_(NearShortest::Side, NearShortest::Side)
     {
     }
 
     std::optional<Moves> run(const Position& position, std::size_t width, int shorterThan)
     {
+        NearSearch eval(solver_);
         std::vector<Node> layer(1);
-        eval_.load(position.cells.data());
-        if (eval_.bound() >= shorterThan)
+        eval.load(position.cells.data());
+        if (eval.bound() >= shorterThan)
             return std::nullopt;
         layer[0].board = pack(position.cells.data());
         layer[0].empty = static_cast<std::uint8_t>(position.empty);
         layer[0].from = 0xFF;
-        eval_.values(layer[0].values, layer[0].mirrorValues);
+        eval.values(layer[0].values, layer[0].mirrorValues);
         history_.clear();
-        std::vector<std::uint64_t> twoBefore;
-        std::vector<std::uint64_t> before;
+        HashIndex twoBefore;
+        HashIndex before;
         std::vector<Child> children;
-        std::uint8_t tiles[Cells];
+        std::vector<Child> helped;
         for (int depth = 1; depth < shorterThan && !layer.empty(); ++depth) {
             if (stop_.raised() || NearShortest::Clock::now() >= deadline_)
                 return std::nullopt;
             children.clear();
-            for (std::size_t i = 0; i < layer.size(); ++i) {
-                const Node& node = layer[i];
-                node.board.unpack(tiles);
-                eval_.loadKnown(tiles, node.values, node.mirrorValues);
-                const auto around = static_cast<std::size_t>(node.empty);
-                for (int j = 0; j < neighbours_.count[around]; ++j) {
-                    const int cell = neighbours_.cell[around][static_cast<std::size_t>(j)];
-                    if (cell == node.from)
-                        continue;
-                    const NearSearch::Change change = eval_.change(tiles[cell], node.empty);
-                    const int h = std::max(change.sum, change.mirrorSum);
-                    if (depth + h >= shorterThan)
-                        continue;
-                    if (h == 0)
-                        return path(layer, i, cell);
-                    Packed board = node.board;
-                    board.set(node.empty, tiles[cell]);
-                    board.set(cell, 0);
-                    const int tie = std::min(change.sum, change.mirrorSum);
-                    children.push_back({board.hash(), static_cast<std::uint32_t>(h * 256 + (255 - tie)),
-                                        static_cast<std::uint32_t>(i), static_cast<std::uint8_t>(cell)});
+            helped.clear();
+            Goal goal;
+            Goal helpedGoal;
+            const std::size_t half = layer.size() >= SharedFrom ? layer.size() / 2 : layer.size();
+            std::thread helper;
+            if (half < layer.size()) {
+                try {
+                    helper = std::thread([&] { expand(layer, half, layer.size(), depth, shorterThan, helped, helpedGoal); });
+                } catch (const std::system_error&) {
+                    expand(layer, half, layer.size(), depth, shorterThan, helped, helpedGoal);
                 }
             }
-            // One of each board, none met two moves before (a move and its undoing lead back there).
-            std::sort(children.begin(), children.end(),
-                      [](const Child& a, const Child& b) { return a.hash != b.hash ? a.hash < b.hash : a.key < b.key; });
-            children.erase(std::unique(children.begin(), children.end(),
-                                       [](const Child& a, const Child& b) { return a.hash == b.hash; }),
-                           children.end());
-            children.erase(std::remove_if(children.begin(), children.end(),
-                                          [&](const Child& c) {
-                                              return std::binary_search(twoBefore.begin(), twoBefore.end(), c.hash);
-                                          }),
-                           children.end());
-            if (children.size() > width) {
-                std::nth_element(children.begin(), children.begin() + static_cast<std::ptrdiff_t>(width), children.end(),
-                                 [](const Child& a, const Child& b) { return a.key < b.key; });
-                children.resize(width);
-            }
+            expand(layer, 0, half, depth, shorterThan, children, goal);
+            if (helper.joinable())
+                helper.join();
+            if (!goal.found)
+                goal = helpedGoal;
+            if (goal.found)
+                return path(goal.parent, goal.cell);
+            if (stop_.raised())
+                return std::nullopt;
+            children.insert(children.end(), helped.begin(), helped.end());
+            select(children, width, twoBefore, seen_);
             std::vector<Node> next(children.size());
-            std::vector<std::uint64_t> hashes(children.size());
+            twoBefore.reset(children.size());
+            HashIndex& hashes = twoBefore;
             history_.emplace_back(children.size());
             for (std::size_t c = 0; c < children.size(); ++c) {
                 const Child& child = children[c];
                 const Node& parent = layer[child.parent];
-                parent.board.unpack(tiles);
-                eval_.loadKnown(tiles, parent.values, parent.mirrorValues);
-                const NearSearch::Change change = eval_.change(tiles[child.cell], parent.empty);
                 Node& node = next[c];
                 node.board = parent.board;
-                node.board.set(parent.empty, tiles[child.cell]);
+                node.board.set(parent.empty, child.tile);
                 node.board.set(child.cell, 0);
                 node.empty = child.cell;
                 node.from = parent.empty;
                 std::copy_n(parent.values, GroupCount, node.values);
                 std::copy_n(parent.mirrorValues, GroupCount, node.mirrorValues);
-                node.values[change.group] = static_cast<std::uint8_t>(change.value);
-                node.mirrorValues[change.mirrorGroup] = static_cast<std::uint8_t>(change.mirrorValue);
-                history_.back()[c] = {child.parent, child.cell};
-                hashes[c] = child.hash;
+                node.values[eval.groupOf(child.tile)] = child.value;
+                node.mirrorValues[eval.mirrorGroupOf(child.tile)] = child.mirrorValue;
+                history_.back()[c] = child.parent << 5 | child.cell;
+                hashes.put(hashes.slotOf(child.hash), child.hash, 0);
             }
-            std::sort(hashes.begin(), hashes.end());
-            twoBefore = std::move(before);
-            before = std::move(hashes);
+            // The set just filled (two depths old, reused) becomes the depth before.
+            std::swap(twoBefore, before);
             layer = std::move(next);
         }
         return std::nullopt;
     }
 
 private:
+    // A depth this wide is worth a second thread: a narrower one ends before the thread would start.
+    static constexpr std::size_t SharedFrom = 2048;
+    // Boards whose look-ups are asked for together before any is read.
+    static constexpr std::size_t Batch = 32;
+    // Batches between two looks at the stop flags.
+    static constexpr std::size_t StopEvery = 64;
+
     struct Node {
         Packed board;
         std::uint8_t empty;
@@ -380,39 +622,144 @@ private:
         std::uint32_t key;
         std::uint32_t parent;
         std::uint8_t cell;
+        std::uint8_t tile;
+        std::uint8_t value;
+        std::uint8_t mirrorValue;
     };
-    struct Step {
-        std::uint32_t parent;
-        std::uint8_t cell;
+    struct Goal {
+        bool found = false;
+        std::uint32_t parent = 0;
+        int cell = 0;
     };
 
-    Moves path(const std::vector<Node>&, std::size_t at, int lastCell) const
+    // The children of layer[begin, end) that may still lead to a solution shorter than `shorterThan`, or the
+    // first that is solved.
+    void expand(const std::vector<Node>& layer, std::size_t begin, std::size_t end, int depth, int shorterThan,
+                std::vector<Child>& out, Goal& goal) const
+    {
+        NearSearch eval(solver_);
+        struct Waiting {
+            NearSearch::Asked asked;
+            std::uint32_t parent;
+            std::uint8_t cell;
+            std::uint8_t tile;
+        };
+        Waiting waiting[Batch * 3];
+        std::uint8_t tiles[Cells];
+        for (std::size_t first = begin; first < end; first += Batch) {
+            // A depth of the widest beam takes a tenth of a second: a stop is seen within it, and the depth
+            // given up.
+            if (((first - begin) / Batch) % StopEvery == StopEvery - 1 && stop_.raised())
+                return;
+            std::size_t count = 0;
+            for (std::size_t i = first; i < std::min(end, first + Batch); ++i) {
+                const Node& node = layer[i];
+                node.board.unpack(tiles);
+                eval.loadKnown(tiles, node.values, node.mirrorValues);
+                const auto around = static_cast<std::size_t>(node.empty);
+                for (int j = 0; j < neighbours_.count[around]; ++j) {
+                    const int cell = neighbours_.cell[around][static_cast<std::size_t>(j)];
+                    if (cell == node.from)
+                        continue;
+                    waiting[count++] = {eval.ask(tiles[cell], node.empty), static_cast<std::uint32_t>(i),
+                                        static_cast<std::uint8_t>(cell), tiles[cell]};
+                }
+            }
+            for (std::size_t w = 0; w < count; ++w) {
+                const Waiting& item = waiting[w];
+                const NearSearch::Change change = eval.read(item.asked);
+                const int h = std::max(change.sum, change.mirrorSum);
+                if (depth + h >= shorterThan)
+                    continue;
+                if (h == 0) {
+                    goal = {true, item.parent, item.cell};
+                    return;
+                }
+                const Node& node = layer[item.parent];
+                Packed board = node.board;
+                board.set(node.empty, item.tile);
+                board.set(item.cell, 0);
+                // Ranked by both sums together, the bound breaking ties: the sum through the mirror image is as
+                // much a measure of the way left as the direct one.
+                out.push_back({board.hash(), static_cast<std::uint32_t>((change.sum + change.mirrorSum) * 256 + h),
+                               item.parent, item.cell,
+                               item.tile, static_cast<std::uint8_t>(change.value),
+                               static_cast<std::uint8_t>(change.mirrorValue)});
+            }
+        }
+    }
+
+    // Keeps the `width` children ranked first, one of each board, none met two moves before (a move and
+    // its undoing lead back there). Boards met twice are few: the best are picked first, with a margin for them,
+    // and only those looked up.
+    static void select(std::vector<Child>& children, std::size_t width, const HashIndex& twoBefore, HashIndex& seen)
+    {
+        const auto byKey = [](const Child& a, const Child& b) { return a.key < b.key; };
+        const std::size_t kept = width + width / 4;
+        if (children.size() > kept) {
+            std::nth_element(children.begin(), children.begin() + static_cast<std::ptrdiff_t>(kept), children.end(),
+                             byKey);
+            children.resize(kept);
+        }
+        // Of a board met twice, the copy ranked first stays.
+        seen.reset(children.size());
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            const Child child = children[i];
+            if (twoBefore.contains(child.hash))
+                continue;
+            const std::size_t slot = seen.slotOf(child.hash);
+            if (seen.hashAt(slot) == 0) {
+                seen.put(slot, child.hash, static_cast<std::uint32_t>(count));
+                children[count++] = child;
+            } else if (child.key < children[seen.valueAt(slot)].key) {
+                children[seen.valueAt(slot)] = child;
+            }
+        }
+        children.resize(count);
+        if (children.size() > width) {
+            std::nth_element(children.begin(), children.begin() + static_cast<std::ptrdiff_t>(width), children.end(),
+                             byKey);
+            children.resize(width);
+        }
+    }
+
+    Moves path(std::uint32_t at, int lastCell) const
     {
         Moves moves{lastCell};
         for (std::size_t d = history_.size(); d > 0; --d) {
-            const Step& step = history_[d - 1][at];
-            moves.push_back(step.cell);
-            at = step.parent;
+            const std::uint32_t step = history_[d - 1][at];
+            moves.push_back(static_cast<int>(step & 0x1F));
+            at = step >> 5;
         }
         std::reverse(moves.begin(), moves.end());
         return moves;
     }
 
-    NearSearch eval_;
+    const NearShortest& solver_;
     StopFlags stop_;
     NearShortest::Clock::time_point deadline_;
     Neighbours neighbours_;
-    std::vector<std::vector<Step>> history_;
+    // The boards of the depth being chosen.
+    HashIndex seen_;
+    // For each depth, each board's parent at the depth before and the cell its tile came from, in one number.
+    std::vector<std::vector<std::uint32_t>> history_;
 };
 
-// The beams' widths: the first answers within a few hundredths of a second, each next one is twice as wide and
-// takes twice as long; the widest takes about five seconds and 70 MB for its way back (eight bytes a board at
-// each of some 130 depths).
+// The first beam's width: it answers within a few hundredths of a second. The widest takes 70 MB for its way
+// back (four bytes a board at each of some 130 depths).
 constexpr std::size_t FirstWidth = 256;
-constexpr std::size_t MaxWidth = 1 << 16;
+constexpr std::size_t MaxWidth = 1 << 17;
+// The share of the time left that the last beam is planned to take: the pace of the one before is a guess.
+constexpr double LastBeamShare = 0.8;
 constexpr int Unbounded = 1 << 14;
-// The longest stretch of an answer solved shortest again: longer ones cost more than they gain.
+// The longest stretch of an answer solved shortest again on the Manhattan distance: longer ones cost more than
+// they gain.
 constexpr int StretchWindow = 24;
+// The longest stretch solved shortest again on the tables, and the boards one may cost before it is left as it
+// is: the stretches of a beam's answer take about a second, shortening it by two percent.
+constexpr int Window = 60;
+constexpr std::size_t WindowNodes = 2000000;
 
 // Nodes one stretch's search may visit: a stretch that needs more is left as it is.
 constexpr std::size_t StretchNodes = 200000;
@@ -440,6 +787,34 @@ Moves shortenStretches(const Position& position, Moves moves, int window, StopFl
         }
         slideInPlace(at, moves[i]);
         ++i;
+    }
+    return moves;
+}
+
+Moves NearShortest::shortenWindows(const Position& position, Moves moves, int window, std::size_t maxNodes,
+                                   StopFlags stop, Clock::time_point deadline) const
+{
+    WindowSearch search(*this, stop);
+    Position at = position;
+    const auto step = static_cast<std::size_t>(std::max(1, window / 3));
+    for (std::size_t i = 0; i + 2 < moves.size();) {
+        if (stop.raised() || Clock::now() >= deadline)
+            break;
+        const std::size_t end = std::min(moves.size(), i + static_cast<std::size_t>(window));
+        Position to = at;
+        for (std::size_t j = i; j < end; ++j)
+            slideInPlace(to, moves[j]);
+        const int length = static_cast<int>(end - i);
+        if (std::optional<Moves> shorter = search.run(at, to, length, maxNodes)) {
+            moves.erase(moves.begin() + static_cast<std::ptrdiff_t>(i), moves.begin() + static_cast<std::ptrdiff_t>(end));
+            moves.insert(moves.begin() + static_cast<std::ptrdiff_t>(i), shorter->begin(), shorter->end());
+            continue;
+        }
+        if (end == moves.size())
+            break;
+        for (std::size_t j = i; j < std::min(end, i + step); ++j)
+            slideInPlace(at, moves[j]);
+        i = std::min(end, i + step);
     }
     return moves;
 }
@@ -483,14 +858,33 @@ std::optional<Moves> NearShortest::improve(const Position& position, StopFlags s
     };
     BeamSearch search(*this, stop, deadline);
     const int lower = lowerBound(position);
-    for (std::size_t width = FirstWidth; width <= MaxWidth; width *= 2) {
-        if (stop.raised() || Clock::now() >= deadline)
+    for (std::size_t width = FirstWidth; width <= MaxWidth;) {
+        const auto start = Clock::now();
+        if (stop.raised() || start >= deadline)
             break;
         const int limit = best ? static_cast<int>(best->size()) : shorterThan.value_or(Unbounded);
         if (lower >= limit)
             break;
         if (std::optional<Moves> found = search.run(position, width, limit))
             offer(std::move(*found));
+        // Twice as wide next, unless that would not end in the time left: a beam cut short answers nothing, so
+        // the last one is as wide as the time left allows, judged by this one's pace.
+        const auto now = Clock::now();
+        const double perBoard = std::chrono::duration<double>(now - start).count() / static_cast<double>(width);
+        const double left = std::chrono::duration<double>(deadline - now).count();
+        const auto fits = static_cast<std::size_t>(LastBeamShare * left / std::max(perBoard, 1e-9));
+        if (fits < FirstWidth)
+            break;
+        width = std::min(2 * width, fits);
+    }
+    // The time the beams leave: longer stretches solved shortest on the tables.
+    if (best && !stop.raised() && Clock::now() < deadline) {
+        Moves shorter = shortenWindows(position, *best, Window, WindowNodes, stop, deadline);
+        if (shorter.size() < best->size()) {
+            best = std::move(shorter);
+            if (better)
+                better(*best);
+        }
     }
     return best;
 }

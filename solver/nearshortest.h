@@ -40,8 +40,15 @@ public:
 
     std::size_t memoryBytes() const;
 
+    // Shortens a solution of a 5x5 position by solving stretches of it (up to `window` moves long, overlapping by
+    // two thirds) shortest between their own two boards on the tables, each stretch given up after `maxNodes`
+    // boards, while the deadline is not past and nothing stops it.
+    Moves shortenWindows(const Position& position, Moves moves, int window, std::size_t maxNodes, StopFlags stop,
+                         Clock::time_point deadline) const;
+
 private:
     friend class NearSearch;
+    friend class WindowSearch;
 
     std::shared_ptr<const Tables> tables_;
 };

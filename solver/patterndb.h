@@ -66,7 +66,8 @@ private:
 class PatternDatabase {
 public:
     // Builds the table by a breadth-first search from the goal over the group's placements and the empty cell;
-    // moves of other tiles cost nothing. Returns none when stopped first.
+    // moves of other tiles cost nothing. The processor's cores share each depth of the search. Returns none when
+    // stopped first.
     // Precondition: cols * rows <= MaxExactCells; tiles are distinct numbers 1..cols*rows-1.
     // `filled`, when given, counts the placements whose moves are known, as the build goes: its progress out of
     // index().size().
@@ -99,6 +100,9 @@ public:
 
 private:
     PatternDatabase(int cols, int rows, std::vector<std::uint8_t> tiles);
+    // The search behind build(), with a Word of two bits for each cell the group leaves free. False when stopped.
+    template <typename Word>
+    bool fill(StopFlags stop, std::atomic<std::size_t>* filled);
 
     int cols_ = 0;
     int rows_ = 0;

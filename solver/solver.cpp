@@ -14,6 +14,8 @@ namespace {
 
 // The longest stretch of a big board's answer solved shortest again: longer ones cost more than they gain.
 constexpr int StretchWindow = 24;
+// How often a wait for the 5x5 tables looks at its caller's stop flags.
+constexpr std::chrono::milliseconds StopLook{20};
 
 // Reads a cached table, or none for anything that is not exactly one: missing, not a regular file, not the
 // table's size (never read then), unreadable, or failing its own checks.
@@ -55,6 +57,8 @@ Solver::~Solver()
     stop();
     if (nearBuilder_.joinable())
         nearBuilder_.join();
+    for (std::thread& builder : builders_)
+        builder.join();
 }
 
 void Solver::stop()
@@ -79,59 +83,120 @@ std::string Solver::tablePath(int cols, int rows, std::size_t group) const
            std::to_string(group + 1) + ".table";
 }
 
+std::string Solver::quickTablePath(int cols, int rows, std::size_t group) const
+{
+    return cacheFolder_ + "/" + std::to_string(cols) + "x" + std::to_string(rows) + "-quick-" +
+           std::to_string(group + 1) + ".table";
+}
+
+bool Solver::hasTables(int cols, int rows)
+{
+    const std::lock_guard lock(mutex_);
+    return tables_.count(ExactSolver::searchShape(cols, rows)) != 0;
+}
+
 std::shared_ptr<const ExactSolver> Solver::exactSolver(int cols, int rows)
 {
     const std::lock_guard lock(mutex_);
     if (const auto found = solvers_.find({cols, rows}); found != solvers_.end())
         return found->second;
-    const auto [searchCols, searchRows] = ExactSolver::searchShape(cols, rows);
-    std::shared_ptr<const ExactSolver::Tables> shared = tables(searchCols, searchRows);
-    if (!shared)
+    const std::pair searched = ExactSolver::searchShape(cols, rows);
+    const auto [searchCols, searchRows] = searched;
+    const auto groups = ExactSolver::tileGroups(searchCols, searchRows);
+    const auto quickGroups = ExactSolver::quickGroups(searchCols, searchRows);
+    const auto path = [this, searchCols, searchRows](std::size_t g) {
+        return cacheFolder_.empty() ? std::string() : tablePath(searchCols, searchRows, g);
+    };
+    std::shared_ptr<const ExactSolver::Tables> shared;
+    if (const auto kept = tables_.find(searched); kept != tables_.end()) {
+        shared = kept->second;
+    } else if (quickGroups.empty()) {
+        shared = loadOrBuild(searchCols, searchRows, groups, path, true, &buildFilled_, &buildTotal_);
+    } else if (!building_.count(searched)) {
+        // Read from the cache when all are there; never built while a player waits.
+        shared = loadOrBuild(searchCols, searchRows, groups, path, false, nullptr, nullptr);
+    }
+    if (shared) {
+        tables_.emplace(searched, shared);
+        auto solver = std::make_shared<const ExactSolver>(cols, rows, std::move(shared));
+        solvers_.emplace(std::pair{cols, rows}, solver);
+        return solver;
+    }
+    if (quickGroups.empty() || stopped_.load())
         return nullptr;
-    auto solver = std::make_shared<const ExactSolver>(cols, rows, std::move(shared));
-    solvers_.emplace(std::pair{cols, rows}, solver);
+    if (!building_.count(searched)) {
+        building_.emplace(searched, true);
+        // Not counted in buildPercent(): nobody waits for these.
+        const auto buildLong = [this, searched, groups, path] {
+            auto ready = loadOrBuild(searched.first, searched.second, groups, path, true, nullptr, nullptr);
+            if (!ready)
+                return;
+            const std::lock_guard done(mutex_);
+            tables_.emplace(searched, std::move(ready));
+        };
+        try {
+            builders_.emplace_back(buildLong);
+        } catch (const std::system_error&) {
+            // No thread to be had: the quicker tables serve for the whole run.
+        }
+    }
+    if (const auto found = quickSolvers_.find({cols, rows}); found != quickSolvers_.end())
+        return found->second;
+    auto quick = quickTables_[searched];
+    if (!quick) {
+        quick = loadOrBuild(
+            searchCols, searchRows, quickGroups,
+            [this, searchCols, searchRows](std::size_t g) {
+                return cacheFolder_.empty() ? std::string() : quickTablePath(searchCols, searchRows, g);
+            },
+            true, &buildFilled_, &buildTotal_);
+        if (!quick)
+            return nullptr;
+        quickTables_[searched] = quick;
+    }
+    auto solver = std::make_shared<const ExactSolver>(cols, rows, std::move(quick));
+    quickSolvers_.emplace(std::pair{cols, rows}, solver);
     return solver;
 }
 
-std::shared_ptr<const ExactSolver::Tables> Solver::tables(int cols, int rows)
+std::shared_ptr<const ExactSolver::Tables> Solver::loadOrBuild(int cols, int rows,
+                                                               const std::vector<std::vector<std::uint8_t>>& groups,
+                                                               const std::function<std::string(std::size_t)>& path,
+                                                               bool build, std::atomic<std::size_t>* filled,
+                                                               std::atomic<std::size_t>* total)
 {
-    if (const auto kept = tables_.find({cols, rows}); kept != tables_.end())
-        return kept->second;
-    const auto groups = ExactSolver::tileGroups(cols, rows);
     std::vector<std::optional<PatternDatabase>> found(groups.size());
-    std::vector<std::thread> builders;
-    buildFilled_.store(0);
+    if (filled)
+        filled->store(0);
     for (std::size_t g = 0; g < groups.size(); ++g) {
-        const std::string path = cacheFolder_.empty() ? std::string() : tablePath(cols, rows, g);
-        if (!path.empty())
-            found[g] = readTable<PatternDatabase>(path, cols, rows, groups[g]);
+        const std::string where = path(g);
+        if (!where.empty())
+            found[g] = readTable<PatternDatabase>(where, cols, rows, groups[g]);
         if (found[g])
             continue;
-        buildTotal_.fetch_add(PlacementIndex(cols * rows, static_cast<int>(groups[g].size())).size());
-        // Each missing table is built on a thread of its own: the two big ones of a board take as long
-        // together as one alone on two cores.
-        const auto buildOne = [this, &found, &groups, g, cols, rows, path] {
-            found[g] = PatternDatabase::build(cols, rows, groups[g], StopFlags{&stopped_}, &buildFilled_);
-            if (found[g] && !path.empty())
-                writeTable(cacheFolder_, path, *found[g]);
-        };
-        try {
-            builders.emplace_back(buildOne);
-        } catch (const std::system_error&) {
-            // No thread to be had: built here, after the others started.
-            buildOne();
-        }
+        if (!build)
+            return nullptr;
+        if (total)
+            total->fetch_add(PlacementIndex(cols * rows, static_cast<int>(groups[g].size())).size());
     }
-    for (std::thread& builder : builders)
-        builder.join();
-    buildTotal_.store(0);
+    // One table at a time, each shared among the cores: the search's marks of only one are ever held.
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        if (found[g])
+            continue;
+        found[g] = PatternDatabase::build(cols, rows, groups[g], StopFlags{&stopped_}, filled);
+        if (!found[g])
+            break;
+        if (const std::string where = path(g); !where.empty())
+            writeTable(cacheFolder_, where, *found[g]);
+    }
+    if (total)
+        total->store(0);
     auto ready = std::make_shared<ExactSolver::Tables>();
     for (std::optional<PatternDatabase>& table : found) {
         if (!table)
             return nullptr;
         ready->push_back(std::move(*table));
     }
-    tables_.emplace(std::pair{cols, rows}, ready);
     return ready;
 }
 
@@ -193,7 +258,7 @@ void Solver::buildNearTables()
     nearReady_.notify_all();
 }
 
-std::shared_ptr<const NearShortest> Solver::nearShortest(Clock::time_point deadline)
+std::shared_ptr<const NearShortest> Solver::nearShortest(Clock::time_point deadline, StopFlags stop)
 {
     std::unique_lock lock(nearMutex_);
     if (!nearStarted_) {
@@ -206,7 +271,10 @@ std::shared_ptr<const NearShortest> Solver::nearShortest(Clock::time_point deadl
             lock.lock();
         }
     }
-    nearReady_.wait_until(lock, deadline, [this] { return nearEnded_ || stopped_.load(); });
+    // A caller's own flag raises no notice: it is looked at every few hundredths of a second.
+    const auto ready = [this] { return nearEnded_ || stopped_.load(); };
+    while (!ready() && !stop.raised() && Clock::now() < deadline)
+        nearReady_.wait_until(lock, std::min(deadline, Clock::now() + StopLook), ready);
     return near_;
 }
 
@@ -243,7 +311,7 @@ std::optional<Moves> Solver::solveBig(const Position& position, StopFlags stop, 
             return best;
     }
     if (passesFive && !near)
-        near = nearShortest(deadline);
+        near = nearShortest(deadline, stop);
     if (near && cols == Side && rows == Side) {
         near->improve(position, stop, deadline, offer);
         // A deadline already past leaves no time for a beam: the reduction answers still.

@@ -39,6 +39,11 @@ public:
     std::size_t placements() const { return table_.size(); }
     // Moves of the group's tiles from the placement where the i-th tile stands on cells[i].
     int movesAt(const std::uint8_t* cells) const { return table_[rank(cells)]; }
+    // The same in two steps, so that a search can ask for many entries before it reads any: each is a fetch
+    // from memory, and fetches asked for together overlap.
+    std::size_t entryOf(const std::uint8_t* cells) const { return rank(cells); }
+    void prefetch(std::size_t entry) const { __builtin_prefetch(table_.data() + entry); }
+    int movesAtEntry(std::size_t entry) const { return table_[entry]; }
     std::size_t memoryBytes() const { return table_.size(); }
 
 private:

@@ -1,5 +1,6 @@
 // The solver against the truth: breadth-first distances on small boards, Korf's instances of known length,
 // damaged table files, and big boards whose hints must end solved.
+#include "solver/anytime.h"
 #include "solver/nearshortest.h"
 #include "solver/reduction.h"
 #include "solver/solver.h"
@@ -7,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <fstream>
 #include <thread>
 #include <queue>
@@ -147,6 +150,64 @@ TEST(ExactSolver, ShortPositionsOfNarrowBoardsTakeTheirBreadthFirstDistance)
             EXPECT_TRUE(solves(position, *moves));
         }
     }
+}
+
+// 3x5's own tables take long to build: a solver with none in its cache answers at once on quicker tables, as
+// short, and builds its own meanwhile.
+TEST(Solver, ANarrowBoardWithoutItsTablesIsAnsweredShortestOnQuickerOnes)
+{
+    Solver solver("");
+    for (const auto& [cols, rows] : {std::pair{3, 5}, std::pair{5, 3}}) {
+        const auto truth = distances(cols, rows, 14);
+        const auto exact = solver.exactSolver(cols, rows);
+        ASSERT_TRUE(exact);
+        std::mt19937 random(static_cast<unsigned>(cols * 100 + rows));
+        for (const auto& [cells, depth] : truth) {
+            if (depth < 10 || random() % 300 != 0)
+                continue;
+            const auto position = *positionFromCells(cols, rows, std::vector<std::uint8_t>(cells.begin(), cells.end()));
+            EXPECT_LE(exact->lowerBound(position), depth);
+            const std::optional<Moves> moves = exact->solve(position);
+            ASSERT_TRUE(moves);
+            EXPECT_EQ(static_cast<int>(moves->size()), depth) << cols << "x" << rows << ": " << positionText(position);
+            EXPECT_TRUE(solves(position, *moves));
+        }
+    }
+}
+
+TEST(Solver, ANarrowBoardsOwnTablesAreBuiltMeanwhileThenUsedAndCached)
+{
+    const fs::path folder = fs::temp_directory_path() / ("zertanki-long-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    {
+        Solver solver(folder.string());
+        const auto quick = solver.exactSolver(5, 3);
+        ASSERT_TRUE(quick);
+        // Not a measure of how soon: a build that never ends hangs here.
+        for (int i = 0; i < 3000 && !solver.hasTables(3, 5); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(solver.hasTables(3, 5));
+        const auto own = solver.exactSolver(3, 5);
+        ASSERT_TRUE(own);
+        EXPECT_GT(own->memoryBytes(), quick->memoryBytes());
+        const Position position = *parsePosition("5 4 8 3 1/10 0 2 7 6/14 9 13 12 11");
+        const std::optional<Answer> answer = solver.solve(position);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->length(), 78);
+    }
+    Solver later(folder.string());
+    EXPECT_TRUE(later.exactSolver(3, 5));
+    EXPECT_TRUE(later.hasTables(5, 3)) << "read from the cache, not built again";
+    fs::remove_all(folder);
+}
+
+TEST(Solver, AStopEndsTheBuildOfANarrowBoardsOwnTables)
+{
+    auto solver = std::make_unique<Solver>("");
+    ASSERT_TRUE(solver->exactSolver(3, 5));
+    // Destroyed while its own tables build: the build stops, or this never returns.
+    solver.reset();
+    SUCCEED();
 }
 
 TEST(ExactSolver, AWideBoardTakesAsManyMovesAsItsTallTranspose)
@@ -332,6 +393,67 @@ TEST(NearShortest, StretchesSolvedShortestKeepTheWayAndNeverLengthenIt)
     }
 }
 
+// A stretch between two boards solved on the tables, its end board's empty cell anywhere: as short as the search
+// on the Manhattan distance finds it, which is shortest too.
+TEST(NearShortest, AStretchSolvedOnTheTablesIsAsShortAsOnTheManhattanDistance)
+{
+    const auto near = sharedSolver().nearShortest(NearShortest::Clock::now() + std::chrono::minutes(5));
+    ASSERT_TRUE(near);
+    std::mt19937 random(61);
+    int shortened = 0;
+    for (int round = 0; round < 40; ++round) {
+        const Position start = randomWalk(5, 5, 300, random);
+        Moves wander;
+        Position at = start;
+        while (wander.size() < 18) {
+            const int cell = tileToSlide(at, static_cast<Slide>(random() % 4));
+            if (cell >= 0) {
+                wander.push_back(cell);
+                slideInPlace(at, cell);
+            }
+        }
+        const auto later = NearShortest::Clock::now() + std::chrono::seconds(30);
+        const Moves onTables = near->shortenWindows(start, wander, 18, 50000000, {}, later);
+        const Moves onManhattan = shortenStretches(start, wander, 18, {}, later);
+        Position end = start;
+        for (const int cell : onTables) {
+            ASSERT_TRUE(canSlide(end, cell));
+            slideInPlace(end, cell);
+        }
+        EXPECT_EQ(end.cells, at.cells);
+        EXPECT_EQ(onTables.size(), onManhattan.size()) << positionText(start);
+        shortened += onTables.size() < wander.size() ? 1 : 0;
+    }
+    EXPECT_GT(shortened, 10) << "random wanders have shorter ways";
+}
+
+TEST(NearShortest, WindowsSolvedOnTheTablesKeepTheWayAndShortenIt)
+{
+    std::mt19937 random(67);
+    const auto near = sharedSolver().nearShortest(NearShortest::Clock::now() + std::chrono::minutes(5));
+    ASSERT_TRUE(near);
+    for (int round = 0; round < 3; ++round) {
+        const Position position = randomWalk(5, 5, 400, random);
+        Moves wander;
+        Position at = position;
+        while (wander.size() < 60) {
+            const int cell = tileToSlide(at, static_cast<Slide>(random() % 4));
+            if (cell >= 0) {
+                wander.push_back(cell);
+                slideInPlace(at, cell);
+            }
+        }
+        const std::optional<Answer> home = sharedSolver().solve(at, nullptr, std::chrono::milliseconds(0));
+        ASSERT_TRUE(home);
+        Moves moves = wander;
+        moves.insert(moves.end(), home->moves.begin(), home->moves.end());
+        const Moves shorter =
+            near->shortenWindows(position, moves, 60, 2000000, {}, NearShortest::Clock::now() + std::chrono::seconds(30));
+        EXPECT_TRUE(solves(position, shorter));
+        EXPECT_LT(shorter.size(), moves.size());
+    }
+}
+
 TEST(Solver, AStopReachesABigBoardsSearchSoon)
 {
     std::mt19937 random(31);
@@ -354,6 +476,26 @@ TEST(Solver, AStopReachesABigBoardsSearchSoon)
     }
 }
 
+TEST(Solver, AStopReachesABigBoardsSearchWaitingForTheFiveByFiveTables)
+{
+    std::mt19937 random(37);
+    const Position position = randomWalk(6, 6, 10000, random);
+    Solver solver("");
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> answered{false};
+    auto search = std::async(std::launch::async, [&] {
+        return solver.solve(position, &cancel, std::chrono::minutes(10), [&](const Answer&) { answered.store(true); });
+    });
+    while (!answered.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    cancel.store(true);
+    ASSERT_EQ(search.wait_for(std::chrono::minutes(2)), std::future_status::ready);
+    const std::optional<Answer> answer = search.get();
+    EXPECT_TRUE(solver.buildPercent()) << "the search ended while the tables it waited for were still building";
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(solves(position, answer->moves));
+}
+
 // A player a few dozen moves from done must not be told over a hundred: placing tiles by their fewest moves
 // alone, blind to the other tiles already near their homes, scattered those and answered up to nine times the
 // moves that scrambled the board.
@@ -369,6 +511,72 @@ TEST(Solver, ABigBoardAFewMovesFromSolvedGetsABoundNearThoseMoves)
             EXPECT_LE(answer->length(), 2 * steps)
                 << cols << "x" << rows << ": " << positionText(position);
         }
+    }
+}
+
+// What a window reading an anytime search sees: each answer it is shown replays to the solved board and is
+// shorter than the one before, the count grows by one each time, and the last one shown is the search's end.
+struct AnytimeCase {
+    const char* board;
+    int walk;
+    bool exact;
+};
+
+class AnytimeSearches : public ::testing::TestWithParam<AnytimeCase> {};
+
+TEST_P(AnytimeSearches, ShowEachShorterAnswerThatEndsSolved)
+{
+    std::mt19937 random(41);
+    int cols = 0;
+    int rows = 0;
+    ASSERT_EQ(std::sscanf(GetParam().board, "%dx%d", &cols, &rows), 2);
+    const Position position = randomWalk(cols, rows, GetParam().walk, random);
+    AnytimeSearch search(sharedSolver(), position, std::chrono::milliseconds(700));
+    std::vector<Answer> shown;
+    int seen = 0;
+    for (;;) {
+        const AnytimeSearch::Progress progress = search.waitBeyond(seen, std::chrono::minutes(2));
+        if (progress.answers > seen) {
+            ASSERT_TRUE(progress.best);
+            shown.push_back(*progress.best);
+            EXPECT_GE(progress.answers, seen + 1);
+            seen = progress.answers;
+        }
+        if (progress.finished)
+            break;
+    }
+    ASSERT_FALSE(shown.empty()) << GetParam().board;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_TRUE(solves(position, shown[i].moves)) << GetParam().board << ", answer " << i;
+        EXPECT_EQ(shown[i].exact, GetParam().exact);
+        if (i > 0) {
+            EXPECT_LT(shown[i].length(), shown[i - 1].length());
+        }
+    }
+    const AnytimeSearch::Progress end = search.progress();
+    EXPECT_TRUE(end.finished);
+    EXPECT_EQ(end.best->moves, shown.back().moves);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, AnytimeSearches, ::testing::Values(
+    AnytimeCase{"3x3", 0, true}, AnytimeCase{"4x4", 60, true}, AnytimeCase{"5x5", 2500, false},
+    AnytimeCase{"4x6", 2400, false}, AnytimeCase{"10x10", 10000, false}));
+
+TEST(AnytimeSearch, AStopEndsItWithTheAnswersFound)
+{
+    std::mt19937 random(43);
+    for (const auto& [cols, rows] : {std::pair{5, 5}, std::pair{8, 8}}) {
+        const Position position = randomWalk(cols, rows, 10000, random);
+        AnytimeSearch search(sharedSolver(), position, std::chrono::minutes(10));
+        ASSERT_GE(search.waitBeyond(0, std::chrono::minutes(2)).answers, 1);
+        search.stop();
+        AnytimeSearch::Progress progress;
+        // Not a measure of how soon (the benchmarks measure that): a stop that never arrives hangs here.
+        for (int i = 0; i < 120 && !progress.finished; ++i)
+            progress = search.waitBeyond(1 << 30, std::chrono::seconds(1));
+        ASSERT_TRUE(progress.finished) << cols << "x" << rows;
+        ASSERT_TRUE(progress.best);
+        EXPECT_TRUE(solves(position, progress.best->moves));
     }
 }
 
