@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/history.h"
+#include "play/records.h"
 
 #include <QDialog>
 #include <QString>
@@ -113,10 +114,5 @@ private:
 QString clockWithHundredths(std::chrono::milliseconds elapsed);
 // How often the clock with hundredths is drawn: the screen's rate, near enough.
 inline constexpr int HundredthsPeriodMs = 16;
-
-// The line the end says when a ranked game beats the player's best on its board, as the history held it before
-// the game: "Лучшее время на 4x4!", "Лучшее среднее из 5 на 4x4!", or both in one line; empty when it beats
-// neither, is not ranked, or there was no best to beat.
-QString newRecordNote(const std::vector<HistoryEntry>& before, const HistoryEntry& game);
 
 } // namespace zertanki

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/history.h"
-#include "hint.h"
+#include "hintsearch.h"
 
 #include <QObject>
 #include <QString>
