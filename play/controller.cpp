@@ -80,6 +80,9 @@ void GameController::newLayout()
 
 bool GameController::move(int cell)
 {
+    // The hidden board of a paused game takes no move: its clock stands.
+    if (session().paused())
+        return false;
     const unsigned before = MoveCount;
     game_.TryMove(static_cast<std::int16_t>(cell));
     return MoveCount != before;

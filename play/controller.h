@@ -73,7 +73,7 @@ public:
     void stopGame();
     // What a layout taken ends with: the board in solved order, and any game abandoned.
     void newLayout();
-    // The player pressed on a cell: true when a tile moved.
+    // The player pressed on a cell: true when a tile moved; none moves while the game is paused.
     bool move(int cell);
     // The tile on the given side of the empty cell slides into it: true when there is one and it moved.
     bool slide(Slide direction);
