@@ -25,7 +25,13 @@ GameController::GameController(Files files, QObject* parent, std::unique_ptr<Pos
     history_ = new GameHistory(files_.history, solver_, this);
     connect(history_, &GameHistory::failed, this, &GameController::historyFailed);
     connect(history_, &GameHistory::settled, this, &GameController::historySettled);
-    hintSearch_ = hintSearch ? std::move(hintSearch) : std::make_unique<HintSearch>(solver_);
+    if (hintSearch)
+        useHintSearch(std::move(hintSearch));
+}
+
+void GameController::useHintSearch(std::unique_ptr<PositionSearch> search)
+{
+    hintSearch_ = std::move(search);
     connect(hintSearch_.get(), &PositionSearch::answered, this,
             [this](unsigned question, const Position& position, const Answer& answer) {
                 // Asked before the last move, answered after it: the answer is for a position the board has left.
@@ -214,13 +220,22 @@ void GameController::resumeKeptGame(const UnfinishedGame& game, Tiles tiles)
 
 void GameController::askHint(const Position& position)
 {
+    // The search's thread starts with the first question, not with the window.
+    if (!hintSearch_)
+        useHintSearch(std::make_unique<HintSearch>(solver_));
     hintQuestion_ = hintSearch_->ask(position);
 }
 
 void GameController::cancelHint()
 {
-    hintSearch_->cancel();
+    if (hintSearch_)
+        hintSearch_->cancel();
     ++hintQuestion_;
+}
+
+std::optional<int> GameController::hintBuildPercent() const
+{
+    return hintSearch_ ? hintSearch_->buildPercent() : std::nullopt;
 }
 
 GameResult GameController::resultOf(const FinishedGame& finished) const

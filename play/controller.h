@@ -106,7 +106,7 @@ public:
     // The hint's search: asks about the position on the board; its answers come in hintAnswered().
     void askHint(const Position& position);
     void cancelHint();
-    std::optional<int> hintBuildPercent() const { return hintSearch_->buildPercent(); }
+    std::optional<int> hintBuildPercent() const;
 
     // The ranking's result of a finished game: its tiles, moves and time text.
     GameResult resultOf(const FinishedGame& finished) const;
@@ -147,6 +147,7 @@ private:
     void setClockInterval(int milliseconds) override;
     void finishGame() override;
 
+    void useHintSearch(std::unique_ptr<PositionSearch> search);
     UnfinishedGame runningGame() const;
     bool worthKeeping() const;
     QString newRecordOf(const FinishedGame& finished) const;
