@@ -46,7 +46,7 @@ constexpr int CaptionButtonsWidth = 96;
 } // namespace
 
 TForm1::TForm1(ResultsTable& results, std::optional<int> screenHeight, QWidget* parent)
-    : QMainWindow(parent), results_(results)
+    : QMainWindow(parent), controller_(this), results_(results)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Игра \"ЗЕРТАНКИ\""));

@@ -170,6 +170,7 @@ private:
     // Outlines a cell of the board, or none for -1.
     void outlineCell(int cell);
 
+    // A child of the window: the clock's timer is among the window's objects under its given name, Timer1.
     GameController controller_;
     BoardPainter painter_;
     ResultsTable& results_;
