@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -17,20 +19,80 @@
 
 namespace zertanki {
 
+namespace {
+
+enum class Message { NotFound, AccessDenied, DiskFull };
+
+struct ErrorRow {
+    int code;
+    std::optional<Message> message;
+    const char* cause;
+};
+
+// What each error number a file call meets means to the player: the error box's English message (none: an
+// "I/O error" with the number) and the Russian cause of the notes.
+constexpr ErrorRow ErrorTable[] = {
+    {ENOENT, Message::NotFound, "папки нет"},
+    {ENOTDIR, Message::NotFound, "папки нет"},
+    {EACCES, Message::AccessDenied, "нет прав на запись"},
+    {EPERM, Message::AccessDenied, "нет прав на запись"},
+    {EISDIR, Message::AccessDenied, "это папка"},
+    {EROFS, Message::AccessDenied, "диск только для чтения"},
+    {ETXTBSY, Message::AccessDenied, "файл занят другой программой"},
+    {ENOSPC, Message::DiskFull, "на диске нет места"},
+    {EDQUOT, Message::DiskFull, "на диске нет места"},
+    {EFBIG, std::nullopt, "файл больше, чем позволено"},
+    {ENXIO, std::nullopt, "это не обычный файл"},
+    {ELOOP, std::nullopt, "слишком много ссылок"},
+    {EIO, std::nullopt, "ошибка ввода-вывода"},
+};
+
+const ErrorRow* rowOf(int code)
+{
+    for (const ErrorRow& row : ErrorTable)
+        if (row.code == code)
+            return &row;
+    return nullptr;
+}
+
+} // namespace
+
 InOutError InOutError::fromErrno(int code)
 {
-    switch (code) {
-    case ENOENT:
-    case ENOTDIR: return fileNotFound();
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EROFS:
-    case ETXTBSY: return accessDenied();
-    case ENOSPC:
-    case EDQUOT: return diskFull();
-    default: return ioError(code);
+    const ErrorRow* row = rowOf(code);
+    if (!row || !row->message)
+        return ioError(code);
+    switch (*row->message) {
+    case Message::NotFound: return fileNotFound();
+    case Message::AccessDenied: return accessDenied();
+    case Message::DiskFull: return diskFull();
     }
+    return ioError(code);
+}
+
+std::string errorCause(int code)
+{
+    if (const ErrorRow* row = rowOf(code))
+        return row->cause;
+    return std::string("ошибка ") + std::to_string(code) + " (" + std::strerror(code) + ")";
+}
+
+LockWait waitForLock(int fd, std::chrono::steady_clock::duration patience, const std::function<bool()>& keepWaiting)
+{
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        if (error == EINTR)
+            continue;
+        if (error != EWOULDBLOCK)
+            return {LockWait::Outcome::Failed, error};
+        if (std::chrono::steady_clock::now() > deadline)
+            return {LockWait::Outcome::Busy, 0};
+        if (keepWaiting && !keepWaiting())
+            return {LockWait::Outcome::Stopped, 0};
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return {};
 }
 
 namespace {
@@ -258,7 +320,6 @@ std::size_t ReadOnlyFile::readInto(std::uint64_t offset, char* buffer, std::size
 
 FileLock::FileLock(const std::string& path, const std::function<void()>& whileWaiting) : lockPath_(path + ".lock")
 {
-    const auto deadline = std::chrono::steady_clock::now() + LockPatience;
     for (;;) {
         fd_ = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd_ < 0) {
@@ -271,23 +332,18 @@ FileLock::FileLock(const std::string& path, const std::function<void()>& whileWa
                 throw InOutError::fromErrno(errno == ENOENT ? error : errno);
             besideFile_ = false;
         }
-        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            const int error = errno;
-            if (error == EINTR)
-                continue;
-            if (error != EWOULDBLOCK) {
-                ::close(fd_);
-                throw InOutError::fromErrno(error);
-            }
-            if (std::chrono::steady_clock::now() > deadline) {
-                ::close(fd_);
-                // Held by another copy that does not let go: the file is not ours to write now.
-                throw FileRefused("Другая копия игры сейчас сохраняет результаты. Попробуйте сохранить ещё раз "
-                                  "чуть позже.");
-            }
+        const LockWait wait = waitForLock(fd_, LockPatience, [&] {
             if (whileWaiting)
                 whileWaiting();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return true;
+        });
+        if (wait.outcome != LockWait::Outcome::Taken) {
+            ::close(fd_);
+            if (wait.outcome == LockWait::Outcome::Failed)
+                throw InOutError::fromErrno(wait.error);
+            // Held by another copy that does not let go: the file is not ours to write now.
+            throw FileRefused("Другая копия игры сейчас сохраняет результаты. Попробуйте сохранить ещё раз "
+                              "чуть позже.");
         }
         if (!besideFile_)
             return;

@@ -2,6 +2,7 @@
 // bound, a replacement on disk before it counts, and every failure named by the call that failed.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -9,6 +10,21 @@
 #include <string_view>
 
 namespace zertanki {
+
+// The one table from a failed call's error number to what the player is told: the Russian cause the game's
+// own notes give (the English message of the error box is InOutError::fromErrno's, from the same table).
+std::string errorCause(int code);
+
+// Waits for an exclusive lock on an open file, trying again every 10 ms for at most `patience`, so that a
+// copy of the game that holds it for a moment is waited for and one that never lets go is not. Between tries
+// `keepWaiting` is asked whether to go on. `error` holds the failing call's error number when it Failed.
+struct LockWait {
+    enum class Outcome { Taken, Busy, Stopped, Failed };
+    Outcome outcome = Outcome::Taken;
+    int error = 0;
+};
+LockWait waitForLock(int fd, std::chrono::steady_clock::duration patience,
+                     const std::function<bool()>& keepWaiting = {});
 
 // A file opened for reading only when it is a regular file. Opening never waits: a FIFO, a device or a
 // socket is seen for what it is before anything is read from it.

@@ -8,13 +8,10 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <cstring>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,25 +20,6 @@ namespace {
 
 // How long an append waits for another copy's append; it runs off the window's thread.
 constexpr auto AppendPatience = std::chrono::seconds(10);
-
-std::string causeOf(int code)
-{
-    switch (code) {
-    case ENOENT:
-    case ENOTDIR: return "папки нет";
-    case EACCES:
-    case EPERM: return "нет прав на запись";
-    case EROFS: return "диск только для чтения";
-    case ENOSPC:
-    case EDQUOT: return "на диске нет места";
-    case EFBIG: return "файл больше, чем позволено";
-    case EISDIR: return "это папка";
-    case ENXIO: return "это не обычный файл";
-    case ELOOP: return "слишком много ссылок";
-    case EIO: return "ошибка ввода-вывода";
-    default: return std::string("ошибка ") + std::to_string(code) + " (" + std::strerror(code) + ")";
-    }
-}
 
 // Writes every byte, going on after an interrupted call; the failing call's error number, or 0.
 int writeAll(int fd, std::string_view bytes)
@@ -378,10 +356,10 @@ void appendHistory(const std::string& path, const HistoryEntry& entry, const std
         refuse(path, S_ISDIR(before.st_mode) ? "это папка" : "это не обычный файл");
     const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0)
-        refuse(path, causeOf(errno));
+        refuse(path, errorCause(errno));
     const auto fail = [&](int code) {
         ::close(fd);
-        refuse(path, causeOf(code));
+        refuse(path, errorCause(code));
     };
     struct stat status {};
     if (::fstat(fd, &status) != 0)
@@ -391,19 +369,16 @@ void appendHistory(const std::string& path, const HistoryEntry& entry, const std
         refuse(path, "это не обычный файл");
     }
     // Another copy appending at the same moment waits its turn; the kernel drops the lock of one that dies.
-    const auto deadline = std::chrono::steady_clock::now() + AppendPatience;
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            fail(errno);
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::close(fd);
-            refuse(path, "другая копия игры не отпускает файл");
-        }
-        if (keepWaiting && !keepWaiting()) {
-            ::close(fd);
-            throw HistoryDeferred("История игр " + path + ": файл занят другой программой.");
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const LockWait wait = waitForLock(fd, AppendPatience, keepWaiting);
+    switch (wait.outcome) {
+    case LockWait::Outcome::Taken: break;
+    case LockWait::Outcome::Failed: fail(wait.error); break;
+    case LockWait::Outcome::Busy:
+        ::close(fd);
+        refuse(path, "другая копия игры не отпускает файл");
+    case LockWait::Outcome::Stopped:
+        ::close(fd);
+        throw HistoryDeferred("История игр " + path + ": файл занят другой программой.");
     }
     if (::fstat(fd, &status) != 0)
         fail(errno);
@@ -433,7 +408,7 @@ void appendHistory(const std::string& path, const HistoryEntry& entry, const std
     if (::fdatasync(fd) != 0)
         fail(errno);
     if (::close(fd) != 0)
-        refuse(path, causeOf(errno));
+        refuse(path, errorCause(errno));
     if (!existed) {
         // A new file counts once its name is on the disk too.
         try {
@@ -621,10 +596,10 @@ void keepPendingGames(const std::string& pendingPath, const std::vector<HistoryE
                  "\n";
     const int fd = ::open(pendingPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0)
-        refuse(pendingPath, causeOf(errno));
+        refuse(pendingPath, errorCause(errno));
     const auto fail = [&](int code) {
         ::close(fd);
-        refuse(pendingPath, causeOf(code));
+        refuse(pendingPath, errorCause(code));
     };
     struct stat status {};
     if (::fstat(fd, &status) != 0)
@@ -636,7 +611,7 @@ void keepPendingGames(const std::string& pendingPath, const std::vector<HistoryE
     if (::fsync(fd) != 0)
         fail(errno);
     if (::close(fd) != 0)
-        refuse(pendingPath, causeOf(errno));
+        refuse(pendingPath, errorCause(errno));
 }
 
 PendingGames claimPendingGames(const std::string& pendingPath)

@@ -117,7 +117,7 @@ PositionRead GameController::readPasted(const QString& text) const
     PositionRead read;
     // The length is looked at first: a text of megabytes is not copied again to be trimmed.
     if (text.size() > MaxPositionText) {
-        read.cause = "текст в буфере обмена слишком длинный для позиции";
+        read.cause = PasteTooLong;
     } else if (text.trimmed().isEmpty()) {
         read.cause = "в буфере обмена нет текста";
     } else {

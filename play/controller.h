@@ -23,6 +23,9 @@ namespace zertanki {
 
 class GameHistory;
 
+// Why a text too long to be a position is refused, before it is read.
+inline constexpr const char* PasteTooLong = "текст в буфере обмена слишком длинный для позиции";
+
 // What taking up the last kept game found: the game, or why it cannot be taken up (missing: there is no file).
 struct KeptGameTaken {
     std::optional<UnfinishedGame> game;

@@ -8,7 +8,7 @@ set -euo pipefail
 
 play=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n qt6-wayland
+  qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev qt6-translations-l10n qt6-wayland
   fonts-dejavu-core fonts-liberation2
 )
 desktop=(xvfb xdotool x11-utils python3)
@@ -16,7 +16,7 @@ case "${1:-test}" in
   play) packages=("${play[@]}") ;;
   test) packages=("${play[@]}" "${desktop[@]}"
                   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev imagemagick
-                  dbus-bin at-spi2-core python3-pyatspi weston) ;;
+                  dbus-bin at-spi2-core python3-pyatspi weston python3-xlib) ;;
   package) packages=("${play[@]}" "${desktop[@]}" lintian desktop-file-utils appstream gzip dpkg-dev) ;;
   *) echo "usage: $0 [play|test|package]" >&2; exit 2 ;;
 esac

@@ -436,6 +436,7 @@ void TForm1::chooseSquareLayout(QAction* item, int side)
 
 void TForm1::applyLayout(QSize from)
 {
+    ++gameGeneration_;
     refit(from);
     controller_.newLayout();
     Vid();
@@ -685,16 +686,39 @@ void TForm1::copyPositionActionTriggered()
 
 void TForm1::pastePositionActionTriggered()
 {
-    const PositionRead read = controller_.readPasted(QGuiApplication::clipboard()->text());
-    if (!read.position) {
-        QMessageBox refused(QMessageBox::Warning, applicationTitle(),
-                            QStringLiteral("Позиция не принята: %1.").arg(QString::fromStdString(read.cause)),
-                            QMessageBox::Ok, this);
-        runModal(refused);
+    // The text comes later where the clipboard is read off the window's thread; a second Ctrl+V meanwhile is the
+    // same paste.
+    if (clipboardReader_->reading())
         return;
-    }
-    if (controller_.keepBeforeReplacing())
-        startGivenGame(*read.position);
+    const std::uint64_t generation = gameGeneration_;
+    connect(
+        clipboardReader_, &ClipboardTextReader::textRead, this,
+        [this, generation](const ClipboardText& read) {
+            // A game, a layout or a dialog taken up meanwhile is the player's newer word: the paste gives way.
+            if (generation != gameGeneration_ || finishing_ || QApplication::activeModalWidget())
+                return;
+            guarded(this, [&] {
+                PositionRead pasted;
+                if (read.outcome == ClipboardText::Outcome::TooLong)
+                    pasted.cause = PasteTooLong;
+                else if (read.outcome == ClipboardText::Outcome::NoAnswer)
+                    pasted.cause = "программа, в которой скопирован текст, не отдала его";
+                else
+                    pasted = controller_.readPasted(read.text);
+                if (!pasted.position) {
+                    QMessageBox refused(QMessageBox::Warning, applicationTitle(),
+                                        QStringLiteral("Позиция не принята: %1.").arg(QString::fromStdString(pasted.cause)),
+                                        QMessageBox::Ok, this);
+                    runModal(refused);
+                    return;
+                }
+                if (controller_.keepBeforeReplacing())
+                    startGivenGame(*pasted.position);
+            });
+            keyboardBackToBoard();
+        },
+        Qt::SingleShotConnection);
+    clipboardReader_->read();
 }
 
 void TForm1::playAgainActionTriggered()
@@ -860,6 +884,7 @@ void TForm1::connectController()
 
 void TForm1::redrawBoard()
 {
+    ++gameGeneration_;
     Vid();
     updateHint();
 }

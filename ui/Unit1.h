@@ -4,6 +4,7 @@
 
 #include "play/controller.h"
 #include "settings.h"
+#include "ui/kit/clipboard.h"
 #include "ui/kit/look.h"
 #include "ui/kit/shell.h"
 #include "ui/kit/widgets.h"
@@ -214,6 +215,10 @@ private:
     QStringList pendingNotes_;
     QString historyProblem_;
     bool historyProblemSaid_ = false;
+    // Reads the clipboard for a paste; the generation counts the games and layouts taken, so that a text read
+    // for one is never pasted over another.
+    ClipboardTextReader* clipboardReader_ = new ClipboardTextReader(this);
+    std::uint64_t gameGeneration_ = 0;
 };
 
 } // namespace zertanki

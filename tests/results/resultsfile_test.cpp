@@ -236,6 +236,22 @@ TEST(SaveResults, RanksInTheEntriesAnotherCopyWrote)
     EXPECT_EQ(column(read, NameColumn), column(table, NameColumn));
 }
 
+TEST(SaveResults, AnotherCopysEntryWithAnEqualScoreGoesBelowOurs)
+{
+    // Ours was ranked in this table before the save met theirs: theirs takes the place a new entry would.
+    ScratchDir dir;
+    ResultsTable table;
+    loadResults(table, dir.path());
+    ResultsTable other;
+    loadResults(other, dir.path());
+    fillTable(other, {scoring(10, "theirs")});
+    saveResults(other, dir.path(), Russian);
+
+    fillTable(table, {scoring(10, "ours"), scoring(20, "later")});
+    saveResults(table, dir.path(), Russian);
+    EXPECT_EQ(column(table, NameColumn), QStringList({"ours", "theirs", "later"}));
+}
+
 TEST(SaveResults, TwoCopiesAddingEqualResultsKeepTwoEntries)
 {
     ScratchDir dir;
