@@ -509,29 +509,46 @@ std::optional<HistoryEntry> HistoryStream::gameAt(std::uint64_t place) const
 {
     if (!file_ || place >= file_->size())
         return std::nullopt;
-    // Up to the line's end or the tab that opens its times, whichever comes first: the times are most of a
-    // long line, and a game without them is whole.
+    // The line without its times, which are most of a long line and not needed for a game whole: up to the tab
+    // that opens them, then, past them, the timing that an eleven-column line ends with.
     std::string line;
+    std::string timing;
+    constexpr std::size_t MaxTimingName = 32;
     char piece[4096];
     int tabs = 0;
+    const auto game = [&]() -> std::optional<HistoryEntry> {
+        if (tabs == 10)
+            line += "\t\t" + timing;
+        return parseHistoryLine(line, HistoryTimes::Skip);
+    };
     try {
-        for (std::uint64_t at = place; at < file_->size() && line.size() <= MaxHistoryLine;) {
+        std::uint64_t scanned = 0;
+        for (std::uint64_t at = place; at < file_->size();) {
             const std::size_t got = file_->readInto(at, piece, std::min<std::uint64_t>(sizeof piece, file_->size() - at));
             if (got == 0)
                 break;
             at += got;
             for (std::size_t i = 0; i < got; ++i) {
-                if (piece[i] == '\n' || (piece[i] == '\t' && ++tabs == 9)) {
-                    line.append(piece, i);
-                    return line.size() <= MaxHistoryLine ? parseHistoryLine(line, HistoryTimes::Skip) : std::nullopt;
+                const char c = piece[i];
+                if (c == '\n')
+                    return game();
+                if (++scanned > MaxHistoryLine || timing.size() > MaxTimingName)
+                    return std::nullopt;
+                if (c == '\t' && tabs < 10) {
+                    // The tabs between the first nine fields stay; the times' own are left out with them.
+                    if (++tabs < 9)
+                        line += c;
+                } else if (tabs < 9) {
+                    line += c;
+                } else if (tabs == 10) {
+                    timing += c;
                 }
             }
-            line.append(piece, got);
         }
     } catch (const InOutError& error) {
         refuse(path_, std::string("не читается (") + error.what() + ")");
     }
-    return line.size() <= MaxHistoryLine ? parseHistoryLine(line, HistoryTimes::Skip) : std::nullopt;
+    return game();
 }
 
 HistoryRead parseHistory(std::string_view bytes, HistoryTimes times)

@@ -35,6 +35,8 @@ std::optional<double> FigureTally::latestAverage(AverageKind kind) const
 void FigureTally::add(const HistoryEntry& game)
 {
     ++figures_.played;
+    if (game.timing == Timing::FromFirstMove)
+        ++figures_.fromFirstMove;
     if (game.ranking != Ranking::Ranked)
         return;
     ++figures_.counted;
@@ -185,6 +187,7 @@ std::optional<double> gameValue(const HistoryEntry& game, GameKey key)
             return *game.optimal;
         return std::nullopt;
     case GameKey::RankingKind: return static_cast<double>(game.ranking);
+    case GameKey::TimingRule: return static_cast<double>(game.timing);
     }
     return std::nullopt;
 }

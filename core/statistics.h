@@ -37,6 +37,8 @@ struct BoardFigures {
     std::optional<double> averageOf100;
     std::optional<double> movesPerSecond;
     std::optional<double> ratioToOptimal;
+    // Games timed from their first move rather than from "Новая", ranked or not; the times above mix the two.
+    int fromFirstMove = 0;
 
     bool operator==(const BoardFigures&) const = default;
 };
@@ -109,7 +111,7 @@ private:
 };
 
 // What the list of games can be ordered by: its columns.
-enum class GameKey { Date, Time, MoveTotal, MovesPerSecond, Shortest, RankingKind };
+enum class GameKey { Date, Time, MoveTotal, MovesPerSecond, Shortest, RankingKind, TimingRule };
 
 // The moment a history date names, in seconds since 1970 in UTC, or none for a date it cannot read. Dates written
 // under two offsets (a trip, summer time ending) order by the moment, not by their text.

@@ -47,13 +47,6 @@ GameController::~GameController()
     hintSearch_.reset();
 }
 
-void GameController::setClockPeriod(int milliseconds)
-{
-    clockPeriod_ = milliseconds;
-    if (timer_->isActive())
-        timer_->start(clockPeriod_);
-}
-
 void GameController::newGame(Tiles tiles)
 {
     game_.setTiles(tiles);
@@ -280,10 +273,11 @@ void GameController::showMoveText(const std::string& text)
 
 void GameController::setClockInterval(int milliseconds)
 {
+    const int period = clockPeriod_ ? clockPeriod_() : milliseconds;
     if (milliseconds == 0)
         timer_->stop();
-    else if (!timer_->isActive() || timer_->interval() != clockPeriod_)
-        timer_->start(clockPeriod_);
+    else if (!timer_->isActive() || timer_->interval() != period)
+        timer_->start(period);
     emit clockRunning(milliseconds != 0);
 }
 

@@ -59,8 +59,9 @@ public:
     const TimeFormat& timeFormat() const { return game_.timeFormat(); }
     void setTimeFormat(const TimeFormat& format) { game_.setTimeFormat(format); }
     void setTiming(Timing timing) { game_.setTiming(timing); }
-    // How often the clock ticks while it runs; a running clock takes it at once.
-    void setClockPeriod(int milliseconds);
+    // How often the clock ticks, asked each time it starts (the window draws it faster or slower); a running
+    // clock's rate is the window's to change.
+    void setClockPeriod(std::function<int()> period) { clockPeriod_ = std::move(period); }
     // Whether a ranked game that beats the player's best is told so (newRecord()).
     void setTellNewRecords(bool tell) { tellNewRecords_ = tell; }
     // Where new games' starts come from: the shuffle, or for tests a given position of the layout's shape.
@@ -159,7 +160,7 @@ private:
     SteadyClock clock_;
     GamePlay game_;
     QTimer* timer_;
-    int clockPeriod_ = ClockPeriodMs;
+    std::function<int()> clockPeriod_;
     std::shared_ptr<Solver> solver_;
     GameHistory* history_;
     std::unique_ptr<PositionSearch> hintSearch_;

@@ -4,6 +4,7 @@
 #include "core/board.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace zertanki {
 
@@ -70,6 +71,30 @@ QPoint textOrigin(const BoardGeometry& board, int cell, QSize text)
 {
     const QRect tile = tileRect(board, cell).adjusted(-1, -1, 1, 1);
     return {tile.left() + (board.cellWidth - text.width()) / 2, tile.top() + (board.cellHeight - text.height()) / 2};
+}
+
+BoardGeometry scaledBoard(const BoardGeometry& fitted, QSize area)
+{
+    // The factor is a fraction, kept exact: the side that limits the board gives whole cells, and the other side
+    // follows the fitted cell's shape, rounded down so that it still fits.
+    const std::int64_t fittedWidth = std::int64_t{fitted.cols} * fitted.cellWidth;
+    const std::int64_t fittedHeight = std::int64_t{fitted.rows} * fitted.cellHeight;
+    const bool widthLimits = std::int64_t{area.width()} * fittedHeight <= std::int64_t{area.height()} * fittedWidth;
+    int cellWidth = 0;
+    int cellHeight = 0;
+    if (widthLimits) {
+        cellWidth = area.width() / fitted.cols;
+        cellHeight = static_cast<int>(std::int64_t{cellWidth} * fitted.cellHeight / fitted.cellWidth);
+    } else {
+        cellHeight = area.height() / fitted.rows;
+        cellWidth = static_cast<int>(std::int64_t{cellHeight} * fitted.cellWidth / fitted.cellHeight);
+    }
+    return {fitted.cols, fitted.rows, std::max(cellWidth, MinCellSide), std::max(cellHeight, MinCellSide)};
+}
+
+QPoint centredIn(QSize size, QSize area)
+{
+    return {std::max(0, (area.width() - size.width()) / 2), std::max(0, (area.height() - size.height()) / 2)};
 }
 
 int previewTileSide(int side, int count, int cell)

@@ -54,6 +54,14 @@ int cellAt(const BoardGeometry& board, QPoint pixel);
 // Top-left of a text of the given size centred in cell i's tile (negative offsets for a text larger than the cell).
 QPoint textOrigin(const BoardGeometry& board, int cell, QSize text);
 
+// The fitted board drawn in another area, as in a window the player resizes: every cell scaled by the one
+// factor that fits the board to the area, in whole pixels, so that cells keep their shape (a square stays a
+// square) and every edge falls on a pixel. Each side is at least MinCellSide. Precondition: the fitted cells are
+// at least one pixel each way.
+BoardGeometry scaledBoard(const BoardGeometry& fitted, QSize area);
+// Top-left corner of a rectangle of the given size centred in the area (at 0 on a side where it does not fit).
+QPoint centredIn(QSize size, QSize area);
+
 // Tile side of a small preview of the board: side pixels shared by count cells, derived through the main tile
 // size as a floating-point quotient, so the rounding can leave it a pixel short of side / count.
 // Precondition: cell >= 1.

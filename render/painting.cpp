@@ -5,6 +5,9 @@
 
 #include <QFontMetrics>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace zertanki {
 
 void drawFramedRect(QPainter& painter, const QRect& rect, const QColor& fill, const QColor& outline)
@@ -21,6 +24,13 @@ void drawFramedRect(QPainter& painter, const QRect& rect, const QColor& fill, co
     painter.fillRect(QRect(rect.left(), rect.bottom(), w, 1), outline);
     painter.fillRect(QRect(rect.left(), rect.top(), 1, h), outline);
     painter.fillRect(QRect(rect.right(), rect.top(), 1, h), outline);
+}
+
+int scaledFontPixels(const BoardGeometry& fitted, const BoardGeometry& shown)
+{
+    const std::int64_t across = std::int64_t{TileFontPixels} * shown.cellWidth / std::max(1, fitted.cellWidth);
+    const std::int64_t down = std::int64_t{TileFontPixels} * shown.cellHeight / std::max(1, fitted.cellHeight);
+    return static_cast<int>(std::max<std::int64_t>(1, std::min(across, down)));
 }
 
 NumberText measureNumber(const QFontMetrics& metrics, int number)
@@ -54,7 +64,7 @@ namespace {
 void selectTileFont(QPainter& painter, const BoardStyle& style)
 {
     QFont font = style.font;
-    font.setPixelSize(TileFontPixels);
+    font.setPixelSize(style.fontPixels);
     painter.setFont(font);
 }
 

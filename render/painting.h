@@ -19,11 +19,16 @@ enum class TileMode { Numbers, Picture };
 // Pixel size of the tiles' numbers: 15 points on a 96-dpi desktop.
 inline constexpr int TileFontPixels = 20;
 
+// The tile font size of a board scaled from its fitted size: TileFontPixels at that size, in proportion to the
+// tile's smaller side ratio otherwise, never under one pixel.
+int scaledFontPixels(const BoardGeometry& fitted, const BoardGeometry& shown);
+
 // What a board drawing depends on besides the board itself.
 struct BoardStyle {
     TileMode mode = TileMode::Numbers;
     QColor background;
     QFont font;                      // the surface's font; its size is replaced by the tile font size
+    int fontPixels = TileFontPixels; // the tile font size
     QColor textColor = Qt::black;
     const QImage* picture = nullptr; // required in picture mode
 };

@@ -6,6 +6,7 @@
 #include "bestresults.h"
 #include "help.h"
 #include "hint.h"
+#include "scaling.h"
 #include "statistics.h"
 #include "core/board.h"
 #include "core/errors.h"
@@ -80,9 +81,12 @@ TForm1::TForm1(ResultsTable& results, std::optional<int> screenHeight, QWidget* 
     PaintBox1->setFocusPolicy(Qt::StrongFocus);
     installAccessibility();
     exposeAsBoard(PaintBox1, [this] {
-        return BoardShown{currentPosition(), mainBoardGeometry(), controller_.session().paused()};
+        return BoardShown{currentPosition(), shownBoard(), controller_.session().paused()};
     });
     createStatusBar();
+    scaling_ = new BoardScaling(*centralWidget(), *Panel1, *PaintBox1, *StatusBar1);
+    scaling_->fittedBoard = [] { return mainBoardGeometry(); };
+    scaling_->onRescaled = [this] { guarded(this, [&] { boardRescaled(); }); };
     createMenus();
     connectController();
     // The window always takes exactly the size of its menu and client area: the player never resizes it.
@@ -141,7 +145,9 @@ HelpWindow& TForm1::helpWindow()
 TForm1::~TForm1()
 {
     // What calls back into the window goes while the window is whole: the hint window (closing, it brings the
-    // hint up to date) and the board (a screen reader asks it for the game's state, which the window holds).
+    // hint up to date), the board (a screen reader asks it for the game's state, which the window holds) and the
+    // clock's watcher (the window hidden on its way out, it would set the controller's clock, gone by then).
+    delete std::exchange(clockSightWatcher_, nullptr);
     delete std::exchange(hintWindow_, nullptr);
     delete std::exchange(statisticsWindow_, nullptr);
     delete std::exchange(PaintBox1, nullptr);
@@ -277,6 +283,11 @@ void TForm1::createStatusBar()
 
 void TForm1::setSurfaceSize(QSize size)
 {
+    scaling_->setSurface(size);
+    if (scaling_->resizable()) {
+        scaling_->place();
+        return;
+    }
     const QSize panel = size + QSize(2, 2);
     Panel1CanResize(panel.width(), panel.height());
     Panel1->setFixedSize(panel);
@@ -307,7 +318,11 @@ BoardStyle TForm1::boardStyle() const
     style.background = buttonFace();
     style.font = PaintBox1->font();
     style.textColor = PaintBox1->palette().color(QPalette::WindowText);
-    style.picture = &PictureBitmap;
+    // A resized window's board: numbers sized to its tiles, pieces cut from the picture scaled with it.
+    const BoardGeometry fitted = mainBoardGeometry();
+    const BoardGeometry shown = shownBoard();
+    style.fontPixels = scaledFontPixels(fitted, shown);
+    style.picture = &scaling_->picture(PictureBitmap, fitted, shown);
     return style;
 }
 
@@ -324,7 +339,7 @@ void TForm1::drawWholeBoard()
         painter.drawText(QRect(QPoint(0, 0), PaintBox1->size()), Qt::AlignCenter, QStringLiteral("Пауза"));
         return;
     }
-    painter_.Vid(painter, mainBoardGeometry(), peeking_ ? solvedPosition(Cols, Rows) : currentPosition(), boardStyle());
+    painter_.Vid(painter, shownBoard(), peeking_ ? solvedPosition(Cols, Rows) : currentPosition(), boardStyle());
 }
 
 void TForm1::Vid()
@@ -339,10 +354,10 @@ void TForm1::NewVid(std::int16_t a, std::int16_t b)
     const Position now = currentPosition();
     {
         QPainter painter(&PaintBox1->canvas());
-        painter_.NewVid(painter, mainBoardGeometry(), now, boardStyle(), a, b);
+        painter_.NewVid(painter, shownBoard(), now, boardStyle(), a, b);
     }
-    PaintBox1->present(tileRect(mainBoardGeometry(), a));
-    PaintBox1->present(tileRect(mainBoardGeometry(), b));
+    PaintBox1->present(tileRect(shownBoard(), a));
+    PaintBox1->present(tileRect(shownBoard(), b));
     const int filled = now.tileAt(a) != 0 ? a : b;
     announceMove(PaintBox1, filled == a ? b : a, filled);
 }
@@ -389,7 +404,7 @@ void TForm1::PaintBox1MouseDown(QPoint at)
     // A peek is not a move, and no move is made blind under it.
     if (!controller_.session().running() || peeking_)
         return;
-    const int cell = cellAt(mainBoardGeometry(), at);
+    const int cell = cellAt(shownBoard(), at);
     if (slideLineTo(cell))
         return;
     // Nothing changes on the board (as it should): a screen reader still hears that the press made no move.
@@ -431,7 +446,7 @@ void TForm1::chooseSquareLayout(QAction* item, int side)
 {
     item->setChecked(true);
     setBoardLayout(static_cast<std::uint8_t>(side), static_cast<std::uint8_t>(side));
-    applyLayout(PaintBox1->size());
+    applyLayout(surfaceSize());
 }
 
 void TForm1::applyLayout(QSize from)
@@ -465,7 +480,7 @@ void TForm1::N7Click()
     controller_.stopGame();
     runModal(layoutDialog());
     // Stopping again changes nothing: the game stopped before the dialog and nothing starts one inside it.
-    applyLayout(PaintBox1->size());
+    applyLayout(surfaceSize());
     PaintBox1->setFocus(Qt::OtherFocusReason);
 }
 
@@ -473,7 +488,7 @@ void TForm1::N8Click()
 {
     N8->setChecked(true);
     setSurfaceSize(defaultSize());
-    applyLayout(PaintBox1->size());
+    applyLayout(surfaceSize());
 }
 
 void TForm1::N2Click()
@@ -498,7 +513,7 @@ void TForm1::N2Click()
     PictureBitmap = picture;
     setPicturePath(QFileInfo(OpenPictureDialog1.FileName).absoluteFilePath());
     setSurfaceSize(clampToPicture(defaultSize(), PictureBitmap.size()));
-    applyLayout(PaintBox1->size());
+    applyLayout(surfaceSize());
 }
 
 void TForm1::N4Click()
@@ -736,7 +751,7 @@ void TForm1::takeLayoutOf(const Position& position)
                                                       : nullptr;
     (square ? square : N7)->setChecked(true);
     setBoardLayout(position.cols, position.rows);
-    applyLayout(PaintBox1->size());
+    applyLayout(surfaceSize());
 }
 
 void TForm1::startGivenGame(const Position& start)
@@ -820,7 +835,7 @@ void TForm1::outlineCell(int cell)
 {
     // The outline marks a tile of the position; over the goal shown by a peek it would mark the wrong tile.
     const bool shown = cell >= 0 && !peeking_;
-    PaintBox1->setOutline(shown ? std::optional(tileRect(mainBoardGeometry(), cell)) : std::nullopt);
+    PaintBox1->setOutline(shown ? std::optional(tileRect(shownBoard(), cell)) : std::nullopt);
 }
 
 void TForm1::updateHint()
@@ -856,6 +871,7 @@ void TForm1::updateHint()
 void TForm1::connectController()
 {
     Timer1 = controller_.clockTimer();
+    controller_.setClockPeriod([this] { return clockPeriod(ClockPeriodMs); });
     connectGuarded(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(&controller_, &GameController::boardChanged, this, &TForm1::redrawBoard);
     connect(&controller_, &GameController::moved, this, &TForm1::redrawCells);

@@ -29,6 +29,7 @@ class TForm3;
 class HintWindow;
 class HelpWindow;
 class StatisticsWindow;
+class BoardScaling;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -202,13 +203,25 @@ private:
     // The status bar's clock with hundredths, when the setting says so; false when it is not shown.
     bool showClockWithHundredths();
     int clockPeriod(int milliseconds) const;
+    // Whether the clock can be seen: the window shown, not minimized, and exposed on the screen.
+    bool clockInSight() const;
+    void watchClockSight();
+    void clockSightChanged();
+    QObject* clockSightWatcher_ = nullptr;
     // A layout or mode command has taken effect: kept for the next run when remembered.
     void layoutTaken();
     bool rememberLayoutNow();
     void takeLastLayout(const LastLayout& last);
     void sayNoteOf(SettingsFile& file);
-    // The rules the settings change in the game's flows: the timing, the records told, the clock's rate.
+    // The rules the settings change in the game's flows: the timing and the records told.
     void settingsToController();
+    // The resizable window (scaling.cpp): the surface as fitted, the board as drawn, and the switch between them.
+    QSize surfaceSize() const;
+    BoardGeometry shownBoard() const;
+    void setResizable(bool on);
+    // The drawn board changed size with the window: drawn again, the hint's outline following it.
+    void boardRescaled();
+    BoardScaling* scaling_ = nullptr;
     Settings settings_;
     SettingsFile* settingsFile_ = nullptr;
     bool finishing_ = false;

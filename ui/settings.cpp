@@ -13,11 +13,15 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -39,6 +43,8 @@ const std::vector<SettingItem> SettingItems = {
      "Время в строке состояния с сотыми долями секунды"},
     {&Settings::timeFromFirstMove, "time_from_first_move", "timeFromFirstMoveBox", "&Отсчёт с первого хода",
      "Часы идут с первого хода; время до него — осмотр"},
+    {&Settings::resizableWindow, "resizable_window", "resizableWindowBox", "Окно &меняет размер",
+     "Размер окна можно менять; плитки и числа растут и уменьшаются вместе с ним"},
 };
 
 namespace {
@@ -294,9 +300,13 @@ void TForm1::applySettings(const Settings& settings)
     const bool layoutNowRemembered = settings.rememberLayout && !settings_.rememberLayout;
     settings_ = settings;
     settingsToController();
-    // A running clock is redrawn in the new form now, not at its next tick.
-    if (Timer1->isActive())
+    setResizable(settings_.resizableWindow);
+    watchClockSight();
+    // The clock's rate follows at once; a running clock is redrawn in the new form now, not at its next tick.
+    if (Timer1->isActive()) {
+        Timer1->start(clockPeriod(ClockPeriodMs));
         Timer1Timer();
+    }
     if (settingsFile_) {
         if (!settingsFile_->save(settings_) || (layoutNowRemembered && !rememberLayoutNow()))
             sayNoteOf(*settingsFile_);
@@ -315,6 +325,9 @@ void TForm1::useSettingsFile(SettingsFile* file)
         if (const std::optional<LastLayout> last = file->lastLayout())
             takeLastLayout(*last);
     }
+    watchClockSight();
+    // Made resizable once the remembered layout has sized it: it opens at the size the layout gives it.
+    setResizable(settings_.resizableWindow);
     settingsFile_ = file;
     sayNoteOf(*file);
 }
@@ -323,8 +336,6 @@ void TForm1::settingsToController()
 {
     controller_.setTiming(settings_.timeFromFirstMove ? Timing::FromFirstMove : Timing::FromStart);
     controller_.setTellNewRecords(settings_.newRecord);
-    // The clock's rate follows at once.
-    controller_.setClockPeriod(clockPeriod(ClockPeriodMs));
 }
 
 void TForm1::sayNoteOf(SettingsFile& file)
@@ -384,15 +395,96 @@ bool TForm1::slideLineTo(int cell)
     return true;
 }
 
+int hundredthsPeriod(double refreshRate)
+{
+    if (!(refreshRate > 0))
+        return HundredthsPeriodMs;
+    return std::clamp(static_cast<int>(1000.0 / refreshRate), 4, ClockPeriodMs);
+}
+
+namespace {
+
+// Tells the window when it may have come into or gone out of sight: shown, hidden, minimized or restored, or its
+// native window exposed or not (on another desktop, unmapped).
+class SightWatcher : public QObject {
+public:
+    SightWatcher(QWidget& window, std::function<void()> changed)
+        : QObject(&window), window_(window), changed_(std::move(changed))
+    {
+        window_.installEventFilter(this);
+        watchNativeWindow();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Show:
+            watchNativeWindow();
+            changed_();
+            break;
+        case QEvent::Hide:
+        case QEvent::WindowStateChange:
+        case QEvent::Expose:
+            changed_();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void watchNativeWindow()
+    {
+        QWindow* native = window_.windowHandle();
+        if (native && native != watched_) {
+            native->installEventFilter(this);
+            watched_ = native;
+        }
+    }
+
+    QWidget& window_;
+    std::function<void()> changed_;
+    QPointer<QWindow> watched_;
+};
+
+} // namespace
+
+void TForm1::watchClockSight()
+{
+    if (!clockSightWatcher_)
+        clockSightWatcher_ = new SightWatcher(*this, [this] { guarded(this, [&] { clockSightChanged(); }); });
+}
+
+bool TForm1::clockInSight() const
+{
+    return isVisible() && !isMinimized() && windowHandle() && windowHandle()->isExposed();
+}
+
+void TForm1::clockSightChanged()
+{
+    // Drawn at the screen's rate only while it can be seen; out of sight it ticks as the seconds clock does and
+    // draws nothing, and back in sight it is drawn at once.
+    if (Timer1->isActive() && Timer1->interval() != clockPeriod(ClockPeriodMs)) {
+        Timer1->start(clockPeriod(ClockPeriodMs));
+        Timer1Timer();
+    }
+}
+
 int TForm1::clockPeriod(int milliseconds) const
 {
-    return settings_.hundredths ? HundredthsPeriodMs : milliseconds;
+    if (!settings_.hundredths || !clockInSight())
+        return milliseconds;
+    return hundredthsPeriod(screen() ? screen()->refreshRate() : 0.0);
 }
 
 bool TForm1::showClockWithHundredths()
 {
     if (!settings_.hundredths || !controller_.session().running())
         return false;
+    if (!clockInSight())
+        return true;
     QString text = QString::fromUtf8(TimeLabel);
     if (controller_.session().inspecting())
         text += QString::fromUtf8(InspectionLabel);

@@ -31,6 +31,8 @@ struct Settings {
     bool hundredths = false;
     // "Отсчёт с первого хода": the clock starts with the first move; the time before is inspection.
     bool timeFromFirstMove = false;
+    // "Окно меняет размер": the window may be resized, the board scaled with it.
+    bool resizableWindow = false;
 
     bool operator==(const Settings&) const = default;
 };
@@ -112,7 +114,10 @@ private:
 
 // The status bar's clock with hundredths: "00:00:04.74", hours, minutes and seconds of two digits each.
 QString clockWithHundredths(std::chrono::milliseconds elapsed);
-// How often the clock with hundredths is drawn: the screen's rate, near enough.
+// How often the clock with hundredths is drawn on a screen whose rate is not known: 60 frames a second.
 inline constexpr int HundredthsPeriodMs = 16;
+// How often it is drawn on a screen refreshed refreshRate times a second: once a frame (the period rounded down,
+// so that no frame is missed), between 4 ms and the seconds clock's 50 ms.
+int hundredthsPeriod(double refreshRate);
 
 } // namespace zertanki

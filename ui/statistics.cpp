@@ -56,6 +56,16 @@ QString whyNotRanked(Ranking ranking)
     return {};
 }
 
+// Which clock a game was timed by: a history line without the column was timed from "Новая".
+QString timedFrom(Timing timing)
+{
+    switch (timing) {
+    case Timing::FromStart: return QStringLiteral("с «Новой»");
+    case Timing::FromFirstMove: return QStringLiteral("с первого хода");
+    }
+    return {};
+}
+
 QString boardName(int cols, int rows)
 {
     return QStringLiteral("%1x%2").arg(cols).arg(rows);
@@ -74,7 +84,8 @@ QString sentences(const QStringList& texts)
 constexpr std::uint64_t HeardReadBytes = 16u << 20;
 
 constexpr GameKey columnKeys[GamesModel::ColumnCount]{GameKey::Date,           GameKey::Time,     GameKey::MoveTotal,
-                                                      GameKey::MovesPerSecond, GameKey::Shortest, GameKey::RankingKind};
+                                                      GameKey::MovesPerSecond, GameKey::Shortest, GameKey::RankingKind,
+                                                      GameKey::TimingRule};
 
 } // namespace
 
@@ -302,6 +313,7 @@ QVariant GamesModel::data(const QModelIndex& index, int role) const
                                  : dash();
     case Shortest: return entry->optimal ? QVariant(*entry->optimal) : QVariant(dash());
     case Why: return whyNotRanked(entry->ranking);
+    case TimedFrom: return timedFrom(entry->timing);
     default: return {};
     }
 }
@@ -313,7 +325,7 @@ QVariant GamesModel::headerData(int section, Qt::Orientation orientation, int ro
     // The player's fewest moves is a figure ("Меньше всего ходов"); this column is the fewest possible.
     static const QStringList names{QStringLiteral("Дата"), QStringLiteral("Время"), QStringLiteral("Ходов"),
                                    QStringLiteral("Ходов в секунду"), QStringLiteral("Кратчайшее решение"),
-                                   QStringLiteral("Не в таблице")};
+                                   QStringLiteral("Не в таблице"), QStringLiteral("Отсчёт времени")};
     // The arrow that shows the order is not read: a screen reader hears it with the column's name.
     if (role == Qt::AccessibleTextRole && section == sortColumn_)
         return names.value(section) + (sortOrder_ == Qt::AscendingOrder ? QStringLiteral(", по возрастанию")
@@ -327,7 +339,8 @@ const QStringList& StatisticsWindow::figureNames()
         QStringLiteral("Сыграно игр"),        QStringLiteral("Лучшее время"),         QStringLiteral("Меньше всего ходов"),
         QStringLiteral("Среднее время"),      QStringLiteral("Среднее из 5"),         QStringLiteral("Лучшее среднее из 5"),
         QStringLiteral("Среднее из 12"),      QStringLiteral("Лучшее среднее из 12"), QStringLiteral("Среднее из 100"),
-        QStringLiteral("Ходов в секунду"),    QStringLiteral("Отношение к кратчайшему")};
+        QStringLiteral("Ходов в секунду"),    QStringLiteral("Отношение к кратчайшему"),
+        QStringLiteral("Игр с отсчётом с первого хода")};
     return names;
 }
 
@@ -343,7 +356,8 @@ QStringList figureTexts(const BoardFigures& figures)
             timeOrDash(figures.bestAverageOf12),
             timeOrDash(figures.averageOf100),
             decimalsOrDash(figures.movesPerSecond),
-            decimalsOrDash(figures.ratioToOptimal)};
+            decimalsOrDash(figures.ratioToOptimal),
+            QString::number(figures.fromFirstMove)};
 }
 
 StatisticsWindow::StatisticsWindow(QWidget* parent) : QDialog(parent)

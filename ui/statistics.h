@@ -52,7 +52,7 @@ private:
 class GamesModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { Date, Time, Moves, MovesPerSecond, Shortest, Why, ColumnCount };
+    enum Column { Date, Time, Moves, MovesPerSecond, Shortest, Why, TimedFrom, ColumnCount };
 
     // The games of a board in the order chosen, each named by where its line starts in history.
     void setGames(std::shared_ptr<const HistoryStream> history, std::deque<std::uint64_t> places);

@@ -467,6 +467,10 @@ TEST_F(HistoryFile, AStreamedHistoryGivesTheGamesFiguresAndSkipsOfAWholeRead)
              Case{"the header alone", header},
              Case{"nine columns", std::string(HistoryHeaderNine) + "\n" + Line3x3 + "\n" + line4x4(900) + "\n"},
              Case{"ten columns", header + Line3x3Timed + "\n" + line4x4(900, "given", "") + "\n"},
+             // The timing after the times: a game in the list is read whole, its times left out.
+             Case{"eleven columns", std::string(HistoryHeaderEleven) + "\n" + Line3x3Timed + "\tfirst-move\n" +
+                                        Line3x3Timed + "\tnew\r\n" + line4x4(900) + "\t\tfirst-move\n" +
+                                        Line3x3Timed + "\tfirst-move\tmore\n" + Line3x3Timed + "\tsoon\n"},
              Case{"both, with damage", header + Line3x3 + "\nnot a game\n\n" + Line3x3Timed + "\n" +
                                            std::string(Line3x3).substr(0, 40) + "\n" + line4x4(800) + "\r\n"},
              Case{"a huge line skipped", header + Line3x3 + "\n" + huge + "\n" + line4x4(700) + "\n" + huge},

@@ -61,6 +61,21 @@ TEST(Statistics, OnlyRankedGamesOfTheChosenBoardCountButEveryGameIsPlayed)
     EXPECT_FALSE(boardFigures(games, 6, 6).bestTime);
 }
 
+TEST(Statistics, GamesTimedFromTheirFirstMoveAreCountedRankedOrNot)
+{
+    std::vector<HistoryEntry> games{game(4, 4, 10'000, 30), game(4, 4, 9'000, 30, Ranking::Hint),
+                                    game(4, 4, 8'000, 30), game(3, 3, 1'000, 10)};
+    games[1].timing = Timing::FromFirstMove;
+    games[2].timing = Timing::FromFirstMove;
+    games[3].timing = Timing::FromFirstMove;
+    const BoardFigures figures = boardFigures(games, 4, 4);
+    EXPECT_EQ(figures.fromFirstMove, 2) << "the other board's game is not this board's";
+    EXPECT_EQ(figures.played, 3);
+    EXPECT_EQ(figures.bestTime, 8'000.0) << "the times count as before, whichever clock timed them";
+    EXPECT_EQ(gameValue(games[0], GameKey::TimingRule), 0.0);
+    EXPECT_EQ(gameValue(games[1], GameKey::TimingRule), 1.0);
+}
+
 TEST(Statistics, AverageOfAHundredDropsFiveOfEach)
 {
     std::vector<HistoryEntry> games;

@@ -5,6 +5,7 @@ bus (AT-SPI) alone, and the game is played with the keyboard alone.
 Runs inside its own D-Bus session: dbus-run-session -- /usr/bin/python3 a11y.py BINARY
 """
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -248,6 +249,63 @@ class ScreenReaderGame(unittest.TestCase):
         self.window = self.desktop.find_window('Игра "ЗЕРТАНКИ"', pid=self.game.pid)
         self.app = wait_for("the game on the accessibility bus", self.application)
         self.app.set_cache_mask(Atspi.Cache.NONE)
+
+    def test_the_settings_dialog_read_and_changed_by_keyboard_alone(self):
+        # A settings folder of the test's own: the game starts with every setting off.
+        self.game.kill()
+        self.game.wait()
+        config = os.path.join(self.workdir, "config")
+        self.env = dict(self.env, XDG_CONFIG_HOME=config)
+        self.restart()
+        table = wait_for("the board", lambda: self.find(Atspi.Role.TABLE, "Игровое поле", prefix=True))
+        bar = wait_for("the status bar", lambda: self.find(Atspi.Role.STATUS_BAR))
+
+        def checked(box):
+            return box.get_state_set().contains(Atspi.StateType.CHECKED)
+
+        def focused(box):
+            return box.get_state_set().contains(Atspi.StateType.FOCUSED)
+
+        self.keys(self.window, "ctrl+comma")
+        dialog = self.desktop.find_window("Настройки", pid=self.game.pid)
+        names = ["Сдвигать ряд", "Новый рекорд", "Помнить раскладку", "Часы с сотыми", "Отсчёт с первого хода",
+                 "Окно меняет размер"]
+        boxes = wait_for("the settings' check boxes", lambda: (lambda found: found if len(found) == len(names)
+                                                                else None)(
+            [n for n in descendants(self.app) if n.get_role() == Atspi.Role.CHECK_BOX]))
+        self.assertEqual([box.get_name() for box in boxes], names)
+        self.assertEqual([checked(box) for box in boxes], [False] * len(names))
+        for box in boxes:
+            self.assertTrue(box.get_description(), box.get_name())
+
+        # The first box has the keyboard; three Tabs reach the clock with hundredths, and Space checks it.
+        wait_for("the first box focused", lambda: focused(boxes[0]))
+        self.keys(dialog, "Tab", "Tab", "Tab")
+        wait_for("the clock's box focused", lambda: focused(boxes[3]))
+        self.keys(dialog, "space")
+        wait_for("the clock's box checked", lambda: checked(boxes[3]))
+        self.assertEqual([checked(box) for box in boxes], [False, False, False, True, False, False])
+        self.keys(dialog, "Escape")
+        self.desktop.window_gone("Настройки", pid=self.game.pid)
+
+        # Kept at once, the other settings kept as they were.
+        with open(os.path.join(config, "zertanki", "zertanki.conf"), encoding="utf-8") as f:
+            kept = f.read()
+        self.assertIn("hundredths=true", kept)
+        for key in ("slide_line", "new_record", "remember_layout", "time_from_first_move", "resizable_window"):
+            self.assertIn(f"{key}=false", kept)
+
+        # The arrows still move tiles, and the clock runs in hundredths.
+        self.keys(self.window, "F2")
+        board = wait_for("a shuffled board", lambda: (lambda b: b if b and b != list(range(1, 16)) + [0] else None)(
+            self.board(table)))
+        empty = board.index(0)
+        self.keys(self.window, "Left" if empty % 4 != 3 else "Right")
+        wait_for("one move", lambda: self.moves(bar) == 1)
+        wait_for("the clock in hundredths", lambda: re.fullmatch(
+            r"Время:\d\d:\d\d:\d\d\.\d\d", bar.get_child_at_index(0).get_name() or ""))
+        self.keys(self.window, "ctrl+q")
+        self.assertEqual(self.game.wait(timeout=10), 0)
 
     def test_a_game_interrupted_comes_back_with_f3(self):
         for interrupt in ("the title bar", "SIGTERM"):

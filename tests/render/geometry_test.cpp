@@ -2,6 +2,8 @@
 #include "support/render/render_fixture.h"
 #include "render/geometry.h"
 
+#include <cstdlib>
+
 namespace zertanki {
 namespace {
 
@@ -109,6 +111,58 @@ TEST(Geometry, PreviewTilesFollowTheFloatingPointQuotient)
     for (int count : {3, 4, 6, 7, 8, 9})
         for (int cell = 1; cell <= 300; ++cell)
             ASSERT_EQ(previewTileSide(250, count, cell), 250 / count) << count << " cells of " << cell;
+}
+
+struct ScaleCase {
+    BoardGeometry fitted;
+    QSize area;
+    int cellWidth;
+    int cellHeight;
+};
+
+TEST(Geometry, AScaledBoardKeepsItsCellsShapeInWholePixelsInsideTheArea)
+{
+    const ScaleCase cases[] = {
+        {{4, 4, 144, 144}, {576, 576}, 144, 144},   // the fitted size is the board as fitted
+        {{4, 4, 144, 144}, {1000, 800}, 200, 200},  // the lower side limits a wide area
+        {{4, 4, 144, 144}, {700, 1203}, 175, 175},  // the narrower side limits a tall one
+        {{4, 4, 144, 144}, {303, 303}, 75, 75},     // smaller, rounded down to whole cells
+        {{5, 5, 115, 115}, {577, 580}, 115, 115},   // a few pixels more than fitted give no larger cell
+        {{4, 4, 75, 50}, {600, 400}, 150, 100},     // a picture's oblong cells keep their shape
+        {{4, 4, 75, 50}, {1000, 400}, 150, 100},
+        {{4, 4, 75, 50}, {310, 1000}, 77, 51},      // the other side rounded down, never over the area
+        {{3, 5, 270, 162}, {405, 1000}, 135, 81},
+        {{10, 10, 57, 57}, {10, 10}, MinCellSide, MinCellSide}, // never below the smallest visible tile
+    };
+    for (const ScaleCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.area.width()) + "x" + std::to_string(c.area.height()));
+        const BoardGeometry shown = scaledBoard(c.fitted, c.area);
+        EXPECT_EQ(shown, (BoardGeometry{c.fitted.cols, c.fitted.rows, c.cellWidth, c.cellHeight}));
+        if (c.cellWidth > MinCellSide) {
+            EXPECT_TRUE(QRect(QPoint(0, 0), c.area).contains(boardRect(shown)));
+            // Scaled by one factor: the shapes agree to within the rounding of one pixel.
+            EXPECT_LE(std::abs(shown.cellWidth * c.fitted.cellHeight - shown.cellHeight * c.fitted.cellWidth),
+                      std::max(c.fitted.cellWidth, c.fitted.cellHeight));
+        }
+    }
+}
+
+TEST(Geometry, APressOnAScaledBoardFindsTheCellDrawnThere)
+{
+    const BoardGeometry shown = scaledBoard({4, 4, 144, 144}, {1000, 1000});
+    for (int cell = 0; cell < 16; ++cell) {
+        const QRect tile = tileRect(shown, cell);
+        for (const QPoint at : {tile.topLeft(), tile.center(), tile.bottomRight()})
+            EXPECT_EQ(cellAt(shown, at), cell);
+    }
+}
+
+TEST(Geometry, ABoardIsCentredInItsArea)
+{
+    EXPECT_EQ(centredIn({800, 800}, {1000, 800}), QPoint(100, 0));
+    EXPECT_EQ(centredIn({577, 577}, {578, 577}), QPoint(0, 0)) << "the spare pixel column stays on the right";
+    EXPECT_EQ(centredIn({101, 50}, {200, 200}), QPoint(49, 75));
+    EXPECT_EQ(centredIn({300, 300}, {200, 200}), QPoint(0, 0));
 }
 
 } // namespace

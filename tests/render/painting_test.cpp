@@ -3,6 +3,7 @@
 #include "render/painting.h"
 #include "support/render/render_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zertanki {
@@ -181,6 +182,42 @@ TEST_F(PaintingTest, ANumberTooBigForItsTileIsClippedToIt)
             }
         }
     }
+}
+
+TEST_F(PaintingTest, AScaledBoardsNumbersAreSizedToItsTiles)
+{
+    struct Case {
+        BoardGeometry shown;
+        int fontPixels;
+    };
+    const BoardGeometry fitted{4, 4, 75, 75};
+    for (const Case& c : {Case{fitted, TileFontPixels}, Case{{4, 4, 150, 150}, 2 * TileFontPixels},
+                          Case{{4, 4, 37, 37}, 9}, Case{{4, 4, 150, 100}, 26}, Case{{4, 4, 3, 3}, 1}})
+        EXPECT_EQ(scaledFontPixels(fitted, c.shown), c.fontPixels) << c.shown.cellWidth << "x" << c.shown.cellHeight;
+
+    // The ink of a number grows with its font: twice the tile, about twice the height.
+    setBoardLayout(4, 4);
+    ResetBoard();
+    const auto inkHeight = [&](const BoardGeometry& shown) {
+        canvas = QImage(QSize(4 * shown.cellWidth, 4 * shown.cellHeight), QImage::Format_RGB32);
+        BoardStyle scaled = style();
+        scaled.fontPixels = scaledFontPixels(fitted, shown);
+        const QImage image = paint([&](QPainter& p) { board.Vid(p, shown, currentPosition(), scaled); });
+        const QRect tile = tileRect(shown, 0);
+        int top = tile.bottom();
+        int bottom = tile.top();
+        for (int y = tile.top(); y <= tile.bottom(); ++y)
+            for (int x = tile.left(); x <= tile.right(); ++x)
+                if (qGray(image.pixel(x, y)) < 128) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        return bottom - top + 1;
+    };
+    const int small = inkHeight(fitted);
+    const int large = inkHeight({4, 4, 150, 150});
+    EXPECT_GT(small, 5);
+    EXPECT_NEAR(large, 2 * small, 3);
 }
 
 } // namespace

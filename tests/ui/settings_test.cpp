@@ -142,8 +142,11 @@ TEST_F(SettingsTest, TheClockShowsHundredthsAtTheScreensRateOnlyWhenChosen)
         int period;
         const char* pattern;
     };
+    form1->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form1.get()));
+    const int framePeriod = hundredthsPeriod(form1->screen()->refreshRate());
     for (const Case& c : {Case{false, 50, "^Время:\\d+:\\d\\d:\\d\\d$"},
-                          Case{true, HundredthsPeriodMs, "^Время:\\d\\d:\\d\\d:\\d\\d\\.\\d\\d$"}}) {
+                          Case{true, framePeriod, "^Время:\\d\\d:\\d\\d:\\d\\d\\.\\d\\d$"}}) {
         SCOPED_TRACE(c.hundredths);
         Settings settings;
         settings.hundredths = c.hundredths;
@@ -158,6 +161,82 @@ TEST_F(SettingsTest, TheClockShowsHundredthsAtTheScreensRateOnlyWhenChosen)
     form1->applySettings(Settings{});
     EXPECT_EQ(form1->Timer1->interval(), 50);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Время:\\d+:\\d\\d:\\d\\d$")).match(statusText(0)).hasMatch());
+}
+
+TEST_F(SettingsTest, TheHundredthsAreDrawnOnceAFrameOfTheScreen)
+{
+    struct Case {
+        double refreshRate;
+        int period;
+    };
+    for (const Case& c : {Case{60, 16}, Case{59.94, 16}, Case{75, 13}, Case{144, 6}, Case{240, 4}, Case{500, 4},
+                          Case{30, 33}, Case{10, 50}, Case{0, HundredthsPeriodMs}, Case{-1, HundredthsPeriodMs}})
+        EXPECT_EQ(hundredthsPeriod(c.refreshRate), c.period) << c.refreshRate;
+}
+
+TEST_F(SettingsTest, OutOfSightTheHundredthsAreNotDrawnAndTheClockTicksAsTheSecondsClockDoes)
+{
+    Settings settings;
+    settings.hundredths = true;
+    form1->applySettings(settings);
+    form1->N5->trigger();
+    EXPECT_EQ(form1->Timer1->interval(), 50) << "a window never shown draws no frames";
+
+    form1->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form1.get()));
+    EXPECT_EQ(form1->Timer1->interval(), hundredthsPeriod(form1->screen()->refreshRate())) << "shown: once a frame";
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Время:\\d\\d:\\d\\d:\\d\\d\\.\\d\\d$")).match(statusText(0)).hasMatch())
+        << "drawn at once";
+
+    form1->hide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form1->Timer1->interval(), 50);
+    const QString shown = statusText(0);
+    form1->Timer1Timer();
+    EXPECT_EQ(statusText(0), shown) << "nothing drawn while hidden";
+    EXPECT_TRUE(form1->Timer1->isActive()) << "the clock itself runs on";
+
+    form1->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form1.get()));
+    EXPECT_EQ(form1->Timer1->interval(), hundredthsPeriod(form1->screen()->refreshRate()));
+    // Minimized, the game pauses and its clock stops: nothing ticks at all.
+    form1->showMinimized();
+    QCoreApplication::processEvents();
+    if (form1->isMinimized()) {
+        EXPECT_TRUE(form1->game().session().paused());
+        EXPECT_FALSE(form1->Timer1->isActive());
+    }
+}
+
+TEST_F(SettingsTest, AClocksChangeRepaintsItsLastDigitsNotTheWholeBar)
+{
+    TStatusBar& bar = *form1->StatusBar1;
+    const QRect panel = bar.panelRect(0);
+    const QFontMetrics metrics(bar.font());
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* same; // the start both share
+    };
+    for (const Case& c : {Case{"Время:00:00:04.74", "Время:00:00:04.75", "Время:00:00:04.7"},
+                          Case{"Время:00:00:09.99", "Время:00:00:10.00", "Время:00:00:"},
+                          Case{"Время:", "Время:00:00:00.00", "Время:"},
+                          Case{"Время:00:00:00.00", "Время:", "Время:"}}) {
+        SCOPED_TRACE(c.to);
+        const QRect changed = bar.changedRect(0, QString::fromUtf8(c.from), QString::fromUtf8(c.to));
+        EXPECT_TRUE(panel.contains(changed)) << "inside its own panel";
+        EXPECT_GT(changed.top(), panel.top()) << "inside the bevel, which never changes";
+        EXPECT_LT(changed.bottom(), panel.bottom());
+        // From just before the first character that changed to the panel's end, so that a longer or shorter
+        // text leaves nothing behind.
+        const int firstChanged = panel.left() + 3 + metrics.horizontalAdvance(QString::fromUtf8(c.same));
+        EXPECT_LE(changed.left(), firstChanged);
+        EXPECT_GE(changed.left(), firstChanged - 4);
+        EXPECT_GE(changed.right(), panel.right() - 3);
+    }
+    // A text with nothing in common repaints the whole text.
+    const QRect whole = bar.changedRect(0, QStringLiteral("Время:"), QStringLiteral("Пауза"));
+    EXPECT_LE(whole.left(), panel.left() + 3);
 }
 
 TEST_F(SettingsTest, HundredthsText)

@@ -343,6 +343,56 @@ TEST_F(StatisticsTest, AMissingFigureIsShownAsADashAndReadAsNoData)
     EXPECT_EQ(figures->cellAt(figureRow("Среднее из 5"), 1)->text(QAccessible::Name), QStringLiteral("0:10.00"));
 }
 
+TEST_F(StatisticsTest, EachGameSaysWhichClockTimedItAndTheFiguresCountThoseFromTheFirstMove)
+{
+    struct Case {
+        const char* header;
+        HistoryColumns columns;
+        std::vector<Timing> timings; // oldest first
+        std::vector<const char*> shown; // newest first
+        const char* counted;
+    };
+    const Case cases[] = {
+        {HistoryHeaderEleven, HistoryColumns::Eleven, {Timing::FromStart, Timing::FromFirstMove, Timing::FromFirstMove},
+         {"с первого хода", "с первого хода", "с «Новой»"}, "2"},
+        // A history written before the column: every game timed from "Новая".
+        {HistoryHeader, HistoryColumns::Ten, {Timing::FromStart, Timing::FromFirstMove}, {"с «Новой»", "с «Новой»"}, "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        {
+            QFile file(historyPath());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(c.header) + "\n");
+            int minute = 10;
+            for (const Timing timing : c.timings) {
+                HistoryEntry entry = game(4, 4, 10'000, 20);
+                entry.date = "2026-12-15T21:" + std::to_string(minute++) + ":05+03:00";
+                entry.timing = timing;
+                file.write(QByteArray::fromStdString(historyLine(entry, c.columns)) + "\n");
+            }
+        }
+        StatisticsWindow& window = openStatistics();
+        QAbstractItemModel& list = *window.gamesView->model();
+        EXPECT_EQ(list.headerData(GamesModel::TimedFrom, Qt::Horizontal).toString(), QStringLiteral("Отсчёт времени"));
+        QAccessibleTableInterface* table = QAccessible::queryAccessibleInterface(window.gamesView)->tableInterface();
+        ASSERT_TRUE(table);
+        ASSERT_EQ(list.rowCount(), static_cast<int>(c.shown.size()));
+        for (int row = 0; row < list.rowCount(); ++row) {
+            EXPECT_EQ(list.index(row, GamesModel::TimedFrom).data().toString().toStdString(), c.shown[row]) << row;
+            // Heard as shown (read on the window's first opening: a reopened window's cells are asked afresh).
+            if (&c == &cases[0]) {
+                EXPECT_EQ(table->cellAt(row, GamesModel::TimedFrom)->text(QAccessible::Name).toStdString(), c.shown[row])
+                    << "a screen reader hears it";
+            }
+        }
+        EXPECT_EQ(figure(window, "Игр с отсчётом с первого хода"), QString::fromUtf8(c.counted));
+        // The figures' own texts are unchanged beside it.
+        EXPECT_EQ(figure(window, "Сыграно игр"), QString::number(c.timings.size()));
+        window.close();
+    }
+}
+
 TEST_F(StatisticsTest, TheFewestMovesFigureAndTheShortestSolutionColumnAreNamedApart)
 {
     StatisticsWindow window;

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -16,12 +17,17 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cstring>
 
 namespace zertanki {
 namespace {
 
 // The width of each of the hint outline's three frames.
 constexpr int OutlineStrip = 2;
+// Where a status panel's text starts, from the panel's left edge.
+constexpr int TextIndent = 3;
+// The characters a clock's and a count's figures are written with, drawn from glyphs looked up once.
+constexpr const char* FigureChars = "0123456789:. ";
 
 } // namespace
 
@@ -131,9 +137,95 @@ void TPaintBox::focusOutEvent(QFocusEvent* event)
 }
 
 TStatusBar::TStatusBar(int panels, int panelWidth, QWidget* parent)
-    : QWidget(parent), panels_(static_cast<std::size_t>(panels), Panel{{}, panelWidth})
+    : QWidget(parent), panels_(static_cast<std::size_t>(panels)), metrics_(font())
 {
+    for (Panel& panel : panels_)
+        panel.width = panelWidth;
     setFixedHeight(BarHeight);
+    // Every pixel is painted here: nothing under the bar is painted again when a clock's digits change.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    takeFont();
+}
+
+void TStatusBar::takeFont()
+{
+    metrics_ = QFontMetrics(font());
+    const QFontMetricsF exact(font());
+    ascent_ = exact.ascent();
+    lineHeight_ = exact.height();
+    rawFont_ = QRawFont::fromFont(font());
+    figureGlyphs_.clear();
+    figureAdvances_.clear();
+    for (Panel& panel : panels_) {
+        panel.measured.clear();
+        panel.wordsText.clear();
+    }
+    const QString figures = QString::fromLatin1(FigureChars);
+    const QList<quint32> glyphs = rawFont_.isValid() ? rawFont_.glyphIndexesForString(figures) : QList<quint32>();
+    if (glyphs.size() != figures.size() || glyphs.contains(0u))
+        return;
+    const QList<QPointF> advances = rawFont_.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+    figureGlyphs_.assign(glyphs.begin(), glyphs.end());
+    for (const QPointF& advance : advances)
+        figureAdvances_.push_back(advance.x());
+}
+
+int TStatusBar::figureIndex(QChar c)
+{
+    const char* found = c.unicode() > 0 && c.unicode() < 128 ? std::strchr(FigureChars, c.toLatin1()) : nullptr;
+    return found ? static_cast<int>(found - FigureChars) : -1;
+}
+
+void TStatusBar::drawPanelText(QPainter& painter, const QRect& area, const Panel& panel, const QRect& asked) const
+{
+    const QString& text = panel.text;
+    qsizetype split = 0;
+    while (split < text.size() && !text[split].isDigit())
+        ++split;
+    std::vector<quint32> glyphs;
+    QList<QPointF> positions;
+    qreal tailWidth = 0;
+    for (qsizetype i = split; i < text.size() && !figureGlyphs_.empty(); ++i) {
+        const int figure = figureIndex(text[i]);
+        if (figure < 0) {
+            glyphs.clear();
+            break;
+        }
+        const auto at = static_cast<std::size_t>(figure);
+        glyphs.push_back(figureGlyphs_[at]);
+        positions.append(QPointF(tailWidth, 0));
+        tailWidth += figureAdvances_[at];
+    }
+    // Words after a figure, or a font without the figures' glyphs: laid out whole, as any text.
+    if (glyphs.size() != static_cast<std::size_t>(text.size() - split)) {
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, text);
+        return;
+    }
+    if (panel.wordsText != text.left(split)) {
+        panel.wordsText = text.left(split);
+        panel.words = QStaticText(panel.wordsText);
+        panel.words.setTextFormat(Qt::PlainText);
+        panel.words.prepare(QTransform(), font());
+        panel.wordsWidth = QFontMetricsF(font()).horizontalAdvance(panel.wordsText);
+    }
+    const qreal top = area.top() + (area.height() - lineHeight_) / 2;
+    const bool overflows = panel.wordsWidth + tailWidth > area.width();
+    if (overflows) {
+        painter.save();
+        painter.setClipRect(area, Qt::IntersectClip);
+    }
+    // A clock's redraw asks for its last figures: the words before them lie outside it and are not drawn.
+    if (split > 0 && QRectF(asked).intersects(QRectF(area.left(), area.top(), panel.wordsWidth + 2, area.height())))
+        painter.drawStaticText(QPointF(area.left(), top), panel.words);
+    if (!glyphs.empty()) {
+        QGlyphRun run;
+        run.setRawFont(rawFont_);
+        run.setGlyphIndexes(QList<quint32>(glyphs.begin(), glyphs.end()));
+        run.setPositions(positions);
+        painter.drawGlyphRun(QPointF(area.left() + panel.wordsWidth, top + ascent_), run);
+    }
+    if (overflows)
+        painter.restore();
 }
 
 QString TStatusBar::panelText(int panel) const
@@ -146,16 +238,58 @@ void TStatusBar::setPanelText(int panel, const QString& text)
     QString& shown = panels_.at(static_cast<std::size_t>(panel)).text;
     if (shown == text)
         return;
+    const QRect changed = changedRect(panel, shown, text);
     shown = text;
-    update(panelRect(panel));
+    update(changed);
     if (!QAccessible::isActive())
         return;
     if (QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(this)) {
-        if (QAccessibleInterface* changed = bar->child(panel)) {
-            QAccessibleEvent event(changed, QAccessible::NameChanged);
+        if (QAccessibleInterface* changedPanel = bar->child(panel)) {
+            QAccessibleEvent event(changedPanel, QAccessible::NameChanged);
             QAccessible::updateAccessibility(&event);
         }
     }
+}
+
+QRect TStatusBar::changedRect(int panel, const QString& from, const QString& to) const
+{
+    const QRect text = textRect(panel);
+    qsizetype same = 0;
+    while (same < from.size() && same < to.size() && from[same] == to[same])
+        ++same;
+    if (same == 0)
+        return text;
+    const Panel& measured = panels_.at(static_cast<std::size_t>(panel));
+    // A clock's start is its words, as drawn last, and figures: their widths are known without laying it out.
+    int width = -1;
+    const qsizetype words = measured.wordsText.size();
+    if (same >= words && !figureGlyphs_.empty() && QStringView(to).left(words) == measured.wordsText) {
+        qreal figures = measured.wordsWidth;
+        for (qsizetype i = words; i < same && figures >= 0; ++i) {
+            const int at = figureIndex(to[i]);
+            figures = at < 0 ? -1 : figures + figureAdvances_[static_cast<std::size_t>(at)];
+        }
+        if (figures >= 0)
+            width = static_cast<int>(figures);
+    }
+    if (width < 0) {
+        const QString start = to.left(same);
+        if (measured.measured != start) {
+            measured.measured = start;
+            measured.measuredWidth = metrics_.horizontalAdvance(start);
+        }
+        width = measured.measuredWidth;
+    }
+    // The text starts where paintEvent draws it; a glyph's ink may reach a pixel or two before its advance.
+    const int left = std::max(text.left(), panelRect(panel).left() + TextIndent + width - 2);
+    return QRect(QPoint(left, text.top()), text.bottomRight());
+}
+
+QRect TStatusBar::textRect(int panel) const
+{
+    // Inside the bevel: its lines are drawn at the panel cell's edges and never change with the text.
+    const QRect cell = panelRect(panel).adjusted(0, 2, -2, 0);
+    return cell.adjusted(1, 1, -1, -1);
 }
 
 int TStatusBar::panelWidth(int panel) const
@@ -179,12 +313,24 @@ QRect TStatusBar::panelRect(int panel) const
     return {left, 0, width, height()};
 }
 
-void TStatusBar::paintEvent(QPaintEvent*)
+void TStatusBar::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        takeFont();
+    QWidget::changeEvent(event);
+}
+
+void TStatusBar::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), buttonFace());
+    const QRect asked = event->rect();
+    painter.fillRect(asked, buttonFace());
     painter.setFont(font());
+    const QColor textColour = palette().color(QPalette::WindowText);
     for (int i = 0; i < static_cast<int>(panels_.size()); ++i) {
+        // A clock's redraw asks for a few digits of one panel: the others are not drawn at all.
+        if (!panelRect(i).intersects(asked))
+            continue;
         const QRect cell = panelRect(i).adjusted(0, 2, -2, 0);
         painter.setPen(QColor(160, 160, 160));
         painter.drawLine(cell.topLeft(), cell.topRight());
@@ -192,8 +338,8 @@ void TStatusBar::paintEvent(QPaintEvent*)
         painter.setPen(Qt::white);
         painter.drawLine(cell.bottomLeft(), cell.bottomRight());
         painter.drawLine(cell.topRight(), cell.bottomRight());
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(cell.adjusted(3, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, panelText(i));
+        painter.setPen(textColour);
+        drawPanelText(painter, cell.adjusted(TextIndent, 0, -2, 0), panels_[static_cast<std::size_t>(i)], asked);
     }
 }
 

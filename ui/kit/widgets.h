@@ -4,6 +4,9 @@
 #include <algorithm>
 
 #include <QAbstractSpinBox>
+#include <QFontMetrics>
+#include <QRawFont>
+#include <QStaticText>
 #include <QLineEdit>
 #include <QImage>
 #include <QRegion>
@@ -68,16 +71,44 @@ public:
     void setPanelWidth(int panel, int width);
     // Where a panel lies in the bar.
     QRect panelRect(int panel) const;
+    // The part of a panel a change of its text from one to another repaints: from the first character that
+    // differs to the panel's end, inside its bevel; a clock's last digits, not the whole bar.
+    QRect changedRect(int panel, const QString& from, const QString& to) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct Panel {
         QString text;
         int width;
+        // The width of the text's last measured unchanged start: a running clock's text keeps its start for
+        // seconds, so it is measured once, not at every redraw.
+        mutable QString measured;
+        mutable int measuredWidth = 0;
+        // The text's words (up to its first figure), laid out once for as long as they stay.
+        mutable QString wordsText;
+        mutable QStaticText words;
+        mutable qreal wordsWidth = 0;
     };
+    QRect textRect(int panel) const;
+    // Draws a panel's text left-aligned and centred down the area: its words from their kept layout, its figures
+    // from glyphs looked up once, so that a clock's redraw shapes no text; what lies outside asked is not drawn.
+    void drawPanelText(QPainter& painter, const QRect& area, const Panel& panel, const QRect& asked) const;
+    // The figures' glyphs and advances in the bar's font; empty when the font cannot give them all.
+    void takeFont();
+    // Where a character stands among the figures' characters, or -1 for none of them.
+    static int figureIndex(QChar c);
     std::vector<Panel> panels_;
+    // The font's figures, taken once per font rather than at every redraw.
+    QFontMetrics metrics_;
+    QRawFont rawFont_;
+    qreal ascent_ = 0;
+    qreal lineHeight_ = 0;
+    // The glyph and advance of each character a clock's figures are written with, indexed as FigureChars.
+    std::vector<quint32> figureGlyphs_;
+    std::vector<qreal> figureAdvances_;
 };
 
 // A number field with arrows. Any text may be typed; it reads as a decimal number, or as MinValue when it is
