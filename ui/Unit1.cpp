@@ -12,7 +12,6 @@
 #include "core/errors.h"
 #include "core/notation.h"
 #include "core/shuffle.h"
-#include "play/history.h"
 #include "play/timeformat.h"
 #include "render/bitmap.h"
 #include "render/geometry.h"
