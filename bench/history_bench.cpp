@@ -8,8 +8,8 @@
 #include "core/shuffle.h"
 #include "render/geometry.h"
 #include "ui/Unit1.h"
-#include "ui/history.h"
-#include "ui/shell.h"
+#include "play/history.h"
+#include "ui/kit/shell.h"
 #include "ui/statistics.h"
 
 #include <benchmark/benchmark.h>
@@ -283,11 +283,11 @@ void BM_FinishHandler(benchmark::State& state)
     {
         ResultsTable results;
         TForm1 form(results, 768);
+        // Every game is dealt one move from the end.
+        form.controller().setShuffle([] { return slid(solvedPosition(4, 4), 14); });
         for (auto _ : state) {
             state.PauseTiming();
             form.N5->trigger();
-            ResetBoard();
-            SwapCells(14, 15);
             state.ResumeTiming();
             form.PaintBox1MouseDown(QPoint(15 % Cols * CellWidth + 2, 15 / Cols * CellHeight + 2));
         }

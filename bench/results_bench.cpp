@@ -3,7 +3,7 @@
 // nothing but empty lines.
 #include "results/resultsfile.h"
 #include "results/scoring.h"
-#include "ui/timeformat.h"
+#include "play/timeformat.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 #include "core/shuffle.h"
 #include "solver/solver.h"
 #include "tests/support/solver/solved.h"
-#include "ui/hint.h"
+#include "play/hintsearch.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 #include "solver/solver.h"
 #include "tests/support/solver/solved.h"
 #include "ui/Unit1.h"
-#include "ui/shell.h"
+#include "ui/kit/shell.h"
 
 #include <benchmark/benchmark.h>
 
@@ -395,12 +395,11 @@ void BM_PressWhileTheHintSearches(benchmark::State& state)
     TForm1 form(results, 1080);
     form.show();
     QCoreApplication::processEvents();
-    form.N5->trigger();
     const auto instances = testing::readKorfInstances(ZERTANKI_KORF100);
     const auto hardest = std::max_element(instances.begin(), instances.end(),
                                           [](const auto& a, const auto& b) { return a.length < b.length; });
-    setCurrentPosition(hardest->position);
-    form.Vid();
+    form.controller().setShuffle([start = hardest->position] { return start; });
+    form.N5->trigger();
     // The question before the first hint of a ranked game is answered "Да".
     setModalHook([](QDialog&) -> std::optional<int> { return QMessageBox::Yes; });
     form.hintAction->trigger();

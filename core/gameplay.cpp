@@ -29,12 +29,12 @@ void GamePlay::NewGame()
     showMoves();
 }
 
-void GamePlay::startFrom(const Position& start)
+void GamePlay::startFrom(const Position& start, Ranking ranking)
 {
     setCurrentPosition(start);
     view_.redrawBoard();
     StartTime = clock_.now();
-    session_.begin(start, tiles_, StartTime, Ranking::Given);
+    session_.begin(start, tiles_, StartTime, ranking);
     if (timing_ == Timing::FromFirstMove)
         session_.timeFromFirstMove();
     view_.setClockInterval(ClockPeriodMs);

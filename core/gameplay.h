@@ -67,9 +67,9 @@ public:
 
     // Shuffles a fresh board and starts the count and the clock.
     void NewGame();
-    // Starts a game from a given position of the current layout, as NewGame does from a shuffled one; such a
-    // game never ranks. Precondition: the position has the layout's shape.
-    void startFrom(const Position& start);
+    // Starts a game from a given position of the current layout, as NewGame does from a shuffled one; a given
+    // game never ranks, a start shuffled elsewhere may. Precondition: the position has the layout's shape.
+    void startFrom(const Position& start, Ranking ranking = Ranking::Given);
     // Abandons any game: clock stopped, texts cleared. The caller resets the board.
     void StopGame();
     // Stops a running game's clock, the time text as it was, until resume(); the paused time never counts.

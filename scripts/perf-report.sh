@@ -9,7 +9,7 @@ cmake --build --preset release >/dev/null
 bench=$(mktemp)
 build-release/bench/zertanki_bench --benchmark_format=json --benchmark_repetitions=5 \
   --benchmark_report_aggregates_only=true >"$bench" 2>/dev/null
-window=$(/usr/bin/python3 scripts/perf_startup.py build-release/ui/zertanki 10 10 \
+window=$(/usr/bin/python3 scripts/perf_startup.py build-release/app/zertanki 10 10 \
   build-release/bench/zertanki_bare_window 2>/dev/null)
 peak() {
   python3 -c '

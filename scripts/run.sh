@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh play
 cmake --preset play >/dev/null
 cmake --build --preset play
-exec build-play/ui/zertanki "$@"
+exec build-play/app/zertanki "$@"

@@ -1,27 +1,23 @@
-// The main window and its command handlers.
+// The main window and its command handlers: each asks the controller and draws what it says.
 #include "Unit1.h"
 
 #include "Unit2.h"
 #include "Unit3.h"
-#include "core/board.h"
-#include "core/errors.h"
-#include "core/files.h"
-#include "core/notation.h"
-#include "core/unfinished.h"
-#include "core/shuffle.h"
-#include "render/bitmap.h"
-#include "accessibility.h"
 #include "bestresults.h"
 #include "help.h"
 #include "hint.h"
-#include "history.h"
-#include "seal.h"
-#include "statistics.h"
-#include "render/geometry.h"
 #include "scaling.h"
-#include "timeformat.h"
+#include "statistics.h"
+#include "core/board.h"
+#include "core/errors.h"
+#include "core/notation.h"
+#include "core/shuffle.h"
+#include "play/timeformat.h"
+#include "render/bitmap.h"
+#include "render/geometry.h"
 #include "results/resultsfile.h"
 #include "results/scoring.h"
+#include "ui/kit/accessibility.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -39,7 +35,6 @@
 #include <QPainter>
 #include <QScreen>
 
-#include <cstdio>
 #include <utility>
 
 namespace zertanki {
@@ -51,7 +46,7 @@ constexpr int CaptionButtonsWidth = 96;
 } // namespace
 
 TForm1::TForm1(ResultsTable& results, std::optional<int> screenHeight, QWidget* parent)
-    : QMainWindow(parent), game_(*this, clock_), results_(results)
+    : QMainWindow(parent), controller_(this), results_(results)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Игра \"ЗЕРТАНКИ\""));
@@ -59,7 +54,7 @@ TForm1::TForm1(ResultsTable& results, std::optional<int> screenHeight, QWidget* 
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(windowFont());
     setColour(this, QPalette::Window, buttonFace());
-    game_.setTimeFormat(timeFormatFromLocale(QLocale()));
+    controller_.setTimeFormat(timeFormatFromLocale(QLocale()));
 
     auto* client = new QWidget(this);
     setCentralWidget(client);
@@ -85,27 +80,14 @@ TForm1::TForm1(ResultsTable& results, std::optional<int> screenHeight, QWidget* 
     PaintBox1->setFocusPolicy(Qt::StrongFocus);
     installAccessibility();
     exposeAsBoard(PaintBox1, [this] {
-        return BoardShown{currentPosition(), shownBoard(), game_.session().paused()};
+        return BoardShown{currentPosition(), shownBoard(), controller_.session().paused()};
     });
     createStatusBar();
     scaling_ = new BoardScaling(*centralWidget(), *Panel1, *PaintBox1, *StatusBar1);
     scaling_->fittedBoard = [] { return mainBoardGeometry(); };
     scaling_->onRescaled = [this] { guarded(this, [&] { boardRescaled(); }); };
     createMenus();
-    // One solver for the hint and the history's fewest moves: a board's tables are built once, not once each.
-    hintSolver_ = std::make_shared<Solver>(solverCacheFolder());
-    history_ = new GameHistory(HistoryFileName, hintSolver_, this);
-    // A game the history could not keep is said so, without a box inside the finish's boxes; the finish, the
-    // ranking and the results file go on.
-    connect(history_, &GameHistory::failed, this, [this](const QString& message) { historyFailed(message); });
-    // An open statistics window shows the game just finished once its line is on the disk.
-    connect(history_, &GameHistory::settled, this, [this] {
-        if (statisticsWindow_)
-            statisticsWindow_->refresh();
-    });
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    connectGuarded(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    connectController();
     // The window always takes exactly the size of its menu and client area: the player never resizes it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -134,12 +116,12 @@ TForm3& TForm1::victoryDialog()
 HintWindow& TForm1::hintWindow()
 {
     if (!hintWindow_) {
-        hintWindow_ = new HintWindow(hintSolver_, this);
+        hintWindow_ = new HintWindow(controller_, this);
         connect(hintWindow_, &QDialog::finished, this, [this] { guarded(this, [&] { updateHint(); }); });
         connect(hintWindow_, &HintWindow::hintedCellChanged, this, &TForm1::outlineCell);
         connect(hintWindow_, &HintWindow::asked, this, [this] {
             guarded(this, [&] {
-                if (game_.session().running() && askForHint())
+                if (controller_.session().running() && askForHint())
                     updateHint();
             });
         });
@@ -162,7 +144,9 @@ HelpWindow& TForm1::helpWindow()
 TForm1::~TForm1()
 {
     // What calls back into the window goes while the window is whole: the hint window (closing, it brings the
-    // hint up to date) and the board (a screen reader asks it for the game's state, which the window holds).
+    // hint up to date), the board (a screen reader asks it for the game's state, which the window holds) and the
+    // clock's watcher (the window hidden on its way out, it would set the controller's clock, gone by then).
+    delete std::exchange(clockSightWatcher_, nullptr);
     delete std::exchange(hintWindow_, nullptr);
     delete std::exchange(statisticsWindow_, nullptr);
     delete std::exchange(PaintBox1, nullptr);
@@ -244,7 +228,7 @@ void TForm1::createMenus()
     resumeAction =
         item(N3, "resumeAction", QStringLiteral("Продолжить прерванную игру"), &TForm1::resumeActionTriggered);
     resumeAction->setShortcut(QKeySequence(Qt::Key_F3));
-    resumeAction->setEnabled(hasUnfinished(UnfinishedFileName));
+    resumeAction->setEnabled(controller_.hasKeptGame());
     N3->addSeparator();
     settingsAction = item(N3, "settingsAction", QStringLiteral("Настройки…"), &TForm1::settingsActionTriggered);
     settingsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
@@ -344,7 +328,7 @@ BoardStyle TForm1::boardStyle() const
 void TForm1::drawWholeBoard()
 {
     QPainter painter(&PaintBox1->canvas());
-    if (game_.session().paused()) {
+    if (controller_.session().paused()) {
         // Nothing of the position shows while the clock stands still: a plain field and the word.
         painter.fillRect(QRect(QPoint(0, 0), PaintBox1->size()), buttonFace());
         QFont font = PaintBox1->font();
@@ -388,7 +372,7 @@ bool TForm1::event(QEvent* e)
         activated_ = true;
         guarded(this, [&] { FormActivate(); });
     } else if (e->type() == QEvent::LocaleChange) {
-        game_.setTimeFormat(timeFormatFromLocale(QLocale()));
+        controller_.setTimeFormat(timeFormatFromLocale(QLocale()));
     } else if ((e->type() == QEvent::Move || e->type() == QEvent::Resize) && hintOpen()) {
         // The hint window keeps beside the board wherever the window goes, and whatever its size.
         QTimer::singleShot(0, this, [this] { placeHint(); });
@@ -412,20 +396,18 @@ void TForm1::PaintBox1Paint()
 void TForm1::PaintBox1MouseDown(QPoint at)
 {
     // A press on the hidden board of a paused game goes on with it.
-    if (game_.session().paused()) {
+    if (controller_.session().paused()) {
         setPaused(false);
         return;
     }
     // A peek is not a move, and no move is made blind under it.
-    if (!game_.session().running() || peeking_)
+    if (!controller_.session().running() || peeking_)
         return;
-    const unsigned before = MoveCount;
     const int cell = cellAt(shownBoard(), at);
     if (slideLineTo(cell))
         return;
-    game_.TryMove(static_cast<std::int16_t>(cell));
     // Nothing changes on the board (as it should): a screen reader still hears that the press made no move.
-    if (MoveCount == before && game_.session().running())
+    if (!controller_.move(cell) && controller_.session().running())
         announce(centralWidget(), QStringLiteral("Хода нет"));
 }
 
@@ -437,7 +419,7 @@ bool TForm1::PaintBox1KeyDown(int key)
         peek(true);
         return true;
     }
-    if (game_.session().paused()) {
+    if (controller_.session().paused()) {
         if (!slides.contains(key))
             return false;
         announce(centralWidget(), QStringLiteral("Пауза: ход не сделан"));
@@ -446,11 +428,9 @@ bool TForm1::PaintBox1KeyDown(int key)
     const auto slide = slides.constFind(key);
     if (slide == slides.cend())
         return false;
-    if (!game_.session().running() || peeking_)
+    if (!controller_.session().running() || peeking_)
         return true;
-    if (const auto tile = static_cast<std::int16_t>(tileToSlide(currentPosition(), slide.value())); tile >= 0)
-        game_.TryMove(tile);
-    else
+    if (!controller_.slide(slide.value()))
         announce(centralWidget(), QStringLiteral("Хода нет"));
     return true;
 }
@@ -458,7 +438,7 @@ bool TForm1::PaintBox1KeyDown(int key)
 void TForm1::Timer1Timer()
 {
     if (!showClockWithHundredths())
-        game_.Tick();
+        controller_.tick();
 }
 
 void TForm1::chooseSquareLayout(QAction* item, int side)
@@ -472,9 +452,8 @@ void TForm1::applyLayout(QSize from)
 {
     ++gameGeneration_;
     refit(from);
-    ResetBoard();
+    controller_.newLayout();
     Vid();
-    game_.StopGame();
     announce(centralWidget(), QStringLiteral("Поле %1 на %2").arg(Cols).arg(Rows));
     layoutTaken();
 }
@@ -497,7 +476,7 @@ void TForm1::N6x61Click()
 void TForm1::N7Click()
 {
     N7->setChecked(true);
-    game_.StopGame();
+    controller_.stopGame();
     runModal(layoutDialog());
     // Stopping again changes nothing: the game stopped before the dialog and nothing starts one inside it.
     applyLayout(surfaceSize());
@@ -531,7 +510,7 @@ void TForm1::N2Click()
     }
     N8->setChecked(false);
     PictureBitmap = picture;
-    picturePath_ = QFileInfo(OpenPictureDialog1.FileName).absoluteFilePath();
+    setPicturePath(QFileInfo(OpenPictureDialog1.FileName).absoluteFilePath());
     setSurfaceSize(clampToPicture(defaultSize(), PictureBitmap.size()));
     applyLayout(surfaceSize());
 }
@@ -543,20 +522,17 @@ void TForm1::N4Click()
 
 void TForm1::N5Click()
 {
-    game_.setTiles(numberMode() ? Tiles::Numbers : Tiles::Picture);
-    game_.NewGame();
-    history_->gameStarted(*game_.session().start());
-    playAgainAction->setEnabled(true);
+    controller_.newGame(numberMode() ? Tiles::Numbers : Tiles::Picture);
     announce(centralWidget(), QStringLiteral("Новая игра, %1 на %2").arg(Cols).arg(Rows));
 }
 
 void TForm1::hintActionTriggered()
 {
     // Open over a game that may still rank, the window shows no count yet: H asks for it rather than closing.
-    const bool unasked = hintOpen() && game_.session().running() && game_.session().mayRank();
+    const bool unasked = hintOpen() && controller_.session().running() && controller_.session().mayRank();
     if (hintOpen() && !unasked) {
         hintWindow_->hide();
-    } else if (game_.session().running()) {
+    } else if (controller_.session().running()) {
         if (!askForHint()) {
             updateHint();
             return;
@@ -579,7 +555,7 @@ void TForm1::placeHint()
 
 bool TForm1::askForHint()
 {
-    if (!game_.session().mayRank())
+    if (!controller_.session().mayRank())
         return true;
     QMessageBox question(QMessageBox::Question, applicationTitle(),
                          QStringLiteral("Игра с подсказкой в таблицу результатов не попадает. Показать подсказку?"),
@@ -590,17 +566,17 @@ bool TForm1::askForHint()
     question.setEscapeButton(QMessageBox::No);
     // The clock stands while the question is up, as under the finish's boxes, and the board is hidden as in a
     // pause, so that the time asked is never time to think for free.
-    const bool wasPaused = game_.session().paused();
-    game_.pause();
+    const bool wasPaused = controller_.session().paused();
+    controller_.pause();
     Vid();
     const int answer = runModal(question);
-    if (!wasPaused && game_.session().paused()) {
-        game_.resume();
+    if (!wasPaused && controller_.session().paused()) {
+        controller_.resume();
         Vid();
     }
     if (answer != QMessageBox::Yes)
         return false;
-    game_.markHinted();
+    controller_.markHinted();
     return true;
 }
 
@@ -608,7 +584,7 @@ void TForm1::bestResultsActionTriggered()
 {
     pauseForReading();
     BestResultsWindow view(this);
-    view.load(ResultsFileName, game_.timeFormat());
+    view.load(ResultsFileName, controller_.timeFormat());
     runModal(view);
 }
 
@@ -627,25 +603,25 @@ void TForm1::statisticsActionTriggered()
 
 void TForm1::pauseForReading()
 {
-    if (game_.session().running())
+    if (controller_.session().running())
         setPaused(true);
 }
 
 void TForm1::pauseActionTriggered()
 {
-    setPaused(!game_.session().paused());
+    setPaused(!controller_.session().paused());
 }
 
 void TForm1::setPaused(bool paused)
 {
-    if (!game_.session().running() || paused == game_.session().paused()) {
-        pauseAction->setChecked(game_.session().paused());
+    if (!controller_.session().running() || paused == controller_.session().paused()) {
+        pauseAction->setChecked(controller_.session().paused());
         return;
     }
     if (paused)
-        game_.pause();
+        controller_.pause();
     else
-        game_.resume();
+        controller_.resume();
     Vid();
     outlineCell(paused || !hintOpen() ? -1 : hintWindow_->hintedCell());
     updateHint();
@@ -661,44 +637,8 @@ void TForm1::changeEvent(QEvent* event)
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    guarded(this, [&] { keepUnfinishedGame(); });
+    guarded(this, [&] { controller_.keep(); });
     QMainWindow::closeEvent(event);
-}
-
-bool TForm1::keepUnfinishedGame(KeepFailure failure)
-{
-    if (!game_.session().running())
-        return true;
-    try {
-        const KeySeal seal(SealKeyFileName, true);
-        keepUnfinished(UnfinishedFileName, runningGame(), &seal);
-    } catch (const PlatformError& error) {
-        const QString message = QStringLiteral("Прерванная игра не сохранена (%1): %2")
-                                    .arg(QString::fromLatin1(UnfinishedFileName), QString::fromStdString(error.what()));
-        // On the way out no box is waited on: the process ends all the same, and standard error says why.
-        if (failure == KeepFailure::ToStandardError)
-            std::fprintf(stderr, "zertanki: %s\n", message.toLocal8Bit().constData());
-        else
-            reportError(this, message);
-        return false;
-    }
-    resumeAction->setEnabled(true);
-    return true;
-}
-
-UnfinishedGame TForm1::runningGame() const
-{
-    return unfinishedGame(game_.session(), QFile::encodeName(picturePath_).toStdString(), clock_.now());
-}
-
-bool TForm1::gameWorthKeeping() const
-{
-    return game_.session().running() && !game_.session().moves().empty();
-}
-
-bool TForm1::keepBeforeReplacing()
-{
-    return !gameWorthKeeping() || keepUnfinishedGame(KeepFailure::Box);
 }
 
 void TForm1::resumeActionTriggered()
@@ -708,25 +648,9 @@ void TForm1::resumeActionTriggered()
                             QStringLiteral("Прерванную игру продолжить нельзя: %1.").arg(cause), QMessageBox::Ok, this);
         runModal(refused);
     };
-    // The game on the board takes the resumed one's place in the same step: F3 twice swaps two games.
-    std::optional<UnfinishedGame> replaced;
-    if (gameWorthKeeping())
-        replaced = runningGame();
-    UnfinishedTaken taken;
-    try {
-        const KeySeal seal(SealKeyFileName, replaced.has_value());
-        taken = takeUnfinished(UnfinishedFileName, replaced ? &*replaced : nullptr, &seal);
-    } catch (const FileRefused& error) {
-        return refuse(QString::fromStdString(error.what()));
-    } catch (const InOutError& error) {
-        return refuse(QStringLiteral("игру на поле сохранить нельзя (%1)").arg(QString::fromStdString(error.what())));
-    }
-    if (taken.missing) {
-        resumeAction->setEnabled(false);
-        return refuse(QStringLiteral("файла %1 больше нет").arg(QString::fromLatin1(UnfinishedFileName)));
-    }
+    const KeptGameTaken taken = controller_.takeKeptGame();
     if (!taken.game)
-        return refuse(QString::fromStdString(taken.cause));
+        return refuse(taken.refusal);
     const UnfinishedGame& game = *taken.game;
 
     QString pictureProblem;
@@ -740,7 +664,7 @@ void TForm1::resumeActionTriggered()
                                  .arg(picturePath, QString::fromStdString(error.what()));
         }
         if (!picture.isNull())
-            picturePath_ = picturePath;
+            setPicturePath(picturePath);
     }
     if (!picture.isNull()) {
         PictureBitmap = picture;
@@ -752,12 +676,7 @@ void TForm1::resumeActionTriggered()
     }
     const Position& start = game.start;
     takeLayoutOf(start);
-    const Tiles tiles = numberMode() ? Tiles::Numbers : Tiles::Picture;
-    game_.setTiles(tiles);
-    game_.restore(start, tiles, game.solution, game.time, game.ranking);
-    history_->gameStarted(start);
-    playAgainAction->setEnabled(true);
-    resumeAction->setEnabled(hasUnfinished(UnfinishedFileName));
+    controller_.resumeKeptGame(game, numberMode() ? Tiles::Numbers : Tiles::Picture);
     announce(centralWidget(), QStringLiteral("Прерванная игра продолжается, %1 на %2").arg(Cols).arg(Rows));
     // Left while paused, it comes back paused: the clock stands until the player goes on.
     if (game.paused)
@@ -771,7 +690,7 @@ void TForm1::resumeActionTriggered()
 void TForm1::copyPositionActionTriggered()
 {
     // The hidden position of a paused game is not to be solved elsewhere while its clock stands.
-    if (game_.session().paused()) {
+    if (controller_.session().paused()) {
         showNote(QStringLiteral("Позиция не скопирована: игра на паузе."));
         return;
     }
@@ -793,33 +712,22 @@ void TForm1::pastePositionActionTriggered()
             if (generation != gameGeneration_ || finishing_ || QApplication::activeModalWidget())
                 return;
             guarded(this, [&] {
-                std::string cause;
-                std::optional<Position> position;
-                if (read.outcome == ClipboardText::Outcome::TooLong) {
-                    cause = "текст в буфере обмена слишком длинный для позиции";
-                } else if (read.outcome == ClipboardText::Outcome::NoAnswer) {
-                    cause = "программа, в которой скопирован текст, не отдала его";
-                } else if (read.text.trimmed().isEmpty()) {
-                    cause = "в буфере обмена нет текста";
-                } else {
-                    PositionRead positionRead = readPosition(read.text.toStdString());
-                    position = std::move(positionRead.position);
-                    cause = std::move(positionRead.cause);
-                    // A game from the solved board could never end: no move leaves it and back.
-                    if (position && isSolved(*position)) {
-                        position.reset();
-                        cause = "она уже собрана";
-                    }
-                }
-                if (!position) {
+                PositionRead pasted;
+                if (read.outcome == ClipboardText::Outcome::TooLong)
+                    pasted.cause = PasteTooLong;
+                else if (read.outcome == ClipboardText::Outcome::NoAnswer)
+                    pasted.cause = "программа, в которой скопирован текст, не отдала его";
+                else
+                    pasted = controller_.readPasted(read.text);
+                if (!pasted.position) {
                     QMessageBox refused(QMessageBox::Warning, applicationTitle(),
-                                        QStringLiteral("Позиция не принята: %1.").arg(QString::fromStdString(cause)),
+                                        QStringLiteral("Позиция не принята: %1.").arg(QString::fromStdString(pasted.cause)),
                                         QMessageBox::Ok, this);
                     runModal(refused);
                     return;
                 }
-                if (keepBeforeReplacing())
-                    startGivenGame(*position);
+                if (controller_.keepBeforeReplacing())
+                    startGivenGame(*pasted.position);
             });
             keyboardBackToBoard();
         },
@@ -829,16 +737,8 @@ void TForm1::pastePositionActionTriggered()
 
 void TForm1::playAgainActionTriggered()
 {
-    if (const std::optional<Position> start = lastStart(); start && keepBeforeReplacing())
+    if (const std::optional<Position> start = controller_.playAgainStart(); start && controller_.keepBeforeReplacing())
         startGivenGame(*start);
-}
-
-std::optional<Position> TForm1::lastStart() const
-{
-    const GameSession& session = game_.session();
-    if (!session.running() && session.finished())
-        return session.finished()->start;
-    return session.start();
 }
 
 void TForm1::takeLayoutOf(const Position& position)
@@ -856,10 +756,7 @@ void TForm1::takeLayoutOf(const Position& position)
 void TForm1::startGivenGame(const Position& start)
 {
     takeLayoutOf(start);
-    game_.setTiles(numberMode() ? Tiles::Numbers : Tiles::Picture);
-    game_.startFrom(start);
-    history_->gameStarted(start);
-    playAgainAction->setEnabled(true);
+    controller_.startGiven(start, numberMode() ? Tiles::Numbers : Tiles::Picture);
     showNote(QStringLiteral("Заданная позиция, %1 на %2: игра в таблицу результатов не попадает.").arg(Cols).arg(Rows));
 }
 
@@ -917,9 +814,15 @@ void TForm1::aboutActionTriggered()
     runModal(about);
 }
 
+void TForm1::setPicturePath(const QString& path)
+{
+    picturePath_ = path;
+    controller_.setPicturePath(QFile::encodeName(path).toStdString());
+}
+
 void TForm1::peek(bool on)
 {
-    if (on == peeking_ || (on && (!game_.session().running() || game_.session().paused())))
+    if (on == peeking_ || (on && (!controller_.session().running() || controller_.session().paused())))
         return;
     peeking_ = on;
     Vid();
@@ -936,11 +839,11 @@ void TForm1::outlineCell(int cell)
 
 void TForm1::updateHint()
 {
-    const bool running = game_.session().running();
+    const bool running = controller_.session().running();
     const bool open = hintOpen();
     pauseAction->setEnabled(running);
-    pauseAction->setChecked(game_.session().paused());
-    if (open && game_.session().paused()) {
+    pauseAction->setChecked(controller_.session().paused());
+    if (open && controller_.session().paused()) {
         hintAction->setEnabled(true);
         hintAction->setChecked(true);
         hintWindow_->showPaused();
@@ -956,12 +859,42 @@ void TForm1::updateHint()
         return;
     }
     hintWindow_->setPictureMode(!numberMode());
-    if (running && game_.session().mayRank()) {
+    if (running && controller_.session().mayRank()) {
         hintWindow_->showUnasked();
         outlineCell(-1);
         return;
     }
     hintWindow_->showPosition(running ? std::optional(currentPosition()) : std::nullopt);
+}
+
+void TForm1::connectController()
+{
+    Timer1 = controller_.clockTimer();
+    controller_.setClockPeriod([this] { return clockPeriod(ClockPeriodMs); });
+    connectGuarded(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    connect(&controller_, &GameController::boardChanged, this, &TForm1::redrawBoard);
+    connect(&controller_, &GameController::moved, this, &TForm1::redrawCells);
+    connect(&controller_, &GameController::timeTextChanged, this,
+            [this](const QString& text) { StatusBar1->setPanelText(0, text); });
+    connect(&controller_, &GameController::moveTextChanged, this,
+            [this](const QString& text) { StatusBar1->setPanelText(1, text); });
+    connect(&controller_, &GameController::clockRunning, this, [this](bool running) {
+        if (!running)
+            peeking_ = false;
+        updateHint();
+    });
+    connect(&controller_, &GameController::started, this, [this] { playAgainAction->setEnabled(true); });
+    connect(&controller_, &GameController::finished, this, &TForm1::finishGame);
+    connect(&controller_, &GameController::failed, this, [this](const QString& message) { reportError(this, message); });
+    connect(&controller_, &GameController::keptGamesChanged, resumeAction, &QAction::setEnabled);
+    // A game the history could not keep is said so, without a box inside the finish's boxes; the finish, the
+    // ranking and the results file go on.
+    connect(&controller_, &GameController::historyFailed, this, &TForm1::historyFailed);
+    // An open statistics window shows the game just finished once its line is on the disk.
+    connect(&controller_, &GameController::historySettled, this, [this] {
+        if (statisticsWindow_)
+            statisticsWindow_->refresh();
+    });
 }
 
 void TForm1::redrawBoard()
@@ -971,57 +904,32 @@ void TForm1::redrawBoard()
     updateHint();
 }
 
-void TForm1::redrawCells(std::int16_t a, std::int16_t b)
+void TForm1::redrawCells(int a, int b)
 {
-    NewVid(a, b);
+    NewVid(static_cast<std::int16_t>(a), static_cast<std::int16_t>(b));
     updateHint();
 }
 
-void TForm1::showTimeText(const std::string& text)
-{
-    StatusBar1->setPanelText(0, QString::fromStdString(text));
-}
-
-void TForm1::showMoveText(const std::string& text)
-{
-    StatusBar1->setPanelText(1, QString::fromStdString(text));
-}
-
-void TForm1::setClockInterval(int milliseconds)
-{
-    if (milliseconds == 0) {
-        Timer1->stop();
-        peeking_ = false;
-    } else if (!Timer1->isActive() || Timer1->interval() != clockPeriod(milliseconds))
-        Timer1->start(clockPeriod(milliseconds));
-    updateHint();
-}
-
-void TForm1::finishGame()
+void TForm1::finishGame(const FinishedGame& finished)
 {
     finishing_ = true;
-    guarded(this, [&] { runFinish(); });
+    guarded(this, [&] { runFinish(finished); });
     finishing_ = false;
     sayPendingNotes();
 }
 
-void TForm1::runFinish()
+void TForm1::runFinish(const FinishedGame& finished)
 {
-    game_.stopClock();
-    // The game as it finished: nothing run while the boxes below are up can change whether it ranks.
-    const FinishedGame finished = *game_.session().finished();
     // The end box takes the focus at once: the winning move is said before it, not lost under it.
     if (const int filled = currentCell(PaintBox1); filled >= 0)
         announce(centralWidget(), QStringLiteral("Плитка %1 на месте, поле собрано").arg(currentPosition().tileAt(filled)));
-    const QString record = newRecordOf(finished);
-    history_->gameFinished(finished);
     // One reading of the clock for the game: the results file and the history keep the same time.
-    const GameResult result{cellCount() - 1, finished.moves, QString::fromStdString(game_.timeFormat().format(finished.time))};
+    const GameResult result = controller_.resultOf(finished);
     StatusBar1->setPanelText(0, QString::fromUtf8(TimeLabel) +
                                     (settings_.hundredths ? clockWithHundredths(finished.time) : result.time));
     // Said once the end box and the victory dialog have closed, never as a box among them.
-    if (!record.isEmpty())
-        showNoteWhenFree(record);
+    if (!controller_.newRecord().isEmpty())
+        showNoteWhenFree(controller_.newRecord());
 
     // An unranked game's box says why it does not rank; a ranked game's box is as it always was.
     QString overText = QStringLiteral("Игра ЗАКОНЧЕНА");
@@ -1048,8 +956,8 @@ void TForm1::runFinish()
         return;
 
     TForm3& victory = victoryDialog();
-    victory.setTimeFormat(game_.timeFormat());
-    if (!makeRoomForResult(results_, result, game_.timeFormat()))
+    victory.setTimeFormat(controller_.timeFormat());
+    if (!makeRoomForResult(results_, result, controller_.timeFormat()))
         return;
     victory.prepareForEntry(result);
     runModal(victory);

@@ -1,13 +1,13 @@
-// The main window: the board, the status bar, the menu and the clock; its handlers drive the game.
+// The main window: the board, the status bar and the menu; its handlers ask the game's controller and draw
+// what it says.
 #pragma once
 
-#include "core/gameplay.h"
-#include "core/unfinished.h"
-#include "kit/clipboard.h"
-#include "look.h"
+#include "play/controller.h"
 #include "settings.h"
-#include "shell.h"
-#include "widgets.h"
+#include "ui/kit/clipboard.h"
+#include "ui/kit/look.h"
+#include "ui/kit/shell.h"
+#include "ui/kit/widgets.h"
 #include "render/painting.h"
 #include "results/resultstable.h"
 
@@ -28,12 +28,10 @@ class TForm2;
 class TForm3;
 class HintWindow;
 class HelpWindow;
-class GameHistory;
-class Solver;
 class StatisticsWindow;
 class BoardScaling;
 
-class TForm1 : public QMainWindow, public GameView {
+class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
     // The window and its dialogs, showing the application's results table; screenHeight fixes the default board
@@ -86,8 +84,9 @@ public:
     TOpenPictureDialog OpenPictureDialog1;
     QImage PictureBitmap;
 
-    GamePlay& game() { return game_; }
-    GameHistory& history() { return *history_; }
+    GameController& controller() { return controller_; }
+    GamePlay& game() { return controller_.game(); }
+    GameHistory& history() { return controller_.history(); }
     bool numberMode() const { return N8->isChecked(); }
 
     void Vid();
@@ -120,12 +119,6 @@ public:
     void resumeActionTriggered();
     // Pauses or resumes a running game, telling the player and a screen reader.
     void setPaused(bool paused);
-    // Where a failure to keep the running game is said: a box while the player is here, standard error on the
-    // way out (a signal, the session's end), where no box may wait.
-    enum class KeepFailure { Box, ToStandardError };
-    // Keeps the running game beside the other interrupted games, for the next F3; nothing when no game runs.
-    // Returns whether the game was kept or none runs; a failure is reported.
-    bool keepUnfinishedGame(KeepFailure failure = KeepFailure::Box);
     void helpActionTriggered();
     void aboutActionTriggered();
     void settingsActionTriggered();
@@ -139,14 +132,6 @@ public:
     void peek(bool on);
     bool peeking() const { return peeking_; }
 
-    // GameView
-    void redrawBoard() override;
-    void redrawCells(std::int16_t a, std::int16_t b) override;
-    void showTimeText(const std::string& text) override;
-    void showMoveText(const std::string& text) override;
-    void setClockInterval(int milliseconds) override;
-    void finishGame() override;
-
 protected:
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -155,6 +140,11 @@ protected:
 private:
     void createMenus();
     void createStatusBar();
+    // The window's side of what the controller says.
+    void connectController();
+    void redrawBoard();
+    void redrawCells(int a, int b);
+    void finishGame(const FinishedGame& finished);
     // Once a menu and whatever its command opened have closed, the board has the keyboard again.
     void keyboardBackToBoard();
     void chooseSquareLayout(QAction* item, int side);
@@ -172,8 +162,6 @@ private:
     void takeLayoutOf(const Position& position);
     // A game from a given start: the layout changed to its shape as the layout commands do, then started at once.
     void startGivenGame(const Position& start);
-    // The start of the current game, or of the last finished one; none before the first game.
-    std::optional<Position> lastStart() const;
     // Brings the hint window and its command up to date with the game: the position while a game runs.
     void updateHint();
     // The first time the hint is asked for in a game that may rank, the player is asked whether to give that up;
@@ -184,8 +172,8 @@ private:
     // Outlines a cell of the board, or none for -1.
     void outlineCell(int cell);
 
-    SteadyClock clock_;
-    GamePlay game_;
+    // A child of the window: the clock's timer is among the window's objects under its given name, Timer1.
+    GameController controller_;
     BoardPainter painter_;
     ResultsTable& results_;
     TForm2* layoutDialog_ = nullptr;
@@ -193,23 +181,16 @@ private:
     HintWindow* hintWindow_ = nullptr;
     HelpWindow* helpWindow_ = nullptr;
     StatisticsWindow* statisticsWindow_ = nullptr;
-    std::shared_ptr<Solver> hintSolver_;
-    GameHistory* history_ = nullptr;
     bool hintOpen() const;
     bool activated_ = false;
     bool peeking_ = false;
     // The picture file in use, kept with an unfinished game.
     QString picturePath_;
+    void setPicturePath(const QString& path);
     // A window of ours opened during a game pauses it: help, the about box, the best results, the statistics.
     void pauseForReading();
-    // The running game as it would be kept.
-    UnfinishedGame runningGame() const;
-    // A running game with a move made: one that a command replacing it keeps instead of throwing away.
-    bool gameWorthKeeping() const;
-    // Keeps such a game before a command replaces it; false when it could not be kept (said in a box).
-    bool keepBeforeReplacing();
     // The end box, then the victory dialog when the game ranks.
-    void runFinish();
+    void runFinish(const FinishedGame& finished);
     // A note below the window and to a screen reader, now, or once no flow of boxes and dialogs is running.
     void showNote(const QString& note);
     void showNoteWhenFree(const QString& note);
@@ -227,13 +208,13 @@ private:
     void watchClockSight();
     void clockSightChanged();
     QObject* clockSightWatcher_ = nullptr;
-    // The finished game's new record, from the history before the game's line is added; empty for none.
-    QString newRecordOf(const FinishedGame& finished);
     // A layout or mode command has taken effect: kept for the next run when remembered.
     void layoutTaken();
     bool rememberLayoutNow();
     void takeLastLayout(const LastLayout& last);
     void sayNoteOf(SettingsFile& file);
+    // The rules the settings change in the game's flows: the timing and the records told.
+    void settingsToController();
     // The resizable window (scaling.cpp): the surface as fitted, the board as drawn, and the switch between them.
     QSize surfaceSize() const;
     BoardGeometry shownBoard() const;

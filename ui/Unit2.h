@@ -1,9 +1,9 @@
 // The layout dialog: columns and rows from 3 to 10, each change applied at once and shown in a preview.
 #pragma once
 
-#include "look.h"
-#include "shell.h"
-#include "widgets.h"
+#include "ui/kit/look.h"
+#include "ui/kit/shell.h"
+#include "ui/kit/widgets.h"
 #include "core/position.h"
 
 #include <QDialog>

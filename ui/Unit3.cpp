@@ -1,7 +1,7 @@
 // The victory dialog and its commands.
 #include "Unit3.h"
 
-#include "accessibility.h"
+#include "ui/kit/accessibility.h"
 #include "results/resultsfile.h"
 #include "results/scoring.h"
 

@@ -2,11 +2,11 @@
 #pragma once
 
 #include "core/timetext.h"
-#include "look.h"
+#include "ui/kit/look.h"
 #include "resultsgrid.h"
 #include "results/scoring.h"
-#include "shell.h"
-#include "widgets.h"
+#include "ui/kit/shell.h"
+#include "ui/kit/widgets.h"
 #include "results/resultstable.h"
 
 #include <QDialog>

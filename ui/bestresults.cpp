@@ -1,7 +1,7 @@
 // The best results' window.
 #include "bestresults.h"
 
-#include "look.h"
+#include "ui/kit/look.h"
 #include "results/resultsfile.h"
 #include "results/scoring.h"
 

@@ -1,7 +1,7 @@
 // How to play and the box about the program.
 #include "help.h"
 
-#include "look.h"
+#include "ui/kit/look.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,103 +1,17 @@
-// The hint window and its worker thread.
+// The hint window.
 #include "hint.h"
 
-#include "accessibility.h"
-#include "look.h"
-#include "startup.h"
-
-#include <QFile>
+#include "ui/kit/accessibility.h"
+#include "ui/kit/look.h"
 
 #include <QAccessible>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 namespace zertanki {
-namespace {
-
-// The worker, and the threads it starts (which take its priority), give way to the window: a search on every
-// core, or the tables being built, never keeps a press from being drawn at once. Each thread has its own nice
-// value here; where it cannot be lowered, the worker runs as it is.
-void giveWayToTheWindow()
-{
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
-}
-
-} // namespace
-
-std::string solverCacheFolder()
-{
-    return QFile::encodeName(xdgFolder("XDG_CACHE_HOME", QStringLiteral(".cache"))).toStdString();
-}
-
-HintSearch::HintSearch(std::shared_ptr<Solver> solver, QObject* parent)
-    : QObject(parent), solver_(std::move(solver)), worker_([this] { work(); })
-{
-}
-
-HintSearch::~HintSearch()
-{
-    {
-        const std::lock_guard lock(mutex_);
-        quitting_ = true;
-    }
-    solver_->stop();
-    abandon_.store(true);
-    wake_.notify_one();
-    worker_.join();
-}
-
-unsigned HintSearch::ask(const Position& position)
-{
-    const std::lock_guard lock(mutex_);
-    pending_ = position;
-    abandon_.store(true);
-    wake_.notify_one();
-    return ++question_;
-}
-
-void HintSearch::cancel()
-{
-    const std::lock_guard lock(mutex_);
-    pending_.reset();
-    ++question_;
-    abandon_.store(true);
-}
-
-void HintSearch::work()
-{
-    giveWayToTheWindow();
-    for (;;) {
-        Position position;
-        unsigned question = 0;
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return quitting_ || pending_; });
-            if (quitting_)
-                return;
-            position = std::move(*pending_);
-            pending_.reset();
-            question = question_;
-            abandon_.store(false);
-        }
-        std::optional<Answer> answer = solver_->solve(position, &abandon_);
-        if (!answer)
-            continue;
-        // Queued to the owner's thread, where the question's number tells a stale answer from the current one.
-        QMetaObject::invokeMethod(
-            this, [this, question, position = std::move(position), answer = std::move(*answer)] {
-                emit answered(question, position, answer);
-            },
-            Qt::QueuedConnection);
-    }
-}
-
-HintWindow::HintWindow(std::shared_ptr<Solver> solver, QWidget* parent)
-    : QDialog(parent, Qt::Tool), search_(std::move(solver))
+HintWindow::HintWindow(GameController& controller, QWidget* parent)
+    : QDialog(parent, Qt::Tool), controller_(controller)
 {
     setObjectName(QStringLiteral("HintWindow"));
     setWindowTitle(QStringLiteral("Подсказка"));
@@ -135,7 +49,7 @@ HintWindow::HintWindow(std::shared_ptr<Solver> solver, QWidget* parent)
     progress_ = new QTimer(this);
     progress_->setInterval(250);
     connect(progress_, &QTimer::timeout, this, [this] {
-        const std::optional<int> percent = search_.buildPercent();
+        const std::optional<int> percent = controller_.hintBuildPercent();
         if (!shown_ || answer_ || !percent)
             return;
         setText(countLabel, QStringLiteral("Готовлю таблицы: %1 %").arg(*percent));
@@ -148,13 +62,13 @@ HintWindow::HintWindow(std::shared_ptr<Solver> solver, QWidget* parent)
         if (shown_ && !answer_ && !buildTold_)
             announceText(QStringLiteral("Ходов до решения: считаю…"));
     });
-    connect(&search_, &HintSearch::answered, this,
-            [this](unsigned question, const Position& position, const Answer& answer) {
-                if (question != question_ || !shown_ || position != *shown_)
-                    return;
-                answer_ = answer;
-                showAnswer();
-            });
+    // The controller passes on answers for the position on the board alone; a later one for it is better.
+    connect(&controller_, &GameController::hintAnswered, this, [this](const Position&, const Answer& answer) {
+        if (!shown_)
+            return;
+        answer_ = answer;
+        showAnswer();
+    });
     showPosition(std::nullopt);
 }
 
@@ -210,7 +124,7 @@ void HintWindow::showPosition(const std::optional<Position>& position)
     if (!position) {
         previous_.reset();
         progress_->stop();
-        search_.cancel();
+        controller_.cancelHint();
         answer_.reset();
         setHinted(-1);
         setText(countLabel, QStringLiteral("Игра не идёт."));
@@ -235,7 +149,7 @@ void HintWindow::showPosition(const std::optional<Position>& position)
     slowNotice_->start();
     progress_->start();
     setText(nextLabel, QString());
-    question_ = search_.ask(*position);
+    controller_.askHint(*position);
 }
 
 void HintWindow::showAnswer()

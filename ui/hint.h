@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/position.h"
-#include "solver/solver.h"
+#include "play/controller.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -11,55 +11,16 @@
 #include <QTimer>
 #include <QObject>
 
-#include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 namespace zertanki {
-
-// The folder the solver keeps its tables in: $XDG_CACHE_HOME/zertanki, or ~/.cache/zertanki (see xdgFolder).
-std::string solverCacheFolder();
-
-// Runs one search at a time on a thread of its own; a new question abandons the one before, and only the
-// newest question's answer is handed back, on the thread that owns this object.
-// The searches of one window share its solver, so that a board's tables are built once, whoever asks first; the
-// first search destroyed stops the solver for all, so only searches that end together share one.
-class HintSearch : public QObject {
-    Q_OBJECT
-public:
-    explicit HintSearch(std::shared_ptr<Solver> solver, QObject* parent = nullptr);
-    ~HintSearch() override;
-
-    // Asks about a position; returns the number the answer will carry.
-    unsigned ask(const Position& position);
-    // Abandons any question.
-    void cancel();
-    // How far the tables of the question's board are built, while they are.
-    std::optional<int> buildPercent() const { return solver_->buildPercent(); }
-
-signals:
-    void answered(unsigned question, const zertanki::Position& position, const zertanki::Answer& answer);
-
-private:
-    void work();
-
-    std::shared_ptr<Solver> solver_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::optional<Position> pending_;
-    unsigned question_ = 0;
-    bool quitting_ = false;
-    std::atomic<bool> abandon_{false};
-    std::thread worker_;
-};
 
 class HintWindow : public QDialog {
     Q_OBJECT
 public:
-    HintWindow(std::shared_ptr<Solver> solver, QWidget* parent = nullptr);
+    // Asks the controller about the positions it shows, and shows its answers.
+    HintWindow(GameController& controller, QWidget* parent = nullptr);
 
     QLabel* countLabel;
     QLabel* nextLabel;
@@ -97,8 +58,7 @@ private:
     void setHinted(int cell);
     void setText(QLabel* label, const QString& text);
 
-    HintSearch search_;
-    unsigned question_ = 0;
+    GameController& controller_;
     std::optional<Position> shown_;
     // The solution found for the position shown, less the moves the player has made along it.
     std::optional<Answer> answer_;

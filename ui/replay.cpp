@@ -1,11 +1,11 @@
 // The replay window: its board, its steps, its pace and what a screen reader hears of them.
 #include "replay.h"
 
-#include "accessibility.h"
+#include "ui/kit/accessibility.h"
 #include "core/notation.h"
 #include "core/plural.h"
 #include "core/statistics.h"
-#include "look.h"
+#include "ui/kit/look.h"
 #include "render/geometry.h"
 
 #include <QHBoxLayout>

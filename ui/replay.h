@@ -5,7 +5,7 @@
 #include "core/history.h"
 #include "core/position.h"
 #include "render/painting.h"
-#include "widgets.h"
+#include "ui/kit/widgets.h"
 
 #include <QComboBox>
 #include <QDialog>

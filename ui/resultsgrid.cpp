@@ -1,7 +1,7 @@
 // The best results' panel.
 #include "resultsgrid.h"
 
-#include "look.h"
+#include "ui/kit/look.h"
 
 #include <QHeaderView>
 #include <QHelpEvent>

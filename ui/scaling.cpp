@@ -3,7 +3,7 @@
 
 #include "Unit1.h"
 #include "hint.h"
-#include "widgets.h"
+#include "ui/kit/widgets.h"
 
 #include <QEvent>
 #include <QFrame>

@@ -2,8 +2,8 @@
 #include "settings.h"
 
 #include "Unit1.h"
-#include "accessibility.h"
-#include "startup.h"
+#include "ui/kit/accessibility.h"
+#include "play/folders.h"
 #include "core/board.h"
 #include "core/files.h"
 #include "core/slideline.h"
@@ -283,27 +283,6 @@ QString clockWithHundredths(std::chrono::milliseconds elapsed)
         .arg(hundredths % 100, 2, 10, QLatin1Char('0'));
 }
 
-QString newRecordNote(const std::vector<HistoryEntry>& before, const HistoryEntry& game)
-{
-    if (game.ranking != Ranking::Ranked)
-        return {};
-    // The board's figures without the game and with it: a best that fell is the game's own.
-    const BoardFigures was = boardFigures(before, game.cols, game.rows);
-    std::vector<HistoryEntry> with = before;
-    with.push_back(game);
-    const BoardFigures is = boardFigures(with, game.cols, game.rows);
-    const bool bestTime = was.bestTime && is.bestTime && *is.bestTime < *was.bestTime;
-    const bool bestAverage = was.bestAverageOf5 && is.bestAverageOf5 && *is.bestAverageOf5 < *was.bestAverageOf5;
-    const QString board = QStringLiteral("%1x%2").arg(game.cols).arg(game.rows);
-    if (bestTime && bestAverage)
-        return QStringLiteral("Лучшее время и лучшее среднее из 5 на %1!").arg(board);
-    if (bestTime)
-        return QStringLiteral("Лучшее время на %1!").arg(board);
-    if (bestAverage)
-        return QStringLiteral("Лучшее среднее из 5 на %1!").arg(board);
-    return {};
-}
-
 // The main window's side of the settings: the hooks its handlers call.
 
 void TForm1::settingsActionTriggered()
@@ -320,7 +299,7 @@ void TForm1::applySettings(const Settings& settings)
 {
     const bool layoutNowRemembered = settings.rememberLayout && !settings_.rememberLayout;
     settings_ = settings;
-    game_.setTiming(settings_.timeFromFirstMove ? Timing::FromFirstMove : Timing::FromStart);
+    settingsToController();
     setResizable(settings_.resizableWindow);
     watchClockSight();
     // The clock's rate follows at once; a running clock is redrawn in the new form now, not at its next tick.
@@ -341,7 +320,7 @@ void TForm1::useSettingsFile(SettingsFile* file)
         return;
     Settings chosen = file->load();
     settings_ = chosen;
-    game_.setTiming(settings_.timeFromFirstMove ? Timing::FromFirstMove : Timing::FromStart);
+    settingsToController();
     if (chosen.rememberLayout) {
         if (const std::optional<LastLayout> last = file->lastLayout())
             takeLastLayout(*last);
@@ -351,6 +330,12 @@ void TForm1::useSettingsFile(SettingsFile* file)
     setResizable(settings_.resizableWindow);
     settingsFile_ = file;
     sayNoteOf(*file);
+}
+
+void TForm1::settingsToController()
+{
+    controller_.setTiming(settings_.timeFromFirstMove ? Timing::FromFirstMove : Timing::FromStart);
+    controller_.setTellNewRecords(settings_.newRecord);
 }
 
 void TForm1::sayNoteOf(SettingsFile& file)
@@ -365,7 +350,7 @@ void TForm1::takeLastLayout(const LastLayout& last)
     if (!last.picture.isEmpty()) {
         try {
             PictureBitmap = loadBitmapFile(last.picture);
-            picturePath_ = last.picture;
+            setPicturePath(last.picture);
             N8->setChecked(false);
             setSurfaceSize(clampToPicture(defaultSize(), PictureBitmap.size()));
         } catch (const std::exception& error) {
@@ -401,9 +386,9 @@ bool TForm1::slideLineTo(int cell)
     QStringList tiles;
     for (const int from : line) {
         tiles.append(QString::number(currentPosition().tileAt(from)));
-        game_.TryMove(static_cast<std::int16_t>(from));
+        controller_.move(from);
         // The game may have ended with this move; nothing is moved after the finish.
-        if (!game_.session().running())
+        if (!controller_.session().running())
             return true;
     }
     announce(centralWidget(), QStringLiteral("Сдвинуты плитки %1").arg(tiles.join(QStringLiteral(", "))));
@@ -496,29 +481,15 @@ int TForm1::clockPeriod(int milliseconds) const
 
 bool TForm1::showClockWithHundredths()
 {
-    if (!settings_.hundredths || !game_.session().running())
+    if (!settings_.hundredths || !controller_.session().running())
         return false;
     if (!clockInSight())
         return true;
     QString text = QString::fromUtf8(TimeLabel);
-    if (game_.session().inspecting())
+    if (controller_.session().inspecting())
         text += QString::fromUtf8(InspectionLabel);
-    StatusBar1->setPanelText(0, text + clockWithHundredths(game_.elapsed()));
+    StatusBar1->setPanelText(0, text + clockWithHundredths(controller_.game().elapsed()));
     return true;
-}
-
-QString TForm1::newRecordOf(const FinishedGame& finished)
-{
-    if (!settings_.newRecord || !finished.ranked())
-        return {};
-    try {
-        // Read before the game's own line is appended: its best is the best before it.
-        const HistoryRead read = readHistory(HistoryFileName, HistoryTimes::Skip);
-        return newRecordNote(read.games, historyEntry(finished, {}, std::nullopt));
-    } catch (const PlatformError&) {
-        // A history that cannot be read has no best to beat; the history's own writer says what is wrong.
-        return {};
-    }
 }
 
 } // namespace zertanki

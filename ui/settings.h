@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/history.h"
+#include "play/records.h"
 
 #include <QDialog>
 #include <QString>
@@ -118,10 +119,5 @@ inline constexpr int HundredthsPeriodMs = 16;
 // How often it is drawn on a screen refreshed refreshRate times a second: once a frame (the period rounded down,
 // so that no frame is missed), between 4 ms and the seconds clock's 50 ms.
 int hundredthsPeriod(double refreshRate);
-
-// The line the end says when a ranked game beats the player's best on its board, as the history held it before
-// the game: "Лучшее время на 4x4!", "Лучшее среднее из 5 на 4x4!", or both in one line; empty when it beats
-// neither, is not ranked, or there was no best to beat.
-QString newRecordNote(const std::vector<HistoryEntry>& before, const HistoryEntry& game);
 
 } // namespace zertanki

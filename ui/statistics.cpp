@@ -1,11 +1,11 @@
 // The statistics window, its read of the history off the window's thread, its chart and its list of games.
 #include "statistics.h"
 
-#include "accessibility.h"
+#include "ui/kit/accessibility.h"
 #include "core/notation.h"
-#include "look.h"
+#include "ui/kit/look.h"
 #include "replay.h"
-#include "shell.h"
+#include "ui/kit/shell.h"
 
 #include <QAccessible>
 #include <QApplication>

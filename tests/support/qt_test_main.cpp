@@ -1,9 +1,12 @@
 // GoogleTest runner for tests that need a Qt application, headless.
 #include <gtest/gtest.h>
 
-#ifdef ZERTANKI_TEST_WIDGETS
+#if defined(ZERTANKI_TEST_WIDGETS)
 #include <QApplication>
 using TestApplication = QApplication;
+#elif defined(ZERTANKI_TEST_CORE)
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
 #else
 #include <QGuiApplication>
 using TestApplication = QGuiApplication;

@@ -1,5 +1,6 @@
 // What the desktop shows of the game: its icon on every window, and where the picture dialog opens.
-#include "ui/startup.h"
+#include "app/startup.h"
+#include "play/folders.h"
 #include "ui_fixture.h"
 
 #include <QApplication>
@@ -107,9 +108,9 @@ TEST(DesktopDataFolder, IsEnteredAndMadeWhenMissingOnlyWithTheOption)
     qunsetenv("XDG_DATA_HOME");
     qputenv("HOME", QFile::encodeName(home.path()));
     const QString started = QDir::currentPath();
-    EXPECT_EQ(enterDataFolder({QStringLiteral("zertanki")}), QString());
+    EXPECT_EQ(enterDataFolder(false), QString());
     EXPECT_EQ(QDir::currentPath(), started);
-    EXPECT_EQ(enterDataFolder({QStringLiteral("zertanki"), QStringLiteral("--desktop")}), QString());
+    EXPECT_EQ(enterDataFolder(true), QString());
     EXPECT_EQ(QDir::currentPath(), QDir(home.path()).filePath(QStringLiteral(".local/share/zertanki")));
 }
 
@@ -119,7 +120,7 @@ TEST(DesktopDataFolder, AFolderThatCannotBeUsedIsNamedWithItsCauseAndTheGameStay
     QTemporaryDir home;
     qunsetenv("XDG_DATA_HOME");
     const QString started = QDir::currentPath();
-    const QStringList desktop{QStringLiteral("zertanki"), QStringLiteral("--desktop")};
+    const bool desktop = true;
 
     qunsetenv("HOME");
     EXPECT_TRUE(enterDataFolder(desktop).contains(QStringLiteral("HOME")));

@@ -3,9 +3,9 @@
 #include "results/scoring.h"
 #include "results/results_fixture.h"
 #include "support/fault_shim.h"
-#include "ui/accessibility.h"
+#include "ui/kit/accessibility.h"
 #include "core/history.h"
-#include "ui/history.h"
+#include "play/history.h"
 #include "ui_fixture.h"
 
 #include <QFile>
@@ -24,9 +24,7 @@ protected:
     // A game one move from solved: the tile 15 sits right of the empty cell.
     void playToTheLastMove()
     {
-        form1->N5->trigger();
-        ResetBoard();
-        SwapCells(14, 15);
+        newGameOneMoveFromTheEnd();
     }
 
     void solveWithTheLastMove()

@@ -2,7 +2,7 @@
 #include "results/resultsfile.h"
 #include "ui/bestresults.h"
 #include "ui/help.h"
-#include "ui/startup.h"
+#include "app/startup.h"
 #include "ui_fixture.h"
 
 #include <QAccessible>

@@ -2,7 +2,7 @@
 // a game played with it left out of the results.
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
-#include "ui/accessibility.h"
+#include "ui/kit/accessibility.h"
 #include "ui/hint.h"
 #include "ui_fixture.h"
 
@@ -159,21 +159,17 @@ TEST_F(HintTest, AGameAfterOneWithTheHintIsRankedAgain)
 {
     chooseLayout(3, 3);
     // Shown at any moment of the game, even closed again at once: not ranked, and the end box says why.
-    form1->N5->trigger();
+    newGameOneMoveFromTheEnd();
     askForHint();
     form1->hintAction->trigger();
     ASSERT_FALSE(hint().isVisible()) << "once shown, H closes it without asking";
-    ResetBoard();
-    SwapCells(7, 8);
     script.thenOk();
     clickCell(8);
     ASSERT_EQ(script.log.size(), 3u); // the layout dialog, the question and the end box
     EXPECT_EQ(script.log[2].text, QStringLiteral("Игра ЗАКОНЧЕНА\nВ таблицу результатов не попадает: была подсказка."));
 
     // The next game, played without it, is, and its end box is as it always was.
-    form1->N5->trigger();
-    ResetBoard();
-    SwapCells(7, 8);
+    newGameOneMoveFromTheEnd();
     script.thenOk();
     script.then([](QDialog& dialog) {
         EXPECT_EQ(dialog.objectName(), QStringLiteral("Form3"));
@@ -291,11 +287,9 @@ TEST_F(HintTest, AnAnswerArrivingDuringAPeekDrawsNoOutlineOverTheGoal)
 TEST_F(HintTest, ACommandRunDuringTheEndBoxCannotRankAHintedGame)
 {
     chooseLayout(3, 3);
-    form1->N5->trigger();
+    newGameOneMoveFromTheEnd();
     askForHint();
     form1->hintAction->trigger();
-    ResetBoard();
-    SwapCells(7, 8);
     // Inside the end box's loop a new game starts (as the accessibility bus can make it): the finished game
     // stays unranked, so no victory dialog follows.
     script.then([this](QDialog&) {

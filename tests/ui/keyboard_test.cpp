@@ -1,6 +1,6 @@
 // Playing from the keyboard, and what a screen reader is told of the windows.
 #include "results/resultsfile.h"
-#include "ui/accessibility.h"
+#include "ui/kit/accessibility.h"
 #include "ui/hint.h"
 #include "ui_fixture.h"
 
@@ -20,12 +20,11 @@ protected:
     // A game on the 4x4 board with the empty cell at `empty` and two tiles exchanged, so it is not solved.
     void playWithTheEmptyCellAt(int empty)
     {
-        form1->N5->trigger();
-        ResetBoard();
-        std::rotate(Board.begin() + empty, Board.begin() + 15, Board.end());
-        const int first = empty == 0 ? 1 : 0;
-        SwapCells(static_cast<std::int16_t>(first), static_cast<std::int16_t>(first + 1 == empty ? first + 2 : first + 1));
-        MoveCount = 0;
+        std::vector<std::uint8_t> cells = solvedPosition(4, 4).cells;
+        std::rotate(cells.begin() + empty, cells.begin() + 15, cells.end());
+        const auto first = static_cast<std::size_t>(empty == 0 ? 1 : 0);
+        std::swap(cells[first], cells[first + 1 == static_cast<std::size_t>(empty) ? first + 2 : first + 1]);
+        newGameFrom(*positionFromCells(4, 4, cells));
     }
 
     void press(Qt::Key key) { QTest::keyClick(form1->PaintBox1, key); }
@@ -78,9 +77,7 @@ TEST_F(KeyboardTest, ArrowsDoNothingBeforeANewGame)
 
 TEST_F(KeyboardTest, TheSolvingKeyRunsTheFinishOnceAndLaterKeysDoNothing)
 {
-    form1->N5->trigger();
-    ResetBoard();
-    SwapCells(14, 15);
+    newGameOneMoveFromTheEnd();
     script.thenOk(); // "Игра ЗАКОНЧЕНА"
     script.thenCancel(); // the victory dialog
     press(Qt::Key_Left);
@@ -221,9 +218,7 @@ TEST_F(KeyboardTest, ReturnPressesOkInTheLayoutDialog)
 
 TEST_F(KeyboardTest, ReturnPressesAddInTheVictoryDialogWhileItIsEnabled)
 {
-    form1->N5->trigger();
-    ResetBoard();
-    SwapCells(14, 15);
+    newGameOneMoveFromTheEnd();
     script.thenOk();
     script.then([](QDialog& dialog) {
         auto& victory = static_cast<TForm3&>(dialog);
@@ -244,9 +239,7 @@ TEST_F(KeyboardTest, ReturnPressesAddInTheVictoryDialogWhileItIsEnabled)
 TEST_F(KeyboardTest, TheEndOfGameMessageIsCentredOnTheScreen)
 {
     form1->move(0, 0);
-    form1->N5->trigger();
-    ResetBoard();
-    SwapCells(14, 15);
+    newGameOneMoveFromTheEnd();
     QPoint centre;
     script.then([&](QDialog& box) {
         centre = box.geometry().center();
@@ -260,9 +253,7 @@ TEST_F(KeyboardTest, TheEndOfGameMessageIsCentredOnTheScreen)
 
 TEST_F(KeyboardTest, TabLeavesTheResultsGridForTheNextControl)
 {
-    form1->N5->trigger();
-    ResetBoard();
-    SwapCells(14, 15);
+    newGameOneMoveFromTheEnd();
     script.thenOk();
     script.then([](QDialog& dialog) -> int {
         auto& victory = static_cast<TForm3&>(dialog);
@@ -283,9 +274,7 @@ TEST_F(KeyboardTest, TabLeavesTheResultsGridForTheNextControl)
 
 TEST_F(KeyboardTest, TheEndOfGameMessageTellsTheResultAndIsWideEnoughForItsCaption)
 {
-    form1->N5->trigger();
-    ResetBoard();
-    SwapCells(14, 15);
+    newGameOneMoveFromTheEnd();
     script.then([&](QDialog& box) {
         EXPECT_EQ(box.accessibleDescription(),
                   QStringLiteral("Время: %1, ходов: 1").arg(statusText(0).mid(QStringLiteral("Время:").size())));
@@ -313,10 +302,8 @@ TEST_F(KeyboardTest, AScreenReaderReadsTheBoardAsATableOfItsCells)
     EXPECT_EQ(cell->columnIndex(), 2);
     EXPECT_EQ(board->indexOfChild(board->child(9)), 9);
 
-    form1->N5->trigger();
+    newGameOneMoveFromTheEnd();
     EXPECT_EQ(lastAnnouncement(form1->centralWidget()), QStringLiteral("Новая игра, 4 на 4"));
-    ResetBoard();
-    SwapCells(14, 15);
     press(Qt::Key_Right); // tile 14 slides right into the empty cell 14
     EXPECT_EQ(board->child(13)->text(QAccessible::Name), QStringLiteral("пусто")) << "cells read the board as it is now";
     EXPECT_EQ(board->child(14)->text(QAccessible::Name), "14");

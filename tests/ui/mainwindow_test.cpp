@@ -127,9 +127,7 @@ TEST_F(MainWindowTest, ChoosingTheCheckedLayoutStillResetsAndStops)
 
 TEST_F(MainWindowTest, APressOnTheLastPixelIsTheLastCell)
 {
-    form1->N5->trigger();
-    ResetBoard();
-    SwapCells(14, 15); // the empty cell one left of the corner
+    newGameOneMoveFromTheEnd();
     script.thenOk();   // "Игра ЗАКОНЧЕНА"
     script.then([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
     QTest::mouseClick(form1->PaintBox1, Qt::RightButton, Qt::ShiftModifier, QPoint(575, 575));

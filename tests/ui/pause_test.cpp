@@ -4,8 +4,8 @@
 #include "core/unfinished.h"
 #include "results/resultsfile.h"
 #include "solver/solver.h"
-#include "ui/accessibility.h"
-#include "ui/history.h"
+#include "ui/kit/accessibility.h"
+#include "play/history.h"
 #include "ui_fixture.h"
 
 #include <QAccessible>

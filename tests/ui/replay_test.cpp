@@ -1,7 +1,7 @@
 // The replay of a finished game: which game it shows, its steps, its pace and what a screen reader hears of them.
 #include "core/notation.h"
-#include "ui/accessibility.h"
-#include "ui/history.h"
+#include "ui/kit/accessibility.h"
+#include "play/history.h"
 #include "ui/replay.h"
 #include "ui/statistics.h"
 #include "ui_fixture.h"

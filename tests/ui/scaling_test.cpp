@@ -130,9 +130,7 @@ TEST_F(ScalingTest, APressOnAScaledTileMovesThatTile)
     showWindow();
     setResizable(true);
     resizeClient({1001, 819}); // 199-pixel cells
-    form1->N5->trigger();
-    setCurrentPosition(*parsePosition("1 2 3 4/5 0 6 8/9 10 7 11/13 14 15 12"));
-    form1->Vid();
+    newGameFrom("1 2 3 4/5 0 6 8/9 10 7 11/13 14 15 12");
     // Tile 10 below the empty cell, pressed where the fitted 144-pixel board would have cell 14.
     QTest::mouseClick(form1->PaintBox1, Qt::LeftButton, {}, QPoint(199 + 100, 2 * 199 + 100));
     EXPECT_EQ(Board[5], 10);

@@ -2,8 +2,8 @@
 // their dialog driven from the keyboard as a screen reader sees it.
 #include "core/history.h"
 #include "core/notation.h"
-#include "ui/accessibility.h"
-#include "ui/history.h"
+#include "ui/kit/accessibility.h"
+#include "play/history.h"
 #include "ui/settings.h"
 #include "ui_fixture.h"
 #include "support/bmp_writer.h"
@@ -27,9 +27,7 @@ protected:
     // A 4x4 game with the empty cell at the end of the top row: 1 2 3 0 / the rest solved but two tiles swapped.
     void playWithTheEmptyCellTopRight()
     {
-        form1->N5->trigger();
-        setCurrentPosition(*parsePosition("1 2 3 0/5 6 7 4/9 10 11 8/13 14 15 12"));
-        MoveCount = 0;
+        newGameFrom("1 2 3 0/5 6 7 4/9 10 11 8/13 14 15 12");
     }
     QString announced() const { return lastAnnouncement(form1->centralWidget()); }
     void writeFile(const QString& path, const QByteArray& bytes)
@@ -122,8 +120,7 @@ TEST_F(SettingsTest, ALineSlideThatSolvesTheBoardEndsTheGameOnceWithEveryMoveInT
     Settings settings;
     settings.slideLine = true;
     form1->applySettings(settings);
-    form1->N5->trigger();
-    setCurrentPosition(*parsePosition("1 2 3 4/5 6 7 8/9 10 11 12/0 13 14 15"));
+    newGameFrom("1 2 3 4/5 6 7 8/9 10 11 12/0 13 14 15");
     script.thenOk(); // "Игра ЗАКОНЧЕНА"
     script.thenCancel(); // the victory dialog
     clickCell(15);
@@ -256,9 +253,7 @@ TEST_F(SettingsTest, WithHundredthsTheEndBoxAndTheResultKeepTheirSecondsOnlyText
     Settings settings;
     settings.hundredths = true;
     form1->applySettings(settings);
-    form1->N5->trigger();
-    ResetBoard();
-    SwapCells(14, 15);
+    newGameOneMoveFromTheEnd();
     QString shown;
     script.thenOk();
     script.then([&](QDialog& dialog) {
@@ -283,11 +278,9 @@ TEST_F(SettingsTest, TheClockStartsWithTheFirstMoveOnlyWhenChosen)
         Settings settings;
         settings.timeFromFirstMove = c.fromFirstMove;
         form1->applySettings(settings);
-        form1->N5->trigger();
+        newGameOneMoveFromTheEnd();
         form1->Timer1Timer();
         EXPECT_EQ(statusText(0), QString::fromUtf8(c.beforeTheFirstMove) + zero);
-        ResetBoard();
-        SwapCells(14, 15);
         script.thenOk();
         script.thenCancel();
         clickCell(15);
@@ -318,9 +311,7 @@ TEST_F(SettingsTest, ANewRecordIsSaidAfterTheFinishsBoxesOnlyWhenChosen)
         Settings settings;
         settings.newRecord = newRecord;
         form1->applySettings(settings);
-        form1->N5->trigger();
-        ResetBoard();
-        SwapCells(14, 15);
+        newGameOneMoveFromTheEnd();
         script.log.clear();
         announce(form1->centralWidget(), QString());
         script.thenOk();

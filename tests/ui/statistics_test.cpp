@@ -1,8 +1,8 @@
 // Every finished game kept in the history, and the statistics window over it.
 #include "core/notation.h"
 #include "solver/solver.h"
-#include "ui/accessibility.h"
-#include "ui/history.h"
+#include "ui/kit/accessibility.h"
+#include "play/history.h"
 #include "ui/statistics.h"
 #include "ui_fixture.h"
 

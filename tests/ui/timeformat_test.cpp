@@ -1,6 +1,6 @@
 // The time text's shape under real locales, and texts written under one locale read under every other.
 #include "core/errors.h"
-#include "ui/timeformat.h"
+#include "play/timeformat.h"
 
 #include <gtest/gtest.h>
 

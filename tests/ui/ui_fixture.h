@@ -3,6 +3,7 @@
 
 #include "core/board.h"
 #include "core/gameplay.h"
+#include "core/notation.h"
 #include "render/geometry.h"
 #include "solver/solver.h"
 #include "support/render/render_fixture.h"
@@ -154,6 +155,18 @@ protected:
         const QPoint at(cell % Cols * CellWidth + CellWidth / 2, cell / Cols * CellHeight + CellHeight / 2);
         QTest::mouseClick(form1->PaintBox1, Qt::LeftButton, {}, at);
     }
+
+    // A new game from the menu, as "Новая" starts one, whose shuffle dealt `start`: a ranked game from a known
+    // position, played through the controller as any other. Precondition: `start` has the layout's shape.
+    void newGameFrom(const Position& start)
+    {
+        form1->controller().setShuffle([start] { return start; });
+        form1->N5->trigger();
+        form1->controller().setShuffle({});
+    }
+    void newGameFrom(const char* start) { newGameFrom(*parsePosition(start)); }
+    // A new game one move from the end: the empty cell one left of the bottom-right corner.
+    void newGameOneMoveFromTheEnd() { newGameFrom(slid(solvedPosition(Cols, Rows), cellCount() - 2)); }
 
     // Plays the running game to the end by the fewest moves, pressing the tiles as a player would.
     void playToTheEnd()

@@ -1,9 +1,9 @@
 // Start-up: the command line (which may only solve positions), the application, its results table, the main window with its dialogs, then the
 // event loop.
-#include "Unit1.h"
+#include "ui/Unit1.h"
 #include "core/errors.h"
-#include "help.h"
-#include "hint.h"
+#include "ui/help.h"
+#include "play/hintsearch.h"
 #include "solvecommand.h"
 #include "startup.h"
 
@@ -129,6 +129,8 @@ struct CommandLine {
     // Why the command line was refused.
     QString refusal;
     bool platformGiven = false;
+    // Started from the desktop menu: the data kept in the player's data folder.
+    bool desktop = false;
     // How long a board of more than 16 cells is searched.
     std::chrono::milliseconds seconds = zertanki::Solver::DefaultTime;
 };
@@ -184,6 +186,7 @@ CommandLine readCommandLine(int argc, char* argv[])
         }
     }
     parser.parse(options);
+    line.desktop = parser.isSet(desktop);
     if (parser.isSet(help))
         line.action = CommandLine::Action::Help;
     else if (parser.isSet(version))
@@ -265,7 +268,7 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     qInstallMessageHandler(usual);
     zertanki::setUpApplication(application);
-    const QString folderProblem = zertanki::enterDataFolder(QApplication::arguments());
+    const QString folderProblem = zertanki::enterDataFolder(commandLine.desktop);
 
     // The results belong to the application: made before the windows, which show them, and outliving them.
     zertanki::ResultsTable results;
@@ -279,7 +282,7 @@ int main(int argc, char* argv[])
     // The session ending (the session manager, SIGTERM, SIGHUP) keeps a running game for the next start, as
     // closing the window does.
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &form1,
-                     [&form1](QSessionManager&) { form1.keepUnfinishedGame(zertanki::TForm1::KeepFailure::ToStandardError); });
+                     [&form1](QSessionManager&) { form1.controller().keep(zertanki::GameController::KeepFailure::ToStandardError); });
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
         auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &form1);
         QObject::connect(notifier, &QSocketNotifier::activated, &form1, [&form1] {
@@ -287,7 +290,7 @@ int main(int argc, char* argv[])
             [[maybe_unused]] const ssize_t read = ::read(signalPipe[0], &byte, 1);
             // A game that could not be kept is said on standard error and in the exit status, never in a box
             // that would keep the process waiting.
-            const bool kept = form1.keepUnfinishedGame(zertanki::TForm1::KeepFailure::ToStandardError);
+            const bool kept = form1.controller().keep(zertanki::GameController::KeepFailure::ToStandardError);
             QCoreApplication::exit(kept ? 0 : 1);
         });
         std::thread([ending] {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/history.h"
-#include "hint.h"
+#include "hintsearch.h"
 
 #include <QObject>
 #include <QString>
@@ -71,7 +71,8 @@ public:
 
     // A game started from `start`: its fewest moves are searched from now on, on small boards.
     void gameStarted(const Position& start);
-    // A game finished: its line is appended, with the fewest moves when they are known by now.
+    // A game finished: its line is appended, with the fewest moves when they are known by now. Precondition:
+    // the game is the last one started (the controller tells every start), whose start alone optimal() is of.
     void gameFinished(const FinishedGame& game);
     // The fewest moves from the start of the last game started, once known.
     std::optional<int> optimal() const { return optimal_; }

@@ -151,8 +151,7 @@ void GameHistory::gameStarted(const Position& start)
 
 void GameHistory::gameFinished(const FinishedGame& game)
 {
-    const bool known = optimal_ && start_ && *start_ == game.start;
-    writer_.append(historyEntry(game, isoLocalTime(std::time(nullptr)), known ? optimal_ : std::nullopt));
+    writer_.append(historyEntry(game, isoLocalTime(std::time(nullptr)), optimal_));
 }
 
 } // namespace zertanki

@@ -1,6 +1,8 @@
 // Start-up settings of the application.
 #include "startup.h"
 
+#include "play/folders.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
@@ -82,25 +84,9 @@ void finishSetUpAfterFirstFrame(QApplication& application, QWidget& window)
     window.windowHandle()->installEventFilter(new FirstFrame(application));
 }
 
-QString xdgFolder(const char* variable, const QString& underHome)
+QString enterDataFolder(bool desktop)
 {
-    const QString base = qEnvironmentVariable(variable);
-    if (!base.isEmpty() && QDir::isAbsolutePath(base))
-        return QDir::cleanPath(base + QStringLiteral("/zertanki"));
-    const QString home = qEnvironmentVariable("HOME");
-    if (!home.isEmpty() && QDir::isAbsolutePath(home))
-        return QDir::cleanPath(home + u'/' + underHome + QStringLiteral("/zertanki"));
-    return {};
-}
-
-QString desktopDataFolder()
-{
-    return xdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share"));
-}
-
-QString enterDataFolder(const QStringList& arguments)
-{
-    if (!arguments.contains(QStringLiteral("--desktop")))
+    if (!desktop)
         return {};
     const QString folder = desktopDataFolder();
     const QString here = QDir::currentPath();

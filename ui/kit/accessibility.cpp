@@ -1,9 +1,9 @@
 // Accessible interfaces for the board, the status bar, the menus' commands and the announcements; the spin
 // fields use Qt's own.
-#include "accessibility.h"
+#include "ui/kit/accessibility.h"
 
 #include "render/geometry.h"
-#include "widgets.h"
+#include "ui/kit/widgets.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,8 +1,8 @@
 // The widgets the windows are built from.
-#include "widgets.h"
+#include "ui/kit/widgets.h"
 
-#include "look.h"
-#include "shell.h"
+#include "ui/kit/look.h"
+#include "ui/kit/shell.h"
 
 #include <QAccessible>
 #include <QDir>

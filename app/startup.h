@@ -1,7 +1,7 @@
 // What the application sets up before its first window: its name, its icon and Qt's Russian texts.
 #pragma once
 
-#include <QStringList>
+#include <QString>
 
 class QApplication;
 class QWidget;
@@ -18,20 +18,10 @@ void finishSetUp(QApplication& application);
 // The same, once the window's first frame is on the screen.
 void finishSetUpAfterFirstFrame(QApplication& application, QWidget& window);
 
-// The game's folder under an XDG base folder: $variable/zertanki when the variable holds an absolute path (a
-// relative one is ignored, as the XDG rules say), otherwise $HOME/underHome/zertanki; empty when HOME is not an
-// absolute path either.
-QString xdgFolder(const char* variable, const QString& underHome);
-
-// Where the results are kept when the game is started from the desktop menu, by the XDG rules:
-// $XDG_DATA_HOME/zertanki when XDG_DATA_HOME is an absolute path (a relative one is ignored), otherwise
-// $HOME/.local/share/zertanki; empty when HOME is not an absolute path either.
-QString desktopDataFolder();
-
-// Started from the desktop menu (with --desktop): makes that folder, created when missing, the working
+// Started from the desktop menu (with --desktop, `desktop` true): makes that folder, created when missing, the working
 // directory, so the results file is kept where the player can write it. Returns, in Russian, why the folder
-// cannot be used, or an empty text when it is in use or --desktop was not given; the game then keeps the
+// cannot be used, or an empty text when it is in use or `desktop` is false; the game then keeps the
 // folder it was started in.
-QString enterDataFolder(const QStringList& arguments);
+QString enterDataFolder(bool desktop);
 
 } // namespace zertanki

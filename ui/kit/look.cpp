@@ -1,5 +1,5 @@
 // Fonts, colours and the dialogs' common set-up.
-#include "look.h"
+#include "ui/kit/look.h"
 
 namespace zertanki {
 

@@ -1,5 +1,5 @@
 // The one place failures are shown, and the modal seam.
-#include "shell.h"
+#include "ui/kit/shell.h"
 
 #include <QMessageBox>
 #include <QPointer>
