@@ -278,28 +278,32 @@ int main(int argc, char* argv[])
     form1.adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         form1.move(screen->availableGeometry().center() - form1.rect().center());
-    zertanki::finishSetUpAfterFirstFrame(application, form1);
     // The session ending (the session manager, SIGTERM, SIGHUP) keeps a running game for the next start, as
     // closing the window does.
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &form1,
-                     [&form1](QSessionManager&) { form1.controller().keep(zertanki::GameController::KeepFailure::ToStandardError); });
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
-        auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &form1);
-        QObject::connect(notifier, &QSocketNotifier::activated, &form1, [&form1] {
-            char byte = 0;
-            [[maybe_unused]] const ssize_t read = ::read(signalPipe[0], &byte, 1);
-            // A game that could not be kept is said on standard error and in the exit status, never in a box
-            // that would keep the process waiting.
-            const bool kept = form1.controller().keep(zertanki::GameController::KeepFailure::ToStandardError);
-            QCoreApplication::exit(kept ? 0 : 1);
-        });
-        std::thread([ending] {
-            for (int signal = 0; ::sigwait(&ending, &signal) == 0;) {
-                const char byte = 1;
-                [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
-            }
-        }).detach();
-    }
+                     [&form1](QSessionManager&) {
+                         form1.controller().keep(zertanki::GameController::KeepFailure::ToStandardError);
+                     });
+    // Until the window is up, an ending signal waits blocked; it is heard as soon as the listener starts.
+    zertanki::finishSetUpAfterFirstFrame(application, form1, [&form1, ending] {
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
+            auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &form1);
+            QObject::connect(notifier, &QSocketNotifier::activated, &form1, [&form1] {
+                char byte = 0;
+                [[maybe_unused]] const ssize_t read = ::read(signalPipe[0], &byte, 1);
+                // A game that could not be kept is said on standard error and in the exit status, never in a box
+                // that would keep the process waiting.
+                const bool kept = form1.controller().keep(zertanki::GameController::KeepFailure::ToStandardError);
+                QCoreApplication::exit(kept ? 0 : 1);
+            });
+            std::thread([ending] {
+                for (int signal = 0; ::sigwait(&ending, &signal) == 0;) {
+                    const char byte = 1;
+                    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+                }
+            }).detach();
+        }
+    });
     form1.show();
     if (!folderProblem.isEmpty()) {
         QTimer::singleShot(0, &form1, [&] {

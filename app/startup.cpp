@@ -58,7 +58,10 @@ namespace {
 // the event loop.
 class FirstFrame : public QObject {
 public:
-    explicit FirstFrame(QApplication& application) : QObject(&application), application_(application) {}
+    FirstFrame(QApplication& application, std::function<void()> then)
+        : QObject(&application), application_(application), then_(std::move(then))
+    {
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -66,6 +69,8 @@ public:
             watched->removeEventFilter(this);
             QTimer::singleShot(0, &application_, [this] {
                 finishSetUp(application_);
+                if (then_)
+                    then_();
                 deleteLater();
             });
         }
@@ -74,14 +79,15 @@ public:
 
 private:
     QApplication& application_;
+    std::function<void()> then_;
 };
 
 } // namespace
 
-void finishSetUpAfterFirstFrame(QApplication& application, QWidget& window)
+void finishSetUpAfterFirstFrame(QApplication& application, QWidget& window, std::function<void()> then)
 {
     window.winId(); // the native window exists before the filter is put on it
-    window.windowHandle()->installEventFilter(new FirstFrame(application));
+    window.windowHandle()->installEventFilter(new FirstFrame(application, std::move(then)));
 }
 
 QString enterDataFolder(bool desktop)

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QApplication;
 class QWidget;
 
@@ -15,8 +17,9 @@ void setUpApplication(QApplication& application);
 // dialogs and buttons speak the player's language. Done once the window is on the screen: the icon theme, the
 // image plugins and the translations cost start-up time and the first frame needs none of them.
 void finishSetUp(QApplication& application);
-// The same, once the window's first frame is on the screen.
-void finishSetUpAfterFirstFrame(QApplication& application, QWidget& window);
+// The same, once the window's first frame is on the screen; `then` runs right after it: what the first frame
+// does not need waits there.
+void finishSetUpAfterFirstFrame(QApplication& application, QWidget& window, std::function<void()> then = {});
 
 // Started from the desktop menu (with --desktop, `desktop` true): makes that folder, created when missing, the working
 // directory, so the results file is kept where the player can write it. Returns, in Russian, why the folder

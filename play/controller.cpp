@@ -22,11 +22,18 @@ GameController::GameController(Files files, QObject* parent, std::unique_ptr<Pos
     timer_->setObjectName(QStringLiteral("Timer1"));
     // One solver for the hint and the history's fewest moves: a board's tables are built once, not once each.
     solver_ = std::make_shared<Solver>(solverCacheFolder());
-    history_ = new GameHistory(files_.history, solver_, this);
-    connect(history_, &GameHistory::failed, this, &GameController::historyFailed);
-    connect(history_, &GameHistory::settled, this, &GameController::historySettled);
     if (hintSearch)
         useHintSearch(std::move(hintSearch));
+}
+
+GameHistory& GameController::history()
+{
+    if (!history_) {
+        history_ = new GameHistory(files_.history, solver_, this);
+        connect(history_, &GameHistory::failed, this, &GameController::historyFailed);
+        connect(history_, &GameHistory::settled, this, &GameController::historySettled);
+    }
+    return *history_;
 }
 
 void GameController::useHintSearch(std::unique_ptr<PositionSearch> search)
@@ -54,7 +61,7 @@ void GameController::newGame(Tiles tiles)
         game_.startFrom(shuffle_(), Ranking::Ranked);
     else
         game_.NewGame();
-    history_->gameStarted(*session().start());
+    history().gameStarted(*session().start());
     emit started(*session().start());
 }
 
@@ -62,7 +69,7 @@ void GameController::startGiven(const Position& start, Tiles tiles)
 {
     game_.setTiles(tiles);
     game_.startFrom(start, Ranking::Given);
-    history_->gameStarted(start);
+    history().gameStarted(start);
     emit started(start);
 }
 
@@ -206,7 +213,7 @@ void GameController::resumeKeptGame(const UnfinishedGame& game, Tiles tiles)
 {
     game_.setTiles(tiles);
     game_.restore(game.start, tiles, game.solution, game.time, game.ranking);
-    history_->gameStarted(game.start);
+    history().gameStarted(game.start);
     emit started(game.start);
     emit keptGamesChanged(hasKeptGame());
 }
@@ -287,7 +294,7 @@ void GameController::finishGame()
     // The game as it finished: nothing run while the window's boxes are up can change whether it ranks.
     const FinishedGame finished = *session().finished();
     newRecord_ = newRecordOf(finished);
-    history_->gameFinished(finished);
+    history().gameFinished(finished);
     emit this->finished(finished);
 }
 

@@ -53,7 +53,9 @@ public:
 
     const GameSession& session() const { return game_.session(); }
     GamePlay& game() { return game_; }
-    GameHistory& history() { return *history_; }
+    // The history, its writer started (and the games an earlier run deferred appended) the first time it is
+    // needed, never before the first window is up.
+    GameHistory& history();
     // The clock's timer: it runs while a game's time is shown going.
     QTimer* clockTimer() const { return timer_; }
     const TimeFormat& timeFormat() const { return game_.timeFormat(); }
@@ -162,7 +164,7 @@ private:
     QTimer* timer_;
     std::function<int()> clockPeriod_;
     std::shared_ptr<Solver> solver_;
-    GameHistory* history_;
+    GameHistory* history_ = nullptr;
     std::unique_ptr<PositionSearch> hintSearch_;
     unsigned hintQuestion_ = 0;
     std::function<Position()> shuffle_;
