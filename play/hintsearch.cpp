@@ -77,15 +77,18 @@ void HintSearch::work()
             question = question_;
             abandon_.store(false);
         }
-        std::optional<Answer> answer = solver_->solve(position, &abandon_);
-        if (!answer)
-            continue;
-        // Queued to the owner's thread, where the question's number tells a stale answer from the current one.
-        QMetaObject::invokeMethod(
-            this, [this, question, position = std::move(position), answer = std::move(*answer)] {
-                emit answered(question, position, answer);
-            },
-            Qt::QueuedConnection);
+        std::optional<std::size_t> told;
+        const auto tell = [&](const Answer& answer) {
+            if (told && answer.moves.size() >= *told)
+                return;
+            told = answer.moves.size();
+            // Queued to the owner's thread, where the question's number tells a stale answer from the current one.
+            QMetaObject::invokeMethod(
+                this, [this, question, position, answer] { emit answered(question, position, answer); },
+                Qt::QueuedConnection);
+        };
+        if (const std::optional<Answer> answer = solver_->solve(position, &abandon_, SearchTime, tell))
+            tell(*answer);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -38,13 +39,17 @@ signals:
     void answered(unsigned question, const zertanki::Position& position, const zertanki::Answer& answer);
 };
 
-// Runs one search at a time on a thread of its own; a new question abandons the one before, and only the
-// newest question's answer is handed back, on the thread that owns this object.
+// Runs one search at a time on a thread of its own; a new question abandons the one before. Answers are handed
+// back on the thread that owns this object: on a board of at most 16 cells the shortest, on a bigger one the
+// first within a second and then each shorter one as the search finds it, for up to SearchTime.
 // The searches of one solver share it, so that a board's tables are built once, whoever asks first; the first
 // search destroyed stops the solver for all, so only searches that end together share one.
 class HintSearch final : public PositionSearch {
     Q_OBJECT
 public:
+    // How long a big board's position is searched for better answers, unless a new question comes first.
+    static constexpr std::chrono::seconds SearchTime{10};
+
     explicit HintSearch(std::shared_ptr<Solver> solver, QObject* parent = nullptr);
     ~HintSearch() override;
 

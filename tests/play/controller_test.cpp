@@ -4,12 +4,14 @@
 #include "core/history.h"
 #include "core/notation.h"
 #include "play/controller.h"
+#include "play/hintsearch.h"
 #include "play/history.h"
 #include "support/core/board_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTest>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -302,6 +304,42 @@ TEST_F(ControllerTest, AHintAnswerForAPositionLeftIsDroppedAndALaterBetterOneIsP
 
     EXPECT_TRUE(controller->move(8));
     EXPECT_EQ(theFinishedGame().ranking, Ranking::Hint);
+}
+
+// The real search on a board past the exact solver's: a first answer, then only shorter ones, each of them a way
+// from the position asked about to the solved board.
+TEST(HintSearchTest, ABigBoardsAnswersComeFirstQuicklyThenOnlyShorterOnesEachSolvingIt)
+{
+    // 400 random steps of the empty cell from the solved board.
+    const Position asked = *parsePosition("1 8 7 18 6 12/26 2 15 4 29 11/31 5 9 3 33 17/20 0 16 22 19 14/"
+                                          "21 32 10 30 23 27/13 25 28 34 35 24");
+    ASSERT_TRUE(isSolvable(asked));
+    auto solver = std::make_shared<Solver>(std::string());
+    std::vector<Answer> answers;
+    {
+        HintSearch search(solver);
+        QObject::connect(&search, &PositionSearch::answered,
+                         [&](unsigned, const Position& position, const Answer& answer) {
+                             EXPECT_EQ(position, asked);
+                             answers.push_back(answer);
+                         });
+        search.ask(asked);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.empty(); }, 20000));
+        // The search goes on after its first answer; whatever it finds in a while more is checked too.
+        QTest::qWait(3000);
+    }
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        SCOPED_TRACE(i);
+        Position board = asked;
+        for (const int cell : answers[i].moves) {
+            ASSERT_TRUE(canSlide(board, cell));
+            board = slid(board, cell);
+        }
+        EXPECT_EQ(board, solvedPosition(6, 6));
+        if (i > 0) {
+            EXPECT_LT(answers[i].length(), answers[i - 1].length());
+        }
+    }
 }
 
 } // namespace
