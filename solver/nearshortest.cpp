@@ -766,57 +766,59 @@ constexpr std::size_t StretchNodes = 200000;
 
 } // namespace
 
+namespace {
+
+// Puts in place of each stretch of up to `window` moves of an answer the shorter way `shorter` finds between its
+// ends, if any. A stretch shortened is tried again from the same board: what follows it has changed. One left as
+// it is moves the start on by `step` moves; with steps of more than one, the stretch that reaches the answer's
+// end is the last tried.
+template <typename Shorter>
+Moves shortenEachStretch(const Position& position, Moves moves, std::size_t window, std::size_t step,
+                         const StopFlags& stop, NearShortest::Clock::time_point deadline, const Shorter& shorter)
+{
+    Position at = position;
+    for (std::size_t i = 0; i + 2 < moves.size();) {
+        if (stop.raised() || NearShortest::Clock::now() >= deadline)
+            break;
+        const std::size_t end = std::min(moves.size(), i + window);
+        Position to = at;
+        for (std::size_t j = i; j < end; ++j)
+            slideInPlace(to, moves[j]);
+        if (std::optional<Moves> found = shorter(at, to, static_cast<int>(end - i))) {
+            moves.erase(moves.begin() + static_cast<std::ptrdiff_t>(i), moves.begin() + static_cast<std::ptrdiff_t>(end));
+            moves.insert(moves.begin() + static_cast<std::ptrdiff_t>(i), found->begin(), found->end());
+            continue;
+        }
+        if (step > 1 && end == moves.size())
+            break;
+        const std::size_t next = std::min(end, i + step);
+        for (; i < next; ++i)
+            slideInPlace(at, moves[i]);
+    }
+    return moves;
+}
+
+} // namespace
+
 Moves shortenStretches(const Position& position, Moves moves, int window, StopFlags stop,
                        NearShortest::Clock::time_point deadline)
 {
     const Neighbours neighbours(position.cols, position.rows);
-    Position at = position;
-    // A stretch shortened is tried again from the same board: what follows it has changed.
-    for (std::size_t i = 0; i + 2 < moves.size();) {
-        if (stop.raised() || NearShortest::Clock::now() >= deadline)
-            break;
-        const std::size_t end = std::min(moves.size(), i + static_cast<std::size_t>(window));
-        Position to = at;
-        for (std::size_t j = i; j < end; ++j)
-            slideInPlace(to, moves[j]);
-        const int length = static_cast<int>(end - i);
-        if (std::optional<Moves> shorter = StretchSearch(at, to, neighbours, StretchNodes).run(length)) {
-            moves.erase(moves.begin() + static_cast<std::ptrdiff_t>(i), moves.begin() + static_cast<std::ptrdiff_t>(end));
-            moves.insert(moves.begin() + static_cast<std::ptrdiff_t>(i), shorter->begin(), shorter->end());
-            continue;
-        }
-        slideInPlace(at, moves[i]);
-        ++i;
-    }
-    return moves;
+    return shortenEachStretch(position, std::move(moves), static_cast<std::size_t>(window), 1, stop, deadline,
+                              [&](const Position& from, const Position& to, int length) {
+                                  return StretchSearch(from, to, neighbours, StretchNodes).run(length);
+                              });
 }
 
 Moves NearShortest::shortenWindows(const Position& position, Moves moves, int window, std::size_t maxNodes,
                                    StopFlags stop, Clock::time_point deadline) const
 {
     WindowSearch search(*this, stop);
-    Position at = position;
-    const auto step = static_cast<std::size_t>(std::max(1, window / 3));
-    for (std::size_t i = 0; i + 2 < moves.size();) {
-        if (stop.raised() || Clock::now() >= deadline)
-            break;
-        const std::size_t end = std::min(moves.size(), i + static_cast<std::size_t>(window));
-        Position to = at;
-        for (std::size_t j = i; j < end; ++j)
-            slideInPlace(to, moves[j]);
-        const int length = static_cast<int>(end - i);
-        if (std::optional<Moves> shorter = search.run(at, to, length, maxNodes)) {
-            moves.erase(moves.begin() + static_cast<std::ptrdiff_t>(i), moves.begin() + static_cast<std::ptrdiff_t>(end));
-            moves.insert(moves.begin() + static_cast<std::ptrdiff_t>(i), shorter->begin(), shorter->end());
-            continue;
-        }
-        if (end == moves.size())
-            break;
-        for (std::size_t j = i; j < std::min(end, i + step); ++j)
-            slideInPlace(at, moves[j]);
-        i = std::min(end, i + step);
-    }
-    return moves;
+    return shortenEachStretch(position, std::move(moves), static_cast<std::size_t>(window),
+                              static_cast<std::size_t>(std::max(1, window / 3)), stop, deadline,
+                              [&](const Position& from, const Position& to, int length) {
+                                  return search.run(from, to, length, maxNodes);
+                              });
 }
 
 std::vector<std::vector<std::uint8_t>> NearShortest::tileGroups()

@@ -90,6 +90,25 @@ Position randomWalk(int cols, int rows, int steps, std::mt19937& random)
     return position;
 }
 
+// A way home that first wanders off: sixty random moves, then the solver's first answer from there.
+Moves wanderedHome(const Position& position, std::mt19937& random)
+{
+    Moves moves;
+    Position at = position;
+    while (moves.size() < 60) {
+        const int cell = tileToSlide(at, static_cast<Slide>(random() % 4));
+        if (cell >= 0) {
+            moves.push_back(cell);
+            slideInPlace(at, cell);
+        }
+    }
+    const std::optional<Answer> home = sharedSolver().solve(at, nullptr, std::chrono::milliseconds(0));
+    EXPECT_TRUE(home);
+    if (home)
+        moves.insert(moves.end(), home->moves.begin(), home->moves.end());
+    return moves;
+}
+
 TEST(PlacementIndex, NumbersEveryPlacementOnceAndReadsItBack)
 {
     const PlacementIndex index(6, 3);
@@ -371,20 +390,7 @@ TEST(NearShortest, StretchesSolvedShortestKeepTheWayAndNeverLengthenIt)
     std::mt19937 random(7);
     for (const auto& [cols, rows] : {std::pair{5, 5}, std::pair{10, 10}, std::pair{3, 8}}) {
         const Position position = randomWalk(cols, rows, 400, random);
-        // A way home that first wanders off: sixty random moves, then the solver's answer.
-        Moves wander;
-        Position at = position;
-        for (int i = 0; i < 60; ++i) {
-            const int cell = tileToSlide(at, static_cast<Slide>(random() % 4));
-            if (cell >= 0) {
-                wander.push_back(cell);
-                slideInPlace(at, cell);
-            }
-        }
-        const std::optional<Answer> home = sharedSolver().solve(at, nullptr, std::chrono::milliseconds(0));
-        ASSERT_TRUE(home);
-        Moves moves = wander;
-        moves.insert(moves.end(), home->moves.begin(), home->moves.end());
+        const Moves moves = wanderedHome(position, random);
         ASSERT_TRUE(solves(position, moves));
         const Moves shorter =
             shortenStretches(position, moves, 24, {}, NearShortest::Clock::now() + std::chrono::seconds(30));
@@ -434,19 +440,7 @@ TEST(NearShortest, WindowsSolvedOnTheTablesKeepTheWayAndShortenIt)
     ASSERT_TRUE(near);
     for (int round = 0; round < 3; ++round) {
         const Position position = randomWalk(5, 5, 400, random);
-        Moves wander;
-        Position at = position;
-        while (wander.size() < 60) {
-            const int cell = tileToSlide(at, static_cast<Slide>(random() % 4));
-            if (cell >= 0) {
-                wander.push_back(cell);
-                slideInPlace(at, cell);
-            }
-        }
-        const std::optional<Answer> home = sharedSolver().solve(at, nullptr, std::chrono::milliseconds(0));
-        ASSERT_TRUE(home);
-        Moves moves = wander;
-        moves.insert(moves.end(), home->moves.begin(), home->moves.end());
+        const Moves moves = wanderedHome(position, random);
         const Moves shorter =
             near->shortenWindows(position, moves, 60, 2000000, {}, NearShortest::Clock::now() + std::chrono::seconds(30));
         EXPECT_TRUE(solves(position, shorter));
