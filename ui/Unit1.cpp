@@ -228,7 +228,8 @@ void TForm1::createMenus()
     resumeAction =
         item(N3, "resumeAction", QStringLiteral("Продолжить прерванную игру"), &TForm1::resumeActionTriggered);
     resumeAction->setShortcut(QKeySequence(Qt::Key_F3));
-    resumeAction->setEnabled(false);
+    // A look at one name, and F3 must work from the first key.
+    resumeAction->setEnabled(controller_.hasKeptGame());
     N3->addSeparator();
     settingsAction = item(N3, "settingsAction", QStringLiteral("Настройки…"), &TForm1::settingsActionTriggered);
     settingsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
@@ -384,10 +385,9 @@ void TForm1::FormActivate()
 {
     if (results_.isEmpty())
         Igrok();
-    // Left until the window is up, which needs neither: the history's writer, with the games an earlier run
-    // could not write, and the look for a kept game.
+    // Left until the window is up, which does not need it: the history's writer, with the games an earlier run
+    // could not write.
     controller_.history();
-    resumeAction->setEnabled(controller_.hasKeptGame());
     if (resumeAction->isEnabled())
         showNoteWhenFree(QStringLiteral("Есть прерванная игра: F3"));
 }

@@ -124,7 +124,6 @@ TEST_F(PauseTest, ClosingDuringAGameKeepsItAndF3BringsItBackRankedAsBefore)
     // The next start: the solved 4x4 board, idle, and F3 on.
     form1 = std::make_unique<TForm1>(results, 768);
     expectIdle();
-    form1->FormActivate();
     EXPECT_TRUE(form1->resumeAction->isEnabled());
     EXPECT_EQ(form1->resumeAction->shortcut(), QKeySequence(Qt::Key_F3));
     form1->resumeAction->trigger();
