@@ -15,6 +15,7 @@
 #include <QMessageBox>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -339,6 +340,57 @@ void BM_FiveByFive(benchmark::State& state)
     state.counters["table_MB"] = static_cast<double>(near->memoryBytes()) / 1e6;
 }
 BENCHMARK(BM_FiveByFive)->Args({100, 1})->Args({20, 3})->Args({10, 10})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// Ten random 5x5 boards whose shortest solutions are published (Korf and Taylor, 1996: their goal has the empty
+// cell first, so each board is turned half a turn and its tiles numbered from the other end, which keeps every
+// solution's length), searched for the argument's seconds: the mean and the worst length over the optimum.
+void BM_FiveByFivePublished(benchmark::State& state)
+{
+    struct Published {
+        std::array<std::uint8_t, 25> cells;
+        int optimum;
+    };
+    static constexpr std::array<Published, 10> boards{{
+        {{17, 1, 20, 9, 16, 2, 22, 19, 14, 5, 15, 21, 0, 3, 24, 23, 18, 13, 12, 7, 10, 8, 6, 4, 11}, 100},
+        {{14, 5, 9, 2, 18, 8, 23, 19, 12, 17, 15, 0, 10, 20, 4, 6, 11, 21, 1, 7, 24, 3, 16, 22, 13}, 95},
+        {{7, 13, 11, 22, 12, 20, 1, 18, 21, 5, 0, 8, 14, 24, 19, 9, 4, 17, 16, 10, 23, 15, 3, 2, 6}, 108},
+        {{18, 14, 0, 9, 8, 3, 7, 19, 2, 15, 5, 12, 1, 13, 24, 23, 4, 21, 10, 20, 16, 22, 11, 6, 17}, 98},
+        {{2, 0, 10, 19, 1, 4, 16, 3, 15, 20, 22, 9, 6, 18, 5, 13, 12, 21, 8, 17, 23, 11, 24, 7, 14}, 101},
+        {{16, 5, 1, 12, 6, 24, 17, 9, 2, 22, 4, 10, 13, 18, 19, 20, 0, 23, 7, 21, 15, 11, 8, 3, 14}, 96},
+        {{21, 22, 15, 9, 24, 12, 16, 23, 2, 8, 5, 18, 17, 7, 10, 14, 13, 4, 0, 6, 20, 11, 3, 1, 19}, 104},
+        {{6, 0, 24, 14, 8, 5, 21, 19, 9, 17, 16, 20, 10, 13, 2, 15, 11, 22, 1, 3, 7, 23, 4, 18, 12}, 97},
+        {{3, 2, 17, 0, 14, 18, 22, 19, 15, 20, 9, 7, 10, 21, 16, 6, 24, 23, 8, 5, 1, 4, 11, 12, 13}, 113},
+        {{23, 14, 0, 24, 17, 9, 20, 21, 2, 18, 10, 13, 22, 1, 3, 11, 4, 16, 6, 5, 7, 12, 8, 15, 19}, 114},
+    }};
+    const auto time = std::chrono::seconds(state.range(0));
+    if (!memorySolver().nearShortest(Clock::now() + std::chrono::minutes(5))) {
+        state.SkipWithError("the tables are missing");
+        return;
+    }
+    double overOptimum = 0;
+    double worst = 0;
+    for (auto _ : state) {
+        for (const Published& board : boards) {
+            std::vector<std::uint8_t> cells(25);
+            for (std::size_t cell = 0; cell < 25; ++cell) {
+                const std::uint8_t tile = board.cells[24 - cell];
+                cells[cell] = tile == 0 ? 0 : static_cast<std::uint8_t>(25 - tile);
+            }
+            const Position position = *positionFromCells(5, 5, cells);
+            if (!isSolvable(position)) {
+                state.SkipWithError("a board was copied wrong");
+                return;
+            }
+            const std::optional<Answer> answer = memorySolver().solve(position, nullptr, time);
+            const double over = static_cast<double>(answer->length()) / board.optimum;
+            overOptimum += over;
+            worst = std::max(worst, over);
+        }
+    }
+    state.counters["mean_over_optimum"] = overOptimum / static_cast<double>(boards.size());
+    state.counters["worst_over_optimum"] = worst;
+}
+BENCHMARK(BM_FiveByFivePublished)->Arg(1)->Arg(3)->Arg(10)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // Other big boards' answers (columns and rows by the first two arguments) over the Manhattan distance, after
 // the third argument's seconds, over ten random boards; and the slowest first answer.
