@@ -10,7 +10,7 @@ bench=$(mktemp)
 build-release/bench/zertanki_bench --benchmark_format=json --benchmark_repetitions=5 \
   --benchmark_report_aggregates_only=true >"$bench" 2>/dev/null
 window=$(/usr/bin/python3 scripts/perf_startup.py build-release/app/zertanki 10 10 \
-  build-release/bench/zertanki_bare_window 2>/dev/null)
+  build-release/bench/zertanki_bare_window build-release/bench/zertanki_bare_clock 2>/dev/null)
 peak() {
   python3 -c '
 import os, subprocess, sys
@@ -62,6 +62,10 @@ rows = [
     ("  over the seconds clock", window["hundredths_clock_cpu_ms_per_s"] - window["seconds_clock_cpu_ms_per_s"], "ms/s",
      None),
     ("CPU of the X server, hundredths", window["hundredths_clock_xvfb_cpu_ms_per_s"], "ms/s", None),
+    ("  hundredths, median of three", window["hundredths_clock_cpu_ms_per_s_median"], "ms/s", None),
+    ("  a bare Qt clock, median of three", window["bare_clock_cpu_ms_per_s_median"], "ms/s", None),
+    ("  the hundredths over the bare clock",
+     window["hundredths_clock_cpu_ms_per_s_median"] / window["bare_clock_cpu_ms_per_s_median"], "×", 1.2),
 ]
 missed = False
 print(f"| {'measure':34} | {'median':>11} | {'target':>11} | ok |")

@@ -68,6 +68,22 @@ def clock_cpu(display, desktop, workdir, seconds, hundredths):
         process.wait()
 
 
+def bare_clock_cpu(desktop, workdir, binary, seconds):
+    """The CPU a bare Qt window costs itself and the X server redrawing a clock's hundredths once a frame."""
+    process = subprocess.Popen([binary], cwd=workdir, env=desktop.env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    try:
+        desktop.find_window("Qt", pid=process.pid)
+        time.sleep(1)
+        game_before, server_before = cpu_seconds(process.pid), cpu_seconds(desktop.xvfb.pid)
+        time.sleep(seconds)
+        return ((cpu_seconds(process.pid) - game_before) / seconds * 1000,
+                (cpu_seconds(desktop.xvfb.pid) - server_before) / seconds * 1000)
+    finally:
+        process.kill()
+        process.wait()
+
+
 def visible_only(display, desktop, workdir, binary):
     """Seconds from start to a window on the screen, for a program that is only a window."""
     started = time.monotonic()
@@ -86,6 +102,7 @@ def main():
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 10
     clock_seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 10
     bare = os.path.abspath(sys.argv[4]) if len(sys.argv) > 4 else None
+    bare_clock = os.path.abspath(sys.argv[5]) if len(sys.argv) > 5 else None
     # Start-up is measured as a player without a screen reader meets it.
     desktop = e2e.Desktop(accessible=False)
     workdir = tempfile.mkdtemp(prefix="zertanki-perf-")
@@ -116,6 +133,12 @@ def main():
         # The same clock measured twice more, side by side: seconds only, then hundredths at the screen's rate.
         seconds_clock = clock_cpu(display, desktop, workdir, clock_seconds, hundredths=False)
         hundredths_clock = clock_cpu(display, desktop, workdir, clock_seconds, hundredths=True)
+        # The hundredths against the least any Qt window pays to redraw a clock once a frame: alternated three
+        # times, as a running clock's CPU varies by a third from one run to the next on a busy machine.
+        game_frames, bare_frames = [], []
+        for _ in range(3 if bare_clock else 0):
+            game_frames.append(clock_cpu(display, desktop, workdir, clock_seconds, hundredths=True)[0])
+            bare_frames.append(bare_clock_cpu(desktop, workdir, bare_clock, clock_seconds)[0])
     finally:
         display.close()
         desktop.close()
@@ -130,7 +153,9 @@ def main():
                       "seconds_clock_cpu_ms_per_s": seconds_clock[0],
                       "seconds_clock_xvfb_cpu_ms_per_s": seconds_clock[1],
                       "hundredths_clock_cpu_ms_per_s": hundredths_clock[0],
-                      "hundredths_clock_xvfb_cpu_ms_per_s": hundredths_clock[1]}))
+                      "hundredths_clock_xvfb_cpu_ms_per_s": hundredths_clock[1],
+                      "hundredths_clock_cpu_ms_per_s_median": statistics.median(game_frames) if game_frames else None,
+                      "bare_clock_cpu_ms_per_s_median": statistics.median(bare_frames) if bare_frames else None}))
 
 
 if __name__ == "__main__":
