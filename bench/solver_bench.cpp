@@ -422,7 +422,8 @@ void BM_BigBoard(benchmark::State& state)
 BENCHMARK(BM_BigBoard)->Args({10, 10, 1})->Args({10, 10, 3})->Args({7, 7, 1})->Args({6, 6, 1})
     ->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
-// The 5x5 board's five tables built from nothing on two threads.
+// The 5x5 board's five tables built from nothing on two threads; the process's peak memory is the build's when
+// this runs alone.
 void BM_BuildNearTables(benchmark::State& state)
 {
     std::size_t bytes = 0;
@@ -432,6 +433,7 @@ void BM_BuildNearTables(benchmark::State& state)
         bytes = near ? near->memoryBytes() : 0;
     }
     state.counters["table_MB"] = static_cast<double>(bytes) / 1e6;
+    state.counters["peak_MB"] = peakMegabytes();
 }
 BENCHMARK(BM_BuildNearTables)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
