@@ -6,6 +6,7 @@
 #include "reduction.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <system_error>
 
@@ -14,6 +15,21 @@ namespace {
 
 // The longest stretch of a big board's answer solved shortest again: longer ones cost more than they gain.
 constexpr int StretchWindow = 24;
+// How long each reduced big board's 5x5 part is searched: its first answer comes within a few hundredths of a
+// second, and a wider reduction gains more than a longer search of the part.
+constexpr std::chrono::milliseconds PartSearchTime{60};
+// The reduced boards whose 5x5 parts are searched, the most promising first: the parts' answers differ more than
+// their bounds tell.
+constexpr std::size_t PartsSearched = 3;
+// The reduction's beams for a big board, one after another while time is left: wider and wider, then as wide as
+// allowed but weighing the later steps otherwise, which finds other ways, now and then shorter.
+constexpr std::array<BeamSettings, 7> BeamSchedule{{{FirstReductionWidth, 3},
+                                                   {FirstReductionWidth * 2, 3},
+                                                   {FirstReductionWidth * 4, 3},
+                                                   {MaxReductionWidth, 3},
+                                                   {MaxReductionWidth, 4},
+                                                   {MaxReductionWidth, 2},
+                                                   {MaxReductionWidth, 5}}};
 // How often a wait for the 5x5 tables looks at its caller's stop flags.
 constexpr std::chrono::milliseconds StopLook{20};
 
@@ -296,46 +312,73 @@ std::optional<Moves> Solver::solveBig(const Position& position, StopFlags stop, 
     const bool passesFive = cols >= Side && rows >= Side;
     std::shared_ptr<const NearShortest> near = passesFive ? nearShortest(Clock::now()) : nullptr;
     // The reduction's answer, the first one unless the 5x5 tables are ready.
-    const auto reduce = [&] {
+    const auto reduce = [&](BeamSettings settings) {
         std::shared_ptr<const ExactSolver> small;
         const auto smallSolver = [&](int c, int r) {
             small = exactSolver(c, r);
             return small.get();
         };
-        if (std::optional<Moves> moves = reduceAndSolve(position, smallSolver, stop))
+        if (std::optional<Moves> moves = reduceAndSolve(position, smallSolver, stop, settings))
             offer(std::move(*moves));
     };
-    if (!near || cols != Side || rows != Side) {
-        reduce();
-        if (!best)
-            return best;
-    }
-    if (passesFive && !near)
-        near = nearShortest(deadline, stop);
-    if (near && cols == Side && rows == Side) {
-        near->improve(position, stop, deadline, offer);
-        // A deadline already past leaves no time for a beam: the reduction answers still.
-        if (!best)
-            reduce();
-    } else if (near) {
-        const std::optional<std::vector<ReducedBoard>> reduced = reduceTo(position, Side, Side, stop);
-        if (reduced && !reduced->empty() && reduced->front().part.cols == Side && reduced->front().part.rows == Side) {
-            // The board whose moves so far and bound for the rest are fewest.
-            const auto promise = [&](const ReducedBoard& board) {
-                return static_cast<int>(board.moves.size()) + near->lowerBound(board.part);
-            };
-            const ReducedBoard& chosen = *std::min_element(
-                reduced->begin(), reduced->end(),
-                [&](const ReducedBoard& a, const ReducedBoard& b) { return promise(a) < promise(b); });
-            const auto whole = [&](const Moves& local) {
-                Moves moves = chosen.moves;
-                for (const int cell : local)
-                    moves.push_back((chosen.top + cell / Side) * cols + chosen.left + cell % Side);
-                offer(std::move(moves));
-            };
-            const std::optional<int> known =
-                best ? std::optional<int>(static_cast<int>(best->size() - chosen.moves.size())) : std::nullopt;
-            near->improve(chosen.part, stop, deadline, whole, known);
+    if (cols == Side && rows == Side) {
+        if (!near) {
+            reduce({});
+            if (!best)
+                return best;
+            near = nearShortest(deadline, stop);
+        }
+        if (near) {
+            near->improve(position, stop, deadline, offer);
+            // A deadline already past leaves no time for a beam: the reduction answers still.
+            if (!best)
+                reduce({});
+        }
+    } else {
+        // The beams of the schedule while the pace of the last says the next one (at most twice as wide, a little
+        // over twice as long) ends in time; the most promising reduced boards' 5x5 parts, once the tables are
+        // ready, are searched briefly.
+        for (std::size_t round = 0; round < BeamSchedule.size(); ++round) {
+            const BeamSettings settings = BeamSchedule[round];
+            const auto started = Clock::now();
+            if (passesFive && !near)
+                near = nearShortest(started);
+            std::optional<std::vector<ReducedBoard>> reduced =
+                near ? reduceTo(position, Side, Side, stop, settings) : std::nullopt;
+            if (reduced && !reduced->empty() && reduced->front().part.cols == Side &&
+                reduced->front().part.rows == Side) {
+                // The boards whose moves so far and bound for the rest are fewest.
+                const auto promise = [&](const ReducedBoard& board) {
+                    return static_cast<int>(board.moves.size()) + near->lowerBound(board.part);
+                };
+                std::stable_sort(reduced->begin(), reduced->end(), [&](const ReducedBoard& a, const ReducedBoard& b) {
+                    return promise(a) < promise(b);
+                });
+                for (std::size_t i = 0; i < std::min(PartsSearched, reduced->size()) && !stop.raised(); ++i) {
+                    const ReducedBoard& chosen = (*reduced)[i];
+                    const auto whole = [&](const Moves& local) {
+                        Moves moves = chosen.moves;
+                        for (const int cell : local)
+                            moves.push_back((chosen.top + cell / Side) * cols + chosen.left + cell % Side);
+                        offer(std::move(moves));
+                    };
+                    const std::optional<int> known =
+                        best && best->size() > chosen.moves.size()
+                            ? std::optional<int>(static_cast<int>(best->size() - chosen.moves.size()))
+                            : std::nullopt;
+                    if (best && !known)
+                        continue;
+                    near->improve(chosen.part, stop, std::min(deadline, Clock::now() + PartSearchTime), whole, known);
+                }
+            }
+            if (!best && !stop.raised())
+                reduce(settings);
+            if (!best || stop.raised() || round + 1 == BeamSchedule.size())
+                break;
+            const double grows = static_cast<double>(BeamSchedule[round + 1].width) / static_cast<double>(settings.width);
+            if (Clock::now() + std::chrono::duration_cast<Clock::duration>((Clock::now() - started) * grows * 1.15) >
+                deadline)
+                break;
         }
     }
     if (best && !stop.raised() && Clock::now() < deadline)
