@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -35,8 +36,6 @@ constexpr int MaxDetour = 12;
 constexpr int Slack = 10;
 // How many of the reduced boards are handed on, the best first.
 constexpr std::size_t Candidates = 16;
-// Layers of at least this many boards are expanded on two threads.
-constexpr std::size_t SharedLayer = 1500;
 
 // One step of the reduction: one or two tiles put home while the cells still open stay the only ones moved.
 struct Step {
@@ -166,11 +165,12 @@ struct Plan {
         std::atomic<std::size_t> next{0};
         std::atomic<bool> stopped{false};
         const auto work = [&] {
+            std::vector<std::uint32_t> queue;
             for (std::size_t s; (s = next.fetch_add(1)) < count && !stopped.load();) {
                 Step& step = *steps[s];
                 if (step.ready.load(std::memory_order_acquire))
                     continue;
-                if (!measure(step, stop)) {
+                if (!measure(step, stop, queue)) {
                     stopped.store(true);
                     return;
                 }
@@ -188,54 +188,46 @@ struct Plan {
 
 private:
     // A breadth-first search from every placement with the tiles home, the empty cell anywhere open.
-    static bool measure(Step& step, StopFlags stop)
+    // A placement in the queue: the empty cell's number and the tiles', a byte each, and its distance above them.
+    bool measure(Step& step, StopFlags stop, std::vector<std::uint32_t>& queue) const
     {
         const auto n = static_cast<std::size_t>(step.n());
-        const std::size_t size = step.count == 1 ? n * n : n * n * n;
-        step.fewest.assign(size, Unreached);
-        std::vector<std::uint32_t> queue;
-        queue.reserve(size);
+        const auto total = static_cast<std::size_t>(cols * rows);
+        const bool pair = step.count == 2;
+        step.fewest.assign(pair ? n * n * n : n * n, Unreached);
+        step.anyEmpty.assign(pair ? total * total : total, Unreached);
+        queue.clear();
+        const auto index = [&](std::size_t e, std::size_t a, std::size_t b) { return pair ? (e * n + a) * n + b : e * n + a; };
+        // The first time the tiles stand somewhere is their fewest wherever the empty cell is: the search goes
+        // by distance.
+        const auto reach = [&](std::size_t e, std::size_t a, std::size_t b, std::uint32_t d) {
+            step.fewest[index(e, a, b)] = static_cast<Distance>(d);
+            queue.push_back(static_cast<std::uint32_t>(e | a << 8 | b << 16) | d << 24);
+            const auto cellA = static_cast<std::size_t>(step.cellOf[a]);
+            const std::size_t tiles = pair ? cellA * total + static_cast<std::size_t>(step.cellOf[b]) : cellA;
+            if (step.anyEmpty[tiles] == Unreached)
+                step.anyEmpty[tiles] = static_cast<Distance>(d);
+        };
         const auto a0 = static_cast<std::size_t>(step.number[static_cast<std::size_t>(step.homes[0])]);
-        const std::size_t b0 =
-            step.count == 2 ? static_cast<std::size_t>(step.number[static_cast<std::size_t>(step.homes[1])]) : 0;
-        for (std::size_t e = 0; e < n; ++e) {
-            if (e == a0 || (step.count == 2 && e == b0))
-                continue;
-            const std::size_t at = step.count == 1 ? e * n + a0 : (e * n + a0) * n + b0;
-            step.fewest[at] = 0;
-            queue.push_back(static_cast<std::uint32_t>(at));
-        }
+        const std::size_t b0 = pair ? static_cast<std::size_t>(step.number[static_cast<std::size_t>(step.homes[1])]) : 0;
+        for (std::size_t e = 0; e < n; ++e)
+            if (e != a0 && (!pair || e != b0))
+                reach(e, a0, b0, 0);
         for (std::size_t head = 0; head < queue.size(); ++head) {
             if ((head & 16383) == 0 && stop.raised())
                 return false;
             const std::uint32_t at = queue[head];
-            const auto next = static_cast<Distance>(step.fewest[at] + 1);
-            std::size_t e;
-            std::size_t a;
-            std::size_t b = 0;
-            if (step.count == 1) {
-                e = at / n;
-                a = at % n;
-            } else {
-                b = at % n;
-                a = at / n % n;
-                e = at / n / n;
-            }
+            const std::size_t e = at & 0xFF;
+            const std::size_t a = at >> 8 & 0xFF;
+            const std::size_t b = at >> 16 & 0xFF;
+            const std::uint32_t next = (at >> 24) + 1;
             const int* around = &step.neighbours[e * 4];
             for (int j = 0; j < 4 && around[j] >= 0; ++j) {
                 const auto cell = static_cast<std::size_t>(around[j]);
                 const std::size_t na = a == cell ? e : a;
-                std::size_t to;
-                if (step.count == 1) {
-                    to = cell * n + na;
-                } else {
-                    const std::size_t nb = b == cell ? e : b;
-                    to = (cell * n + na) * n + nb;
-                }
-                if (step.fewest[to] == Unreached) {
-                    step.fewest[to] = next;
-                    queue.push_back(static_cast<std::uint32_t>(to));
-                }
+                const std::size_t nb = pair && b == cell ? e : b;
+                if (step.fewest[index(cell, na, nb)] == Unreached)
+                    reach(cell, na, nb, next);
             }
         }
         return true;
@@ -246,23 +238,7 @@ private:
     void estimateAnyEmpty(Step& step) const
     {
         const int cells = cols * rows;
-        const auto n = static_cast<std::size_t>(step.n());
-        const std::size_t size = step.count == 1 ? static_cast<std::size_t>(cells)
-                                                 : static_cast<std::size_t>(cells) * static_cast<std::size_t>(cells);
-        step.anyEmpty.assign(size, Unreached);
-        for (std::size_t i = 0; i < step.fewest.size(); ++i) {
-            const Distance d = step.fewest[i];
-            if (d == Unreached)
-                continue;
-            std::size_t at;
-            if (step.count == 1) {
-                at = static_cast<std::size_t>(step.cellOf[i % n]);
-            } else {
-                at = static_cast<std::size_t>(step.cellOf[i / n % n]) * static_cast<std::size_t>(cells) +
-                     static_cast<std::size_t>(step.cellOf[i % n]);
-            }
-            step.anyEmpty[at] = std::min(step.anyEmpty[at], d);
-        }
+        const std::size_t size = step.anyEmpty.size();
         // From the smallest counts up (a queue for each count), each tile's step to a neighbouring cell costing
         // ClosedStep.
         std::vector<std::vector<std::uint32_t>> queues(Unreached);
@@ -360,34 +336,25 @@ public:
         std::vector<Node> layer{first};
         links_.assign(1, {Link{0, 0xFF}});
         std::vector<Finished> finished;
-        std::array<std::vector<Child>, 2> children;
+        std::vector<Child> next;
+        std::array<std::uint8_t, 256> scratch{};
+        // The next depth's boards, each seen cell by cell and tile by tile, kept from depth to depth.
+        std::vector<Node> nodes;
+        std::vector<std::uint8_t> nextBoards;
+        std::vector<std::uint8_t> nextWheres;
         for (int depth = 0; finished.empty() || depth < finished.front().depth + Slack; ++depth) {
             if (stop_.raised())
                 return std::nullopt;
-            // The second thread takes the second half of a wide layer.
-            const std::size_t half = layer.size() >= SharedLayer ? layer.size() / 2 : layer.size();
-            const auto expandRange = [&](std::size_t from, std::size_t to, std::vector<Child>& out) {
-                out.clear();
-                std::array<std::uint8_t, 256> where{};
-                for (std::size_t i = from; i < to; ++i)
-                    if (layer[i].step < target_)
-                        expand(layer[i], static_cast<std::uint32_t>(i), &boards[i * n], &wheres[i * n], where, out);
-            };
-            if (half < layer.size()) {
-                std::thread helper(expandRange, half, layer.size(), std::ref(children[1]));
-                expandRange(0, half, children[0]);
-                helper.join();
-                children[0].insert(children[0].end(), children[1].begin(), children[1].end());
-            } else {
-                expandRange(0, layer.size(), children[0]);
-            }
-            std::vector<Child>& next = children[0];
+            next.clear();
+            for (std::size_t i = 0; i < layer.size(); ++i)
+                if (layer[i].step < target_)
+                    expand(layer[i], static_cast<std::uint32_t>(i), &boards[i * n], &wheres[i * n], scratch, next);
             if (next.empty())
                 break;
             select(next, width);
-            std::vector<Node> nodes(next.size());
-            std::vector<std::uint8_t> nextBoards(next.size() * n);
-            std::vector<std::uint8_t> nextWheres(next.size() * n);
+            nodes.resize(next.size());
+            nextBoards.resize(next.size() * n);
+            nextWheres.resize(next.size() * n);
             std::vector<Link> links(next.size());
             for (std::size_t i = 0; i < next.size(); ++i) {
                 const Child& child = next[i];
@@ -550,7 +517,9 @@ private:
             Node child{node.hash ^ hashOf(cell, tile) ^ hashOf(empty, 0) ^ hashOf(cell, 0) ^ hashOf(empty, tile),
                        base + 4 * fewest + laterOrPart(node.step, counted, where.data()) - before,
                        node.step, empty, node.cost + 1, node.limit};
-            const bool kept = fewest != Unreached && child.cost + fewest <= node.limit && settle(child, where.data());
+            // Only a step just made moves the board on to the next.
+            const bool kept = fewest != Unreached && child.cost + fewest <= node.limit &&
+                              (fewest != 0 || settle(child, where.data()));
             if (kept)
                 children.push_back({child.hash, child.rank, child.cost, child.limit, child.step, index,
                                     static_cast<std::uint8_t>(cell)});
@@ -650,13 +619,32 @@ const LineEnd& stopAt(const Plan& plan, int stopCols, int stopRows)
     return plan.lineEnds.back();
 }
 
+// The boards of every beam asked for, each beam but the first on a thread of its own: a beam's layers are too
+// short to share among threads without waiting on each other, above all when other programs take the cores.
 std::optional<std::vector<Candidate>> reduceCandidates(Plan& plan, const Position& position, const LineEnd& end,
-                                                       StopFlags stop, BeamSettings settings)
+                                                       StopFlags stop, const std::vector<BeamSettings>& beams)
 {
     if (!plan.build(end.steps, stop))
         return std::nullopt;
-    return ReductionBeam(plan, end.steps, stop, settings.laterWeight)
-        .run(position, std::clamp<std::size_t>(settings.width, 1, MaxReductionWidth));
+    std::vector<std::optional<std::vector<Candidate>>> found(beams.size());
+    const auto run = [&](std::size_t i) {
+        found[i] = ReductionBeam(plan, end.steps, stop, beams[i].laterWeight)
+                       .run(position, std::clamp<std::size_t>(beams[i].width, 1, MaxReductionWidth));
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t i = 1; i < beams.size(); ++i)
+        helpers.emplace_back(run, i);
+    if (!beams.empty())
+        run(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+    std::vector<Candidate> all;
+    for (std::optional<std::vector<Candidate>>& some : found) {
+        if (!some)
+            return std::nullopt;
+        std::move(some->begin(), some->end(), std::back_inserter(all));
+    }
+    return all;
 }
 
 } // namespace
@@ -673,15 +661,16 @@ std::pair<int, int> reducedShape(int cols, int rows)
 }
 
 std::optional<Moves> reduceAndSolve(const Position& position, const SmallSolver& small, StopFlags stop,
-                                    BeamSettings settings)
+                                    const std::vector<BeamSettings>& beams)
 {
     const std::shared_ptr<Plan> plan = planFor(position.cols, position.rows);
     const LineEnd end = plan->lineEnds.back();
-    std::optional<std::vector<Candidate>> candidates = reduceCandidates(*plan, position, end, stop, settings);
-    if (!candidates)
-        return std::nullopt;
-    const ExactSolver* solver = small(end.width, end.height);
-    if (!solver)
+    // The small part's tables, built the first time, are made meanwhile.
+    const ExactSolver* solver = nullptr;
+    std::thread tables([&] { solver = small(end.width, end.height); });
+    std::optional<std::vector<Candidate>> candidates = reduceCandidates(*plan, position, end, stop, beams);
+    tables.join();
+    if (!candidates || !solver)
         return std::nullopt;
     std::optional<Moves> best;
     for (Candidate& candidate : *candidates) {
@@ -697,11 +686,11 @@ std::optional<Moves> reduceAndSolve(const Position& position, const SmallSolver&
 }
 
 std::optional<std::vector<ReducedBoard>> reduceTo(const Position& position, int cols, int rows, StopFlags stop,
-                                                  BeamSettings settings)
+                                                  const std::vector<BeamSettings>& beams)
 {
     const std::shared_ptr<Plan> plan = planFor(position.cols, position.rows);
     const LineEnd end = stopAt(*plan, cols, rows);
-    std::optional<std::vector<Candidate>> candidates = reduceCandidates(*plan, position, end, stop, settings);
+    std::optional<std::vector<Candidate>> candidates = reduceCandidates(*plan, position, end, stop, beams);
     if (!candidates)
         return std::nullopt;
     std::vector<ReducedBoard> boards;

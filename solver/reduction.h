@@ -6,6 +6,7 @@
 #include "exact.h"
 
 #include <functional>
+#include <vector>
 
 namespace zertanki {
 
@@ -25,9 +26,10 @@ struct BeamSettings {
     int laterWeight = 3;
 };
 
-// A solution of any solvable position, or none when stopped first.
+// A solution of any solvable position, the shortest the beams find (each beam but the first searching on a thread
+// of its own), or none when stopped first.
 std::optional<Moves> reduceAndSolve(const Position& position, const SmallSolver& small, StopFlags stop = {},
-                                    BeamSettings settings = {});
+                                    const std::vector<BeamSettings>& beams = {BeamSettings{}});
 
 // A board the reduction reached: the moves that led to it, and the part of the board left to solve, as a board of
 // its own whose first cell is column `left`, row `top` of the whole.
@@ -37,10 +39,10 @@ struct ReducedBoard {
     int left = 0;
     int top = 0;
 };
-// The few best boards the reduction reaches when it stops with a part of cols x rows left (or of at most twelve
+// The few best boards each beam reaches when it stops with a part of cols x rows left (or of at most twelve
 // cells, when it never passes that shape), or none when stopped first.
 std::optional<std::vector<ReducedBoard>> reduceTo(const Position& position, int cols, int rows, StopFlags stop = {},
-                                                  BeamSettings settings = {});
+                                                  const std::vector<BeamSettings>& beams = {BeamSettings{}});
 
 // Where a reduction stops: the shape of the part left for the exact solver when it starts from cols x rows.
 std::pair<int, int> reducedShape(int cols, int rows);

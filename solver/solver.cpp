@@ -17,19 +17,36 @@ namespace {
 constexpr int StretchWindow = 24;
 // How long each reduced big board's 5x5 part is searched: its first answer comes within a few hundredths of a
 // second, and a wider reduction gains more than a longer search of the part.
-constexpr std::chrono::milliseconds PartSearchTime{60};
+constexpr std::chrono::milliseconds PartSearchTime{50};
 // The reduced boards whose 5x5 parts are searched, the most promising first: the parts' answers differ more than
 // their bounds tell.
 constexpr std::size_t PartsSearched = 3;
-// The reduction's beams for a big board, one after another while time is left: wider and wider, then as wide as
-// allowed but weighing the later steps otherwise, which finds other ways, now and then shorter.
-constexpr std::array<BeamSettings, 7> BeamSchedule{{{FirstReductionWidth, 3},
-                                                   {FirstReductionWidth * 2, 3},
-                                                   {FirstReductionWidth * 4, 3},
-                                                   {MaxReductionWidth, 3},
-                                                   {MaxReductionWidth, 4},
-                                                   {MaxReductionWidth, 2},
-                                                   {MaxReductionWidth, 5}}};
+// The reduction's beams for a big board, round after round while time is left: one narrow beam for a first
+// answer, then two at once (on a thread each), wider and wider, weighing the later steps otherwise (a beam that
+// weighs them otherwise finds other ways, now and then shorter ones); a width of zero is no beam.
+constexpr std::array<std::array<BeamSettings, 2>, 5> BeamRounds{{
+    {{{FirstReductionWidth, 3}, {0, 0}}},
+    {{{FirstReductionWidth * 2, 3}, {FirstReductionWidth * 2, 4}}},
+    {{{FirstReductionWidth * 4, 3}, {FirstReductionWidth * 4, 4}}},
+    {{{MaxReductionWidth, 3}, {MaxReductionWidth, 4}}},
+    {{{MaxReductionWidth, 2}, {MaxReductionWidth, 5}}},
+}};
+
+std::vector<BeamSettings> beamsOf(const std::array<BeamSettings, 2>& round)
+{
+    std::vector<BeamSettings> beams;
+    for (const BeamSettings& beam : round)
+        if (beam.width > 0)
+            beams.push_back(beam);
+    return beams;
+}
+
+// The widest beam of a round: its beams search at once, so a round lasts about as long as its widest.
+std::size_t widestOf(const std::array<BeamSettings, 2>& round)
+{
+    return std::max(round[0].width, round[1].width);
+}
+
 // How often a wait for the 5x5 tables looks at its caller's stop flags.
 constexpr std::chrono::milliseconds StopLook{20};
 
@@ -310,20 +327,27 @@ std::optional<Moves> Solver::solveBig(const Position& position, StopFlags stop, 
     // Both sides of at least five: the reduction passes a 5x5 part, which the near-shortest search solves
     // better than the reduction's own end.
     const bool passesFive = cols >= Side && rows >= Side;
-    std::shared_ptr<const NearShortest> near = passesFive ? nearShortest(Clock::now()) : nullptr;
+    // A board bigger than 5x5 starts the build of the 5x5 tables only once it has its first answer: the build
+    // takes both cores for a quarter of a minute, and the reduction's own tables need them first.
+    const bool nearStarted = [&] {
+        const std::lock_guard lock(nearMutex_);
+        return nearStarted_;
+    }();
+    std::shared_ptr<const NearShortest> near =
+        passesFive && (nearStarted || (cols == Side && rows == Side)) ? nearShortest(Clock::now()) : nullptr;
     // The reduction's answer, the first one unless the 5x5 tables are ready.
-    const auto reduce = [&](BeamSettings settings) {
+    const auto reduce = [&](const std::vector<BeamSettings>& beams) {
         std::shared_ptr<const ExactSolver> small;
         const auto smallSolver = [&](int c, int r) {
             small = exactSolver(c, r);
             return small.get();
         };
-        if (std::optional<Moves> moves = reduceAndSolve(position, smallSolver, stop, settings))
+        if (std::optional<Moves> moves = reduceAndSolve(position, smallSolver, stop, beams))
             offer(std::move(*moves));
     };
     if (cols == Side && rows == Side) {
         if (!near) {
-            reduce({});
+            reduce({BeamSettings{}});
             if (!best)
                 return best;
             near = nearShortest(deadline, stop);
@@ -332,19 +356,18 @@ std::optional<Moves> Solver::solveBig(const Position& position, StopFlags stop, 
             near->improve(position, stop, deadline, offer);
             // A deadline already past leaves no time for a beam: the reduction answers still.
             if (!best)
-                reduce({});
+                reduce({BeamSettings{}});
         }
     } else {
-        // The beams of the schedule while the pace of the last says the next one (at most twice as wide, a little
-        // over twice as long) ends in time; the most promising reduced boards' 5x5 parts, once the tables are
-        // ready, are searched briefly.
-        for (std::size_t round = 0; round < BeamSchedule.size(); ++round) {
-            const BeamSettings settings = BeamSchedule[round];
+        // The rounds of beams while the pace of the last says the next one ends in time; the most promising
+        // reduced boards' 5x5 parts, once the tables are ready, are searched briefly.
+        for (std::size_t round = 0; round < BeamRounds.size(); ++round) {
+            const std::vector<BeamSettings> beams = beamsOf(BeamRounds[round]);
             const auto started = Clock::now();
-            if (passesFive && !near)
+            if (passesFive && !near && (nearStarted || best))
                 near = nearShortest(started);
             std::optional<std::vector<ReducedBoard>> reduced =
-                near ? reduceTo(position, Side, Side, stop, settings) : std::nullopt;
+                near ? reduceTo(position, Side, Side, stop, beams) : std::nullopt;
             if (reduced && !reduced->empty() && reduced->front().part.cols == Side &&
                 reduced->front().part.rows == Side) {
                 // The boards whose moves so far and bound for the rest are fewest.
@@ -371,11 +394,13 @@ std::optional<Moves> Solver::solveBig(const Position& position, StopFlags stop, 
                     near->improve(chosen.part, stop, std::min(deadline, Clock::now() + PartSearchTime), whole, known);
                 }
             }
-            if (!best && !stop.raised())
-                reduce(settings);
-            if (!best || stop.raised() || round + 1 == BeamSchedule.size())
+            // Without the 5x5 tables (or with a deadline already past) the reduction solves the rest itself.
+            if ((!near || !best) && !stop.raised())
+                reduce(beams);
+            if (!best || stop.raised() || round + 1 == BeamRounds.size())
                 break;
-            const double grows = static_cast<double>(BeamSchedule[round + 1].width) / static_cast<double>(settings.width);
+            const double grows = static_cast<double>(widestOf(BeamRounds[round + 1])) /
+                                 static_cast<double>(widestOf(BeamRounds[round]));
             if (Clock::now() + std::chrono::duration_cast<Clock::duration>((Clock::now() - started) * grows * 1.15) >
                 deadline)
                 break;
