@@ -363,8 +363,8 @@ TEST(Solver, BigBoardsAnswersAllEndSolvedEachShorterThanTheOneBefore)
 }
 
 // Every shape from 3x6 to 10x10 is reduced to its last part and solved, by the narrowest beam (a single board,
-// which must never be left without a way on) and the first answer's, each weight of the later steps: the moves
-// replay to the solved board.
+// which must never be left without a way on), the first answer's, and two beams at once weighing the later steps
+// otherwise: the moves replay to the solved board.
 TEST(Reduction, EveryShapeFromThreeBySixToTenByTenEndsSolvedWhateverTheBeam)
 {
     std::mt19937 random(29);
@@ -378,11 +378,12 @@ TEST(Reduction, EveryShapeFromThreeBySixToTenByTenEndsSolvedWhateverTheBeam)
             if (cols * rows <= MaxExactCells)
                 continue;
             const Position position = randomWalk(cols, rows, cols * rows * 100, random);
-            for (const BeamSettings settings : {BeamSettings{1, 3}, BeamSettings{FirstReductionWidth, 3},
-                                                BeamSettings{64, 2}, BeamSettings{64, 5}}) {
-                const std::optional<Moves> moves = reduceAndSolve(position, smallSolver, {}, settings);
+            for (const std::vector<BeamSettings>& beams :
+                 {std::vector{BeamSettings{1, 3}}, std::vector{BeamSettings{FirstReductionWidth, 3}},
+                  std::vector{BeamSettings{64, 2}, BeamSettings{64, 5}}}) {
+                const std::optional<Moves> moves = reduceAndSolve(position, smallSolver, {}, beams);
                 ASSERT_TRUE(moves) << cols << "x" << rows;
-                EXPECT_TRUE(solves(position, *moves)) << cols << "x" << rows << ", width " << settings.width;
+                EXPECT_TRUE(solves(position, *moves)) << cols << "x" << rows << ", width " << beams.front().width;
             }
         }
     }
@@ -396,7 +397,7 @@ TEST(Reduction, APartLeftHasEveryOtherTileHome)
     for (const auto& [cols, rows] : {std::pair{10, 10}, std::pair{6, 9}, std::pair{9, 6}, std::pair{5, 7}, std::pair{8, 5}}) {
         const Position position = randomWalk(cols, rows, cols * rows * 100, random);
         for (const std::size_t width : {std::size_t{1}, std::size_t{200}}) {
-            const std::optional<std::vector<ReducedBoard>> reduced = reduceTo(position, 5, 5, {}, {width, 3});
+            const std::optional<std::vector<ReducedBoard>> reduced = reduceTo(position, 5, 5, {}, {BeamSettings{width, 3}});
             ASSERT_TRUE(reduced);
             ASSERT_FALSE(reduced->empty());
             for (const ReducedBoard& board : *reduced) {
