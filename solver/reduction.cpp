@@ -334,7 +334,7 @@ public:
             return std::vector<Candidate>{{start, {}}};
         first.limit = current(first.step, wheres.data()) + MaxDetour;
         std::vector<Node> layer{first};
-        links_.assign(1, {Link{0, 0xFF}});
+        links_.assign(1, {Link{0}});
         std::vector<Finished> finished;
         std::vector<Child> next;
         std::array<std::uint8_t, 256> scratch{};
@@ -369,9 +369,9 @@ public:
                 where[tile] = static_cast<std::uint8_t>(empty);
                 where[0] = child.cell;
                 nodes[i] = {child.hash, child.rank, child.step, empty, child.cost, child.limit};
-                links[i] = {static_cast<std::uint16_t>(child.parent), child.cell};
+                links[i] = linkOf(child.parent, empty, child.cell);
                 if (child.step >= target_)
-                    finished.push_back({depth + 1, i, 4 * child.cost + child.rank, child.hash});
+                    finished.push_back({depth + 1, i, 4 * child.cost + child.rank, child.hash, child.cell});
             }
             links_.push_back(std::move(links));
             layer.swap(nodes);
@@ -419,17 +419,28 @@ private:
         std::uint32_t parent;
         std::uint8_t cell;
     };
-    // How a board of a depth was reached: the board of the depth before and the cell the empty cell went to.
-    struct Link {
-        std::uint16_t parent;
-        std::uint8_t cell;
-    };
+    // How a board of a depth was reached, in two bytes: the board of the depth before (below MaxReductionWidth)
+    // and, in the top two bits, the way the empty cell went: up, left, right or down.
+    using Link = std::uint16_t;
+    static constexpr int LinkShift = 14;
+    static_assert(MaxReductionWidth <= (1u << LinkShift));
     struct Finished {
         int depth;
         std::size_t node;
         int score;
         std::uint64_t hash;
+        int empty;
     };
+
+    int offset(int way) const
+    {
+        return std::array<int, 4>{-plan_.cols, -1, 1, plan_.cols}[static_cast<std::size_t>(way)];
+    }
+    Link linkOf(std::uint32_t parent, int from, int to) const
+    {
+        const int way = to - from == -plan_.cols ? 0 : to - from == -1 ? 1 : to - from == 1 ? 2 : 3;
+        return static_cast<Link>(parent | static_cast<std::uint32_t>(way) << LinkShift);
+    }
 
     std::uint64_t hashOf(int cell, int tile) const { return hashes_[static_cast<std::size_t>(cell * cells_ + tile)]; }
 
@@ -575,10 +586,14 @@ private:
     {
         Candidate candidate{start, Moves(static_cast<std::size_t>(f.depth))};
         std::size_t at = f.node;
+        // Back from the last board: each move's cell is where the empty cell went, and it came from the cell
+        // the way back from there.
+        int empty = f.empty;
         for (int depth = f.depth; depth > 0; --depth) {
-            const Link& link = links_[static_cast<std::size_t>(depth)][at];
-            candidate.moves[static_cast<std::size_t>(depth - 1)] = link.cell;
-            at = link.parent;
+            const Link link = links_[static_cast<std::size_t>(depth)][at];
+            candidate.moves[static_cast<std::size_t>(depth - 1)] = empty;
+            empty -= offset(link >> LinkShift);
+            at = link & ((1u << LinkShift) - 1);
         }
         for (const int cell : candidate.moves)
             slideInPlace(candidate.position, cell);
