@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
@@ -161,7 +162,13 @@ struct Plan {
     // Two threads share the steps, each taking the next one not built.
     bool build(std::size_t count, StopFlags stop)
     {
-        const std::lock_guard lock(building);
+        // A search of the same shape may be building them: its stop is not this one's.
+        std::unique_lock lock(building, std::defer_lock);
+        while (!lock.try_lock()) {
+            if (stop.raised())
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         std::atomic<std::size_t> next{0};
         std::atomic<bool> stopped{false};
         const auto work = [&] {

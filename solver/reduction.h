@@ -14,9 +14,9 @@ namespace zertanki {
 using SmallSolver = std::function<const ExactSolver*(int cols, int rows)>;
 
 // How many boards the reduction's beam keeps at each depth: a first answer's, and the most a search may ask for
-// (the way back to each board kept costs four bytes a board and a move).
+// (the way back to each board kept costs two bytes a board and a move: 35 MB at the most on 10x10).
 inline constexpr std::size_t FirstReductionWidth = 1000;
-inline constexpr std::size_t MaxReductionWidth = 8000;
+inline constexpr std::size_t MaxReductionWidth = 16000;
 
 // How the reduction's beam searches: how many boards it keeps at each depth (the wider, the shorter the solution
 // tends to be, the time growing with the width), and how much each move a later step's tiles would need counts
