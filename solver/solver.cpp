@@ -362,6 +362,25 @@ std::optional<Moves> Solver::solveBig(const Position& position, StopFlags stop, 
                 reduce({BeamSettings{}});
         }
     } else {
+        // The reduced board whose part gave the best answer so far.
+        std::optional<ReducedBoard> bestReduced;
+        // Searches a reduced board's 5x5 part for an answer shorter than the best whole one.
+        const auto searchPart = [&](const ReducedBoard& chosen, Clock::time_point until) {
+            if (best && best->size() <= chosen.moves.size())
+                return;
+            const auto whole = [&](const Moves& local) {
+                Moves moves = chosen.moves;
+                for (const int cell : local)
+                    moves.push_back((chosen.top + cell / Side) * cols + chosen.left + cell % Side);
+                const std::size_t before = best ? best->size() : 0;
+                offer(std::move(moves));
+                if (best->size() != before)
+                    bestReduced = chosen;
+            };
+            const std::optional<int> known =
+                best ? std::optional<int>(static_cast<int>(best->size() - chosen.moves.size())) : std::nullopt;
+            near->improve(chosen.part, stop, until, whole, known);
+        };
         // The rounds of beams while the pace of the last says the next one ends in time; the most promising
         // reduced boards' 5x5 parts, once the tables are ready, are searched briefly.
         for (std::size_t round = 0; round < BeamRounds.size(); ++round) {
@@ -380,22 +399,8 @@ std::optional<Moves> Solver::solveBig(const Position& position, StopFlags stop, 
                 std::stable_sort(reduced->begin(), reduced->end(), [&](const ReducedBoard& a, const ReducedBoard& b) {
                     return promise(a) < promise(b);
                 });
-                for (std::size_t i = 0; i < std::min(PartsSearched, reduced->size()) && !stop.raised(); ++i) {
-                    const ReducedBoard& chosen = (*reduced)[i];
-                    const auto whole = [&](const Moves& local) {
-                        Moves moves = chosen.moves;
-                        for (const int cell : local)
-                            moves.push_back((chosen.top + cell / Side) * cols + chosen.left + cell % Side);
-                        offer(std::move(moves));
-                    };
-                    const std::optional<int> known =
-                        best && best->size() > chosen.moves.size()
-                            ? std::optional<int>(static_cast<int>(best->size() - chosen.moves.size()))
-                            : std::nullopt;
-                    if (best && !known)
-                        continue;
-                    near->improve(chosen.part, stop, std::min(deadline, Clock::now() + PartSearchTime), whole, known);
-                }
+                for (std::size_t i = 0; i < std::min(PartsSearched, reduced->size()) && !stop.raised(); ++i)
+                    searchPart((*reduced)[i], std::min(deadline, Clock::now() + PartSearchTime));
             }
             // Without the 5x5 tables (or with a deadline already past) the reduction solves the rest itself.
             if ((!near || !best) && !stop.raised())
@@ -408,6 +413,10 @@ std::optional<Moves> Solver::solveBig(const Position& position, StopFlags stop, 
                 deadline)
                 break;
         }
+        // Half the time the rounds leave goes to the best answer's part, the other half to its stretches.
+        const auto now = Clock::now();
+        if (near && bestReduced && !stop.raised() && now < deadline)
+            searchPart(*bestReduced, now + (deadline - now) / 2);
     }
     if (best && !stop.raised() && Clock::now() < deadline)
         offer(shortenStretches(position, *best, StretchWindow, stop, deadline));
