@@ -4,6 +4,7 @@
 #include "core/board.h"
 #include "core/shuffle.h"
 #include "render/geometry.h"
+#include "solver/reduction.h"
 #include "solver/solver.h"
 #include "tests/support/solver/solved.h"
 #include "ui/Unit1.h"
@@ -393,12 +394,17 @@ void BM_FiveByFivePublished(benchmark::State& state)
 BENCHMARK(BM_FiveByFivePublished)->Arg(1)->Arg(3)->Arg(10)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // Other big boards' answers (columns and rows by the first two arguments) over the Manhattan distance, after
-// the third argument's seconds, over ten random boards; and the slowest first answer.
+// the third argument's seconds, over ten random boards, with the 5x5 tables ready as they are once cached; the
+// slowest first answer, and the memory the reduction's tables of the shape take.
 void BM_BigBoard(benchmark::State& state)
 {
     const auto cols = static_cast<int>(state.range(0));
     const auto rows = static_cast<int>(state.range(1));
     const auto time = std::chrono::seconds(state.range(2));
+    if (!memorySolver().nearShortest(Clock::now() + std::chrono::minutes(5))) {
+        state.SkipWithError("the tables are missing");
+        return;
+    }
     std::mt19937 random(static_cast<unsigned>(cols * rows));
     double ratios = 0;
     double slowestFirst = 0;
@@ -418,8 +424,9 @@ void BM_BigBoard(benchmark::State& state)
     }
     state.counters["over_manhattan"] = ratios / count;
     state.counters["first_answer_s"] = slowestFirst;
+    state.counters["table_MB"] = static_cast<double>(reductionTableBytes(cols, rows)) / 1e6;
 }
-BENCHMARK(BM_BigBoard)->Args({10, 10, 1})->Args({10, 10, 3})->Args({7, 7, 1})->Args({6, 6, 1})
+BENCHMARK(BM_BigBoard)->Args({10, 10, 1})->Args({10, 10, 3})->Args({10, 10, 10})->Args({7, 7, 1})->Args({6, 6, 1})
     ->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // The 5x5 board's five tables built from nothing on two threads; the process's peak memory is the build's when

@@ -1,10 +1,17 @@
-// Row and column reduction, one or two tiles at a time, each placement chosen by a beam search of whole boards.
+// Row and column reduction by one beam of whole boards, ranked by the fewest moves the tiles being placed need
+// and those every later step's tiles would need, read from breadth-first tables of the board's shape.
 #include "reduction.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -12,73 +19,279 @@ namespace zertanki {
 namespace {
 
 constexpr int SmallCells = 12;
-// Placing tiles: a move spent on them is worth one step nearer home for one of the other tiles (measured: a
-// weight of 0.5 or 1.5 gives longer solutions); how many boards the beam keeps at each depth, and how many of
-// those it found home are carried to the next placement (one gave solutions 6 % longer on 10x10 boards, 32 only
-// 1 % shorter); how many moves past the best way home found it still looks for a better one, and past the
-// fewest for the placed tiles at all.
-constexpr double Weight = 1.0;
-constexpr std::size_t BeamWidth = 200;
+// A step's fewest moves fit a byte: at most 107 on 10x10 boards, under 200 with a tile on closed cells.
+using Distance = std::uint8_t;
+constexpr Distance Unreached = 0xFF;
+
+// A beam's rank of a board is in quarter moves: four for each move the tiles being placed need, the settings'
+// laterWeight for each move a later step's tiles would need once those before them are placed, PartWeight for
+// each step a tile of the part left for the end is from its home (six or eight left parts that took longer).
+constexpr int PartWeight = 4;
+// A later step's tile on a cell closed to that step (an earlier step's home) counts as on the nearest open one, at
+// this many moves more a step (measured on 10x10 boards against four: two made answers 2 % longer, three 1 %).
+constexpr int ClosedStep = 4;
+// How many moves a board may spend on a step past the fewest it needed when the step began (six made answers 2 %
+// longer, sixteen about as long, twenty-four 2 % longer), and how far the beam goes on once the first board is
+// reduced, looking for better ones.
+constexpr int MaxDetour = 12;
+constexpr int Slack = 10;
+// How many of the reduced boards are handed on, the best first.
 constexpr std::size_t Candidates = 16;
-constexpr int Slack = 6;
-constexpr int MaxDetour = 10;
 
-constexpr std::uint16_t Unreached = 0xFFFF;
+// One step of the reduction: one or two tiles put home while the cells still open stay the only ones moved.
+struct Step {
+    int count = 0;
+    std::array<int, 2> homes{};
+    // Each whole board cell's number among the open ones, or -1; and back.
+    std::vector<int> number;
+    std::vector<int> cellOf;
+    // Each open cell's open neighbours by their numbers, four a cell, -1 after the last.
+    std::vector<int> neighbours;
+    // The fewest moves home from each placement of the empty cell and the tiles, by their numbers:
+    // (empty * n + first) * n + second, or empty * n + first for one tile.
+    std::vector<Distance> fewest;
+    // The fewest wherever the empty cell stands, for each placement of the tiles on the whole board (first *
+    // cells + second, or first): estimated for a tile on a closed cell.
+    std::vector<Distance> anyEmpty;
+    std::atomic<bool> ready{false};
 
-// Where the empty cell and one or two tiles stand, packed in bit fields: field 0 the empty cell, then the tiles.
-class PlacementCode {
-public:
-    PlacementCode(int cells, int tiles) : tiles_(tiles)
+    int n() const { return static_cast<int>(cellOf.size()); }
+    std::size_t index(int empty, int first, int second) const
     {
-        while ((1 << bits_) < cells)
-            ++bits_;
-        mask_ = (1u << bits_) - 1;
+        const auto size = static_cast<std::size_t>(n());
+        const auto e = static_cast<std::size_t>(number[static_cast<std::size_t>(empty)]);
+        const auto a = static_cast<std::size_t>(number[static_cast<std::size_t>(first)]);
+        if (count == 1)
+            return e * size + a;
+        return (e * size + a) * size + static_cast<std::size_t>(number[static_cast<std::size_t>(second)]);
     }
-    std::size_t count() const { return std::size_t{1} << (bits_ * (tiles_ + 1)); }
-    int field(std::uint32_t code, int i) const { return static_cast<int>((code >> shift(i)) & mask_); }
-    int empty(std::uint32_t code) const { return field(code, 0); }
-    std::uint32_t with(std::uint32_t code, int i, int cell) const
+};
+
+// Where the reduction stands between two lines: how many steps are done and the rectangle left.
+struct LineEnd {
+    std::size_t steps;
+    int left;
+    int top;
+    int width;
+    int height;
+};
+
+// The steps of a shape's reduction down to at most SmallCells cells, each line's tiles two at a time (the odd
+// one first, alone): the last one of a line cannot be put in alone without undoing the one before it.
+struct Plan {
+    int cols = 0;
+    int rows = 0;
+    std::vector<std::unique_ptr<Step>> steps;
+    std::vector<LineEnd> lineEnds;
+    // The step that puts each tile home, or the number of steps for a tile of the last part.
+    std::vector<std::size_t> stepOfTile;
+    std::mutex building;
+
+    Plan(int c, int r) : cols(c), rows(r)
     {
-        return (code & ~(mask_ << shift(i))) | (static_cast<std::uint32_t>(cell) << shift(i));
+        const int cells = cols * rows;
+        std::vector<bool> closed(static_cast<std::size_t>(cells));
+        int left = 0;
+        int top = 0;
+        int width = cols;
+        int height = rows;
+        const auto addStep = [&](std::initializer_list<int> homes) {
+            auto step = std::make_unique<Step>();
+            step->count = static_cast<int>(homes.size());
+            std::copy(homes.begin(), homes.end(), step->homes.begin());
+            step->number.assign(static_cast<std::size_t>(cells), -1);
+            for (int cell = 0; cell < cells; ++cell) {
+                const int x = cell % cols;
+                const int y = cell / cols;
+                if (x >= left && y >= top && !closed[static_cast<std::size_t>(cell)]) {
+                    step->number[static_cast<std::size_t>(cell)] = step->n();
+                    step->cellOf.push_back(cell);
+                }
+            }
+            step->neighbours.assign(step->cellOf.size() * 4, -1);
+            for (int i = 0; i < step->n(); ++i) {
+                const int cell = step->cellOf[static_cast<std::size_t>(i)];
+                const int x = cell % cols;
+                int* out = &step->neighbours[static_cast<std::size_t>(i) * 4];
+                for (const int next : {cell >= cols ? cell - cols : -1, x > 0 ? cell - 1 : -1,
+                                       x + 1 < cols ? cell + 1 : -1, cell + cols < cells ? cell + cols : -1})
+                    if (next >= 0 && step->number[static_cast<std::size_t>(next)] >= 0)
+                        *out++ = step->number[static_cast<std::size_t>(next)];
+            }
+            for (const int home : homes)
+                closed[static_cast<std::size_t>(home)] = true;
+            steps.push_back(std::move(step));
+        };
+        lineEnds.push_back({0, left, top, width, height});
+        while (width * height > SmallCells) {
+            const bool row = height >= width;
+            const int first = top * cols + left;
+            const int stride = row ? 1 : cols;
+            const int count = row ? width : height;
+            int i = 0;
+            if (count % 2 == 1) {
+                addStep({first});
+                i = 1;
+            }
+            for (; i < count; i += 2)
+                addStep({first + i * stride, first + (i + 1) * stride});
+            if (row) {
+                ++top;
+                --height;
+            } else {
+                ++left;
+                --width;
+            }
+            lineEnds.push_back({steps.size(), left, top, width, height});
+        }
+        stepOfTile.assign(static_cast<std::size_t>(cells), steps.size());
+        for (std::size_t s = 0; s < steps.size(); ++s)
+            for (int k = 0; k < steps[s]->count; ++k)
+                stepOfTile[static_cast<std::size_t>(steps[s]->homes[static_cast<std::size_t>(k)] + 1)] = s;
     }
-    // Whether one of the tiles stands in cell.
-    bool holds(std::uint32_t code, int cell) const
+
+    std::size_t memoryBytes() const
     {
-        for (int i = 1; i <= tiles_; ++i)
-            if (field(code, i) == cell)
-                return true;
-        return false;
+        std::size_t bytes = 0;
+        for (const auto& step : steps)
+            bytes += (step->fewest.size() + step->anyEmpty.size()) * sizeof(Distance);
+        return bytes;
     }
-    // The empty cell goes to cell; a tile of ours standing there goes where the empty cell was.
-    std::uint32_t moved(std::uint32_t code, int cell) const
+
+    // Builds the tables of the first `count` steps not built yet; false when stopped first.
+    // Two threads share the steps, each taking the next one not built.
+    bool build(std::size_t count, StopFlags stop)
     {
-        const int from = empty(code);
-        for (int i = 1; i <= tiles_; ++i)
-            if (field(code, i) == cell)
-                code = with(code, i, from);
-        return with(code, 0, cell);
+        // A search of the same shape may be building them: its stop is not this one's.
+        std::unique_lock lock(building, std::defer_lock);
+        while (!lock.try_lock()) {
+            if (stop.raised())
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::atomic<std::size_t> next{0};
+        std::atomic<bool> stopped{false};
+        const auto work = [&] {
+            std::vector<std::uint32_t> queue;
+            for (std::size_t s; (s = next.fetch_add(1)) < count && !stopped.load();) {
+                Step& step = *steps[s];
+                if (step.ready.load(std::memory_order_acquire))
+                    continue;
+                if (!measure(step, stop, queue)) {
+                    stopped.store(true);
+                    return;
+                }
+                estimateAnyEmpty(step);
+                step.ready.store(true, std::memory_order_release);
+            }
+        };
+        if (count > 0 && !steps[count - 1]->ready.load(std::memory_order_acquire)) {
+            std::thread helper(work);
+            work();
+            helper.join();
+        }
+        return !stopped.load();
     }
 
 private:
-    int shift(int i) const { return bits_ * (tiles_ - i); }
+    // A breadth-first search from every placement with the tiles home, the empty cell anywhere open.
+    // A placement in the queue: the empty cell's number and the tiles', a byte each, and its distance above them.
+    bool measure(Step& step, StopFlags stop, std::vector<std::uint32_t>& queue) const
+    {
+        const auto n = static_cast<std::size_t>(step.n());
+        const auto total = static_cast<std::size_t>(cols * rows);
+        const bool pair = step.count == 2;
+        step.fewest.assign(pair ? n * n * n : n * n, Unreached);
+        step.anyEmpty.assign(pair ? total * total : total, Unreached);
+        queue.clear();
+        const auto index = [&](std::size_t e, std::size_t a, std::size_t b) { return pair ? (e * n + a) * n + b : e * n + a; };
+        // The first time the tiles stand somewhere is their fewest wherever the empty cell is: the search goes
+        // by distance.
+        const auto reach = [&](std::size_t e, std::size_t a, std::size_t b, std::uint32_t d) {
+            step.fewest[index(e, a, b)] = static_cast<Distance>(d);
+            queue.push_back(static_cast<std::uint32_t>(e | a << 8 | b << 16) | d << 24);
+            const auto cellA = static_cast<std::size_t>(step.cellOf[a]);
+            const std::size_t tiles = pair ? cellA * total + static_cast<std::size_t>(step.cellOf[b]) : cellA;
+            if (step.anyEmpty[tiles] == Unreached)
+                step.anyEmpty[tiles] = static_cast<Distance>(d);
+        };
+        const auto a0 = static_cast<std::size_t>(step.number[static_cast<std::size_t>(step.homes[0])]);
+        const std::size_t b0 = pair ? static_cast<std::size_t>(step.number[static_cast<std::size_t>(step.homes[1])]) : 0;
+        for (std::size_t e = 0; e < n; ++e)
+            if (e != a0 && (!pair || e != b0))
+                reach(e, a0, b0, 0);
+        for (std::size_t head = 0; head < queue.size(); ++head) {
+            if ((head & 16383) == 0 && stop.raised())
+                return false;
+            const std::uint32_t at = queue[head];
+            const std::size_t e = at & 0xFF;
+            const std::size_t a = at >> 8 & 0xFF;
+            const std::size_t b = at >> 16 & 0xFF;
+            const std::uint32_t next = (at >> 24) + 1;
+            const int* around = &step.neighbours[e * 4];
+            for (int j = 0; j < 4 && around[j] >= 0; ++j) {
+                const auto cell = static_cast<std::size_t>(around[j]);
+                const std::size_t na = a == cell ? e : a;
+                const std::size_t nb = pair && b == cell ? e : b;
+                if (step.fewest[index(cell, na, nb)] == Unreached)
+                    reach(cell, na, nb, next);
+            }
+        }
+        return true;
+    }
 
-    int tiles_;
-    int bits_ = 1;
-    std::uint32_t mask_ = 1;
+    // The fewest moves for each placement of the tiles alone, on open cells; a tile on a closed cell counted
+    // from the nearest placement on open ones, ClosedStep more a step.
+    void estimateAnyEmpty(Step& step) const
+    {
+        const int cells = cols * rows;
+        const std::size_t size = step.anyEmpty.size();
+        // From the smallest counts up (a queue for each count), each tile's step to a neighbouring cell costing
+        // ClosedStep.
+        std::vector<std::vector<std::uint32_t>> queues(Unreached);
+        for (std::size_t at = 0; at < size; ++at)
+            if (step.anyEmpty[at] != Unreached)
+                queues[step.anyEmpty[at]].push_back(static_cast<std::uint32_t>(at));
+        const auto total = static_cast<std::size_t>(cells);
+        for (std::size_t d = 0; d + ClosedStep < Unreached; ++d) {
+            for (std::size_t q = 0; q < queues[d].size(); ++q) {
+                const std::uint32_t at = queues[d][q];
+                if (step.anyEmpty[at] != d)
+                    continue;
+                const auto value = static_cast<Distance>(d + ClosedStep);
+                const int a = step.count == 1 ? static_cast<int>(at) : static_cast<int>(at / total);
+                const int b = step.count == 1 ? -1 : static_cast<int>(at % total);
+                for (int k = 0; k < step.count; ++k) {
+                    const int moving = k == 0 ? a : b;
+                    const int x = moving % cols;
+                    for (const int to : {moving >= cols ? moving - cols : -1, x > 0 ? moving - 1 : -1,
+                                         x + 1 < cols ? moving + 1 : -1, moving + cols < cells ? moving + cols : -1}) {
+                        if (to < 0 || to == (k == 0 ? b : a))
+                            continue;
+                        const std::size_t there = step.count == 1 ? static_cast<std::size_t>(to)
+                                                  : k == 0 ? static_cast<std::size_t>(to) * total + static_cast<std::size_t>(b)
+                                                           : static_cast<std::size_t>(a) * total + static_cast<std::size_t>(to);
+                        if (step.anyEmpty[there] > value) {
+                            step.anyEmpty[there] = value;
+                            queues[value].push_back(static_cast<std::uint32_t>(there));
+                        }
+                    }
+                }
+            }
+        }
+    }
 };
 
-// A board in the beam: where our tiles and the empty cell stand, how far the other tiles are from home in all,
-// the board it came from (at the first depth, the candidate it is) and the cell the empty cell left, a hash of
-// the whole board, its rank, and the moves made to reach it from the start.
-struct BeamNode {
-    std::uint32_t code;
-    int others;
-    int parent;
-    int from;
-    std::uint64_t hash;
-    double key;
-    int cost;
-};
+// The plan of the shape searched last, kept with its tables for the next question on the same shape.
+std::shared_ptr<Plan> planFor(int cols, int rows)
+{
+    static std::mutex mutex;
+    static std::shared_ptr<Plan> last;
+    const std::lock_guard lock(mutex);
+    if (!last || last->cols != cols || last->rows != rows)
+        last = std::make_shared<Plan>(cols, rows);
+    return last;
+}
 
 // A tile in a cell, hashed (splitmix64); a board's hash is its cells' hashes xor-ed together.
 std::uint64_t cellHash(int cell, int tile)
@@ -89,468 +302,372 @@ std::uint64_t cellHash(int cell, int tile)
     return x ^ (x >> 31);
 }
 
-// A board on the way, and the moves that led to it.
+// A board the reduction reached, and the moves that led to it.
 struct Candidate {
     Position position;
     Moves moves;
 };
 
-void play(Candidate& candidate, int cell)
-{
-    slideInPlace(candidate.position, cell);
-    candidate.moves.push_back(cell);
-}
-
-int cellOf(const Position& position, int tile)
-{
-    return static_cast<int>(std::find(position.cells.begin(), position.cells.end(), tile) - position.cells.begin());
-}
-
-bool isAmong(std::initializer_list<int> tiles, int tile)
-{
-    return std::find(tiles.begin(), tiles.end(), tile) != tiles.end();
-}
-
-// The part of the board still unsolved: a rectangle of the whole board less the cells placed in it, with the
-// one mapping between the whole board's cells and the part's own.
-class Region {
+// One beam of whole boards through the steps up to `target`: each depth keeps the best `width` boards by their
+// rank, one of each board; a board is dropped when it can no longer make its step within MaxDetour moves of the
+// fewest it needed when the step began, so every board goes on to the end.
+class ReductionBeam {
 public:
-    explicit Region(const Position& position)
-        : n_(position.cellCount()), cols_(position.cols), locked_(static_cast<std::size_t>(n_)),
-          right_(position.cols - 1), bottom_(position.rows - 1)
+    ReductionBeam(const Plan& plan, std::size_t target, StopFlags stop, int laterWeight)
+        : plan_(plan), target_(target), stop_(stop), cells_(plan.cols * plan.rows), laterWeight_(laterWeight)
     {
+        hashes_.resize(static_cast<std::size_t>(cells_) * static_cast<std::size_t>(cells_));
+        for (int cell = 0; cell < cells_; ++cell)
+            for (int tile = 0; tile < cells_; ++tile)
+                hashes_[static_cast<std::size_t>(cell * cells_ + tile)] = cellHash(cell, tile);
     }
 
-    int cells() const { return n_; }
-    int cols() const { return cols_; }
-    int top() const { return top_; }
-    int left() const { return left_; }
-    int width() const { return right_ - left_ + 1; }
-    int height() const { return bottom_ - top_ + 1; }
-    void dropTopRow() { ++top_; }
-    void dropLeftColumn() { ++left_; }
-    void lock(int cell) { locked_[static_cast<std::size_t>(cell)] = true; }
-    bool open(int cell) const
+    // The best few boards with the steps up to the target made, the best first; none when stopped first.
+    std::optional<std::vector<Candidate>> run(const Position& start, std::size_t width)
     {
-        const int r = cell / cols_;
-        const int c = cell % cols_;
-        return r >= top_ && r <= bottom_ && c >= left_ && c <= right_ && !locked_[static_cast<std::size_t>(cell)];
-    }
-
-    // Where a tile belongs on the whole board: tile t's home is cell t - 1; and the tile a cell is home to.
-    static int homeOf(int tile) { return tile - 1; }
-    static int tileOf(int home) { return home + 1; }
-    int stepsHome(int tile, int cell) const
-    {
-        const int home = homeOf(tile);
-        return std::abs(home / cols_ - cell / cols_) + std::abs(home % cols_ - cell % cols_);
-    }
-    // A cell of the part, counted in it row by row, on the whole board; and back.
-    int wholeCell(int local) const { return (top_ + local / width()) * cols_ + left_ + local % width(); }
-    int localCell(int whole) const { return (whole / cols_ - top_) * width() + whole % cols_ - left_; }
-
-    // The part as a board of its own, its tiles numbered by their homes in it.
-    Position lastPart(const Position& position) const
-    {
-        std::vector<std::uint8_t> cells(static_cast<std::size_t>(width() * height()));
-        for (int local = 0; local < width() * height(); ++local) {
-            const int tile = position.tileAt(wholeCell(local));
-            cells[static_cast<std::size_t>(local)] = static_cast<std::uint8_t>(tile == 0 ? 0 : localCell(homeOf(tile)) + 1);
+        const auto n = static_cast<std::size_t>(cells_);
+        std::vector<std::uint8_t> boards(start.cells.begin(), start.cells.end());
+        std::vector<std::uint8_t> wheres(n);
+        Node first{};
+        for (std::size_t cell = 0; cell < n; ++cell) {
+            wheres[boards[cell]] = static_cast<std::uint8_t>(cell);
+            first.hash ^= hashOf(static_cast<int>(cell), boards[cell]);
         }
-        return *positionFromCells(width(), height(), std::move(cells));
-    }
-
-    // Each open cell's open neighbours, listed once for each placement: the searches' inner loops read them.
-    void listNeighbours()
-    {
-        neighbours_.assign(static_cast<std::size_t>(n_) * 4, -1);
-        for (int cell = 0; cell < n_; ++cell) {
-            if (!open(cell))
-                continue;
-            int* out = &neighbours_[static_cast<std::size_t>(cell) * 4];
-            const int c = cell % cols_;
-            for (const int next : {cell >= cols_ ? cell - cols_ : -1, c > 0 ? cell - 1 : -1,
-                                   c + 1 < cols_ ? cell + 1 : -1, cell + cols_ < n_ ? cell + cols_ : -1})
-                if (next >= 0 && open(next))
-                    *out++ = next;
-        }
-    }
-    template <typename Visit>
-    void forNeighbours(int cell, Visit visit) const
-    {
-        const int* around = &neighbours_[static_cast<std::size_t>(cell) * 4];
-        for (int j = 0; j < 4 && around[j] >= 0; ++j)
-            visit(around[j]);
-    }
-
-private:
-    int n_;
-    int cols_;
-    std::vector<bool> locked_;
-    int top_ = 0;
-    int left_ = 0;
-    int right_;
-    int bottom_;
-    std::vector<int> neighbours_;
-};
-
-// The fewest moves from each placement of the empty cell and the tiles being placed to the tiles home, within
-// the region, as far as a beam from the starts can wander.
-class DistanceTable {
-public:
-    // A breadth-first search back from every placement with the tiles home (the empty cell anywhere open); once
-    // every start is reached, MaxDetour more distances are enough.
-    void measure(const Region& region, const PlacementCode& code, std::uint32_t goal,
-                 const std::vector<std::uint32_t>& starts)
-    {
-        dist_.assign(code.count(), Unreached);
-        queue_.clear();
-        for (int cell = 0; cell < region.cells(); ++cell) {
-            if (!region.open(cell))
-                continue;
-            const std::uint32_t at = code.with(goal, 0, cell);
-            if (code.holds(at, cell))
-                continue;
-            dist_[at] = 0;
-            queue_.push_back(at);
-        }
-        int reach = Unreached;
-        int level = -1;
-        for (std::size_t head = 0; head < queue_.size(); ++head) {
-            const std::uint32_t at = queue_[head];
-            if (dist_[at] != level) {
-                level = dist_[at];
-                if (reach == Unreached && std::none_of(starts.begin(), starts.end(), [&](std::uint32_t start) {
-                        return dist_[start] == Unreached;
-                    }))
-                    reach = level + MaxDetour;
-                if (level >= reach)
-                    break;
-            }
-            region.forNeighbours(code.empty(at), [&](int cell) {
-                const std::uint32_t to = code.moved(at, cell);
-                if (dist_[to] == Unreached) {
-                    dist_[to] = static_cast<std::uint16_t>(level + 1);
-                    queue_.push_back(to);
-                }
-            });
-        }
-    }
-
-    std::uint16_t operator[](std::uint32_t code) const { return dist_[code]; }
-    bool reached(std::uint32_t code) const { return dist_[code] != Unreached; }
-
-    // The cell the empty cell goes to on a fewest-moves way home from a placement not yet home.
-    int nextTowardHome(const Region& region, const PlacementCode& code, std::uint32_t at) const
-    {
-        int next = -1;
-        region.forNeighbours(code.empty(at), [&](int cell) {
-            if (next < 0 && dist_[code.moved(at, cell)] + 1 == dist_[at])
-                next = cell;
-        });
-        return next;
-    }
-
-private:
-    std::vector<std::uint16_t> dist_;
-    std::vector<std::uint32_t> queue_;
-};
-
-// The beam of whole boards that chooses how one or two tiles go home: among the ways home up to MaxDetour moves
-// longer than the fewest, it looks for those that leave the other tiles nearest their own homes.
-class Beam {
-public:
-    Beam(const Region& region, const PlacementCode& code, const DistanceTable& dist, std::initializer_list<int> tiles)
-        : region_(region), code_(code), dist_(dist), tiles_(tiles)
-    {
-    }
-
-    // The best few candidates the beam finds home, each within MaxDetour moves of the fewest: scored by their
-    // moves plus one for each step the other tiles are from their homes. Where none is found in time, the
-    // board nearest home.
-    std::vector<Candidate> search(const std::vector<Candidate>& candidates, const std::vector<std::uint32_t>& starts)
-    {
-        std::vector<std::vector<BeamNode>> layers(1);
-        std::vector<std::uint8_t> boards;
-        int limit = 0;
-        for (std::size_t c = 0; c < candidates.size(); ++c) {
-            const Position& position = candidates[c].position;
-            BeamNode first{starts[c], 0, static_cast<int>(c), -1, 0, 0, static_cast<int>(candidates[c].moves.size())};
-            for (int cell = 0; cell < region_.cells(); ++cell) {
-                const int tile = position.tileAt(cell);
-                if (tile != 0 && !isAmong(tiles_, tile) && region_.open(cell))
-                    first.others += region_.stepsHome(tile, cell);
-                first.hash ^= cellHash(cell, tile);
-            }
-            layers[0].push_back(first);
-            boards.insert(boards.end(), position.cells.begin(), position.cells.end());
-            limit = std::max(limit, dist_[starts[c]] + MaxDetour);
-        }
-        std::vector<Found> found;
-        // The depth of the best found so far: the search goes Slack moves past it.
-        int bestDepth = -1;
-        double bestScore = 0;
-        const auto consider = [&](int depth) {
-            const std::vector<BeamNode>& layer = layers[static_cast<std::size_t>(depth)];
-            for (std::size_t i = 0; i < layer.size(); ++i) {
-                if (dist_[layer[i].code] != 0)
-                    continue;
-                const double score = layer[i].cost + Weight * layer[i].others;
-                if (found.empty() || score < bestScore) {
-                    bestScore = score;
-                    bestDepth = depth;
-                }
-                found.push_back({score, depth, layer[i].cost, i, layer[i].hash});
-            }
-        };
-        consider(0);
-        for (int depth = 0; depth < limit && (bestDepth < 0 || depth < bestDepth + Slack); ++depth) {
-            std::vector<BeamNode> next = expand(layers.back(), boards);
+        first.from = -1;
+        first.rank = rankOf(0, wheres.data());
+        if (!settle(first, wheres.data()))
+            return std::nullopt;
+        if (first.step >= target_)
+            return std::vector<Candidate>{{start, {}}};
+        first.limit = current(first.step, wheres.data()) + MaxDetour;
+        std::vector<Node> layer{first};
+        links_.assign(1, {Link{0}});
+        std::vector<Finished> finished;
+        std::vector<Child> next;
+        std::array<std::uint8_t, 256> scratch{};
+        // The next depth's boards, each seen cell by cell and tile by tile, kept from depth to depth.
+        std::vector<Node> nodes;
+        std::vector<std::uint8_t> nextBoards;
+        std::vector<std::uint8_t> nextWheres;
+        for (int depth = 0; finished.empty() || depth < finished.front().depth + Slack; ++depth) {
+            if (stop_.raised())
+                return std::nullopt;
+            next.clear();
+            for (std::size_t i = 0; i < layer.size(); ++i)
+                if (layer[i].step < target_)
+                    expand(layer[i], static_cast<std::uint32_t>(i), &boards[i * n], &wheres[i * n], scratch, next);
             if (next.empty())
                 break;
-            layers.push_back(std::move(next));
-            consider(depth + 1);
+            select(next, width);
+            nodes.resize(next.size());
+            nextBoards.resize(next.size() * n);
+            nextWheres.resize(next.size() * n);
+            std::vector<Link> links(next.size());
+            for (std::size_t i = 0; i < next.size(); ++i) {
+                const Child& child = next[i];
+                std::uint8_t* board = &nextBoards[i * n];
+                std::uint8_t* where = &nextWheres[i * n];
+                std::copy_n(&boards[child.parent * n], n, board);
+                std::copy_n(&wheres[child.parent * n], n, where);
+                const int empty = where[0];
+                const int tile = board[child.cell];
+                board[empty] = static_cast<std::uint8_t>(tile);
+                board[child.cell] = 0;
+                where[tile] = static_cast<std::uint8_t>(empty);
+                where[0] = child.cell;
+                nodes[i] = {child.hash, child.rank, child.step, empty, child.cost, child.limit};
+                links[i] = linkOf(child.parent, empty, child.cell);
+                if (child.step >= target_)
+                    finished.push_back({depth + 1, i, 4 * child.cost + child.rank, child.hash, child.cell});
+            }
+            links_.push_back(std::move(links));
+            layer.swap(nodes);
+            boards.swap(nextBoards);
+            wheres.swap(nextWheres);
         }
-        if (found.empty()) {
-            const std::vector<BeamNode>& last = layers.back();
-            const auto nearest = std::min_element(last.begin(), last.end(), [&](const BeamNode& a, const BeamNode& b) {
-                return dist_[a.code] < dist_[b.code];
-            });
-            found.push_back({0, static_cast<int>(layers.size()) - 1, nearest->cost,
-                             static_cast<std::size_t>(nearest - last.begin()), 0});
-        }
-        // On equal scores, the fewer moves: they are certain, the steps of the other tiles only an estimate.
-        std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-            return a.score != b.score ? a.score < b.score : a.cost < b.cost;
+        if (finished.empty())
+            return std::nullopt;
+        // The part's tiles count by their steps from home: about as many moves more each.
+        std::sort(finished.begin(), finished.end(), [](const Finished& a, const Finished& b) {
+            return a.score != b.score ? a.score < b.score : a.depth < b.depth;
         });
         std::vector<Candidate> kept;
-        std::vector<std::uint64_t> hashes;
-        for (const Found& f : found) {
+        std::vector<std::uint64_t> seen;
+        for (const Finished& f : finished) {
             if (kept.size() == Candidates)
                 break;
-            if (std::find(hashes.begin(), hashes.end(), f.hash) != hashes.end())
+            if (std::find(seen.begin(), seen.end(), f.hash) != seen.end())
                 continue;
-            hashes.push_back(f.hash);
-            kept.push_back(follow(candidates, layers, f));
+            seen.push_back(f.hash);
+            kept.push_back(follow(start, f));
         }
         return kept;
     }
 
 private:
-    // A board the beam found: its score, where it is in the beam, its moves and its hash.
-    struct Found {
-        double score;
-        int depth;
-        int cost;
-        std::size_t node;
+    // A board of a depth: its hash, rank, the step it is making, the cell the empty cell came from, its moves
+    // and the most it may have made when its step is done.
+    struct Node {
+        std::uint64_t hash = 0;
+        int rank = 0;
+        std::size_t step = 0;
+        int from = -1;
+        int cost = 0;
+        int limit = 0;
+    };
+    // A board of the next depth, before the best are chosen: the same, with the board it came from and the cell
+    // the empty cell went to.
+    struct Child {
         std::uint64_t hash;
+        int rank;
+        int cost;
+        int limit;
+        std::size_t step;
+        std::uint32_t parent;
+        std::uint8_t cell;
+    };
+    // How a board of a depth was reached, in two bytes: the board of the depth before (below MaxReductionWidth)
+    // and, in the top two bits, the way the empty cell went: up, left, right or down.
+    using Link = std::uint16_t;
+    static constexpr int LinkShift = 14;
+    static_assert(MaxReductionWidth <= (1u << LinkShift));
+    struct Finished {
+        int depth;
+        std::size_t node;
+        int score;
+        std::uint64_t hash;
+        int empty;
     };
 
-    // The next depth of the beam: every move from its boards but the one undoing the last, one of each board, the
-    // best BeamWidth kept; boards is made theirs. Boards farther from home than the distances measured are not
-    // kept: nothing after them could be followed home.
-    std::vector<BeamNode> expand(const std::vector<BeamNode>& layer, std::vector<std::uint8_t>& boards) const
+    int offset(int way) const
     {
-        const auto n = static_cast<std::size_t>(region_.cells());
-        std::vector<BeamNode> next;
-        for (std::size_t i = 0; i < layer.size(); ++i) {
-            const BeamNode& node = layer[i];
-            const int empty = code_.empty(node.code);
-            const std::uint8_t* board = &boards[i * n];
-            region_.forNeighbours(empty, [&](int cell) {
-                const std::uint32_t to = code_.moved(node.code, cell);
-                if (cell == node.from || !dist_.reached(to))
-                    return;
-                const int tile = board[cell];
-                BeamNode child{to, node.others, static_cast<int>(i), empty, node.hash, 0, node.cost + 1};
-                if (!isAmong(tiles_, tile))
-                    child.others += region_.stepsHome(tile, empty) - region_.stepsHome(tile, cell);
-                child.hash ^= cellHash(cell, tile) ^ cellHash(empty, 0) ^ cellHash(cell, 0) ^ cellHash(empty, tile);
-                child.key = child.cost + dist_[to] + Weight * child.others;
-                next.push_back(child);
-            });
-        }
-        std::sort(next.begin(), next.end(), [](const BeamNode& a, const BeamNode& b) {
-            return a.hash != b.hash ? a.hash < b.hash : a.key < b.key;
-        });
-        next.erase(std::unique(next.begin(), next.end(),
-                               [](const BeamNode& a, const BeamNode& b) { return a.hash == b.hash; }),
-                   next.end());
-        if (next.size() > BeamWidth) {
-            std::nth_element(next.begin(), next.begin() + static_cast<std::ptrdiff_t>(BeamWidth), next.end(),
-                             [](const BeamNode& a, const BeamNode& b) { return a.key < b.key; });
-            next.resize(BeamWidth);
-        }
-        std::vector<std::uint8_t> nextBoards(next.size() * n);
-        for (std::size_t i = 0; i < next.size(); ++i) {
-            std::uint8_t* board = &nextBoards[i * n];
-            std::copy_n(&boards[static_cast<std::size_t>(next[i].parent) * n], n, board);
-            std::swap(board[next[i].from], board[code_.empty(next[i].code)]);
-        }
-        boards.swap(nextBoards);
-        return next;
+        return std::array<int, 4>{-plan_.cols, -1, 1, plan_.cols}[static_cast<std::size_t>(way)];
+    }
+    Link linkOf(std::uint32_t parent, int from, int to) const
+    {
+        const int way = to - from == -plan_.cols ? 0 : to - from == -1 ? 1 : to - from == 1 ? 2 : 3;
+        return static_cast<Link>(parent | static_cast<std::uint32_t>(way) << LinkShift);
     }
 
-    // The candidate a found board came from, with the moves that led the beam to it.
-    Candidate follow(const std::vector<Candidate>& candidates, const std::vector<std::vector<BeamNode>>& layers,
-                     const Found& found) const
+    std::uint64_t hashOf(int cell, int tile) const { return hashes_[static_cast<std::size_t>(cell * cells_ + tile)]; }
+
+    // The fewest moves the tiles of a step need from where they and the empty cell are.
+    int current(std::size_t step, const std::uint8_t* where) const
     {
-        std::vector<int> way(static_cast<std::size_t>(found.depth));
-        std::size_t at = found.node;
-        for (int depth = found.depth; depth > 0; --depth) {
-            const BeamNode& node = layers[static_cast<std::size_t>(depth)][at];
-            way[static_cast<std::size_t>(depth - 1)] = code_.empty(node.code);
-            at = static_cast<std::size_t>(node.parent);
+        const Step& s = *plan_.steps[step];
+        const int a = where[s.homes[0] + 1];
+        const int b = s.count == 2 ? where[s.homes[1] + 1] : 0;
+        return s.fewest[s.index(where[0], a, b)];
+    }
+
+    // What a tile adds to the rank of a board making `step`: nothing when placed or being placed; a later step's
+    // fewest moves (a pair's counted by its first tile); the steps from home of a tile of the part left.
+    int laterOrPart(std::size_t step, int tile, const std::uint8_t* where) const
+    {
+        const std::size_t owner = plan_.stepOfTile[static_cast<std::size_t>(tile)];
+        if (owner <= step)
+            return 0;
+        if (owner >= target_) {
+            const int home = tile - 1;
+            const int cell = where[tile];
+            const int cols = plan_.cols;
+            return PartWeight * (std::abs(home % cols - cell % cols) + std::abs(home / cols - cell / cols));
         }
-        Candidate candidate = candidates[static_cast<std::size_t>(layers[0][at].parent)];
-        for (const int cell : way)
-            play(candidate, cell);
+        const Step& s = *plan_.steps[owner];
+        if (s.count == 1)
+            return laterWeight_ * s.anyEmpty[where[tile]];
+        if (tile != s.homes[0] + 1)
+            return 0;
+        return laterWeight_ * s.anyEmpty[static_cast<std::size_t>(where[tile]) * static_cast<std::size_t>(cells_) +
+                                        where[s.homes[1] + 1]];
+    }
+
+    int rankOf(std::size_t step, const std::uint8_t* where) const
+    {
+        int rank = step < target_ ? 4 * current(step, where) : 0;
+        for (int tile = 1; tile < cells_; ++tile)
+            rank += laterOrPart(step, tile, where);
+        return rank;
+    }
+
+    // Moves a board on past the steps whose tiles are home, each new step counted by its own fewest moves now
+    // that the empty cell's place is known; false when its tiles cannot get home.
+    bool settle(Node& node, const std::uint8_t* where) const
+    {
+        const std::size_t was = node.step;
+        while (node.step < target_) {
+            const int fewest = current(node.step, where);
+            if (fewest == Unreached)
+                return false;
+            if (fewest != 0)
+                break;
+            ++node.step;
+        }
+        if (node.step != was) {
+            node.rank = rankOf(node.step, where);
+            if (node.step < target_)
+                node.limit = node.cost + current(node.step, where) + MaxDetour;
+        }
+        return true;
+    }
+
+    // The boards one move on from a node's, but the one undoing its last move; where is scratch space, given
+    // the node's board seen tile by tile on the way.
+    void expand(const Node& node, std::uint32_t index, const std::uint8_t* board, const std::uint8_t* nodeWhere,
+                std::array<std::uint8_t, 256>& where, std::vector<Child>& children) const
+    {
+        std::copy_n(nodeWhere, cells_, where.begin());
+        const Step& step = *plan_.steps[node.step];
+        const int empty = where[0];
+        const int* around = &step.neighbours[static_cast<std::size_t>(step.number[static_cast<std::size_t>(empty)]) * 4];
+        const int base = node.rank - 4 * current(node.step, where.data());
+        const auto tryMove = [&](int cell) {
+            const int tile = board[cell];
+            const std::size_t owner = plan_.stepOfTile[static_cast<std::size_t>(tile)];
+            // The tile a later pair is counted by, whichever of the two moves.
+            const int counted = owner < target_ && owner != node.step && plan_.steps[owner]->count == 2
+                                    ? plan_.steps[owner]->homes[0] + 1
+                                    : tile;
+            const int before = laterOrPart(node.step, counted, where.data());
+            where[static_cast<std::size_t>(tile)] = static_cast<std::uint8_t>(empty);
+            where[0] = static_cast<std::uint8_t>(cell);
+            const int fewest = current(node.step, where.data());
+            Node child{node.hash ^ hashOf(cell, tile) ^ hashOf(empty, 0) ^ hashOf(cell, 0) ^ hashOf(empty, tile),
+                       base + 4 * fewest + laterOrPart(node.step, counted, where.data()) - before,
+                       node.step, empty, node.cost + 1, node.limit};
+            // Only a step just made moves the board on to the next.
+            const bool kept = fewest != Unreached && child.cost + fewest <= node.limit &&
+                              (fewest != 0 || settle(child, where.data()));
+            if (kept)
+                children.push_back({child.hash, child.rank, child.cost, child.limit, child.step, index,
+                                    static_cast<std::uint8_t>(cell)});
+            where[static_cast<std::size_t>(tile)] = static_cast<std::uint8_t>(cell);
+            where[0] = static_cast<std::uint8_t>(empty);
+            return kept;
+        };
+        bool any = false;
+        for (int j = 0; j < 4 && around[j] >= 0; ++j) {
+            const int cell = step.cellOf[static_cast<std::size_t>(around[j])];
+            if (cell != node.from)
+                any = tryMove(cell) || any;
+        }
+        // Undoing the last move only leads back, unless every other move misses the step's limit: then it is the
+        // way on (one move nearer home always keeps within it), and no board of the beam is left without a next.
+        if (!any && node.from >= 0)
+            tryMove(node.from);
+    }
+
+    // Keeps one child of each board, the best ranked, and of those the best `width`. All have made as many
+    // moves, so the rank alone orders them.
+    void select(std::vector<Child>& children, std::size_t width)
+    {
+        std::size_t slots = 64;
+        while (slots < children.size() * 2)
+            slots *= 2;
+        table_.assign(slots, UINT32_MAX);
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            for (std::size_t at = children[i].hash & (slots - 1);; at = (at + 1) & (slots - 1)) {
+                if (table_[at] == UINT32_MAX) {
+                    table_[at] = static_cast<std::uint32_t>(kept);
+                    children[kept++] = children[i];
+                    break;
+                }
+                Child& other = children[table_[at]];
+                if (other.hash == children[i].hash) {
+                    if (children[i].rank < other.rank)
+                        other = children[i];
+                    break;
+                }
+            }
+        }
+        children.resize(kept);
+        if (children.size() > width) {
+            std::nth_element(children.begin(), children.begin() + static_cast<std::ptrdiff_t>(width), children.end(),
+                             [](const Child& a, const Child& b) { return a.rank < b.rank; });
+            children.resize(width);
+        }
+    }
+
+    Candidate follow(const Position& start, const Finished& f) const
+    {
+        Candidate candidate{start, Moves(static_cast<std::size_t>(f.depth))};
+        std::size_t at = f.node;
+        // Back from the last board: each move's cell is where the empty cell went, and it came from the cell
+        // the way back from there.
+        int empty = f.empty;
+        for (int depth = f.depth; depth > 0; --depth) {
+            const Link link = links_[static_cast<std::size_t>(depth)][at];
+            candidate.moves[static_cast<std::size_t>(depth - 1)] = empty;
+            empty -= offset(link >> LinkShift);
+            at = link & ((1u << LinkShift) - 1);
+        }
+        for (const int cell : candidate.moves)
+            slideInPlace(candidate.position, cell);
         return candidate;
     }
 
-    const Region& region_;
-    const PlacementCode& code_;
-    const DistanceTable& dist_;
-    std::initializer_list<int> tiles_;
-};
-
-// Puts rows and columns in place on the best few boards so far, until the region left is small enough to solve
-// shortest.
-class Reducer {
-public:
-    Reducer(const Position& position, StopFlags stop)
-        : candidates_{Candidate{position, {}}}, stop_(stop), region_(position)
-    {
-    }
-
-    // Places rows and columns until the part left has at most SmallCells cells, or is a part of
-    // stopCols x stopRows.
-    bool reduce(int stopCols = 0, int stopRows = 0)
-    {
-        while (region_.width() * region_.height() > SmallCells &&
-               (region_.width() != stopCols || region_.height() != stopRows)) {
-            if (stop_.raised())
-                return false;
-            const int first = region_.top() * region_.cols() + region_.left();
-            if (region_.height() >= region_.width()) {
-                if (!placeLine(first, 1, region_.width()))
-                    return false;
-                region_.dropTopRow();
-            } else {
-                if (!placeLine(first, region_.cols(), region_.height()))
-                    return false;
-                region_.dropLeftColumn();
-            }
-        }
-        return true;
-    }
-
-    // The shortest of the candidates once their last part is solved shortest.
-    std::optional<Moves> finish(const SmallSolver& small)
-    {
-        const ExactSolver* solver = small(region_.width(), region_.height());
-        if (!solver)
-            return std::nullopt;
-        std::optional<Moves> best;
-        for (Candidate& candidate : candidates_) {
-            const std::optional<Moves> rest = solver->solve(region_.lastPart(candidate.position), stop_);
-            if (!rest)
-                return std::nullopt;
-            for (const int local : *rest)
-                play(candidate, region_.wholeCell(local));
-            if (!best || candidate.moves.size() < best->size())
-                best = candidate.moves;
-        }
-        return best;
-    }
-
-    // Each candidate's moves and the part left on it, as a board of its own.
-    std::vector<ReducedBoard> reduced() const
-    {
-        std::vector<ReducedBoard> boards;
-        for (const Candidate& candidate : candidates_)
-            boards.push_back({candidate.moves, region_.lastPart(candidate.position), region_.left(), region_.top()});
-        return boards;
-    }
-
-private:
-    // Puts the tiles whose homes are count cells from first, step apart, two at a time: a pair shares the walks
-    // of the empty cell that one tile at a time would make twice, and the last one of a line cannot be put in
-    // alone without undoing the one before it.
-    bool placeLine(int first, int step, int count)
-    {
-        const auto tileOf = &Region::tileOf;
-        int i = 0;
-        if (count % 2 == 1) {
-            if (!place({tileOf(first)}, {first}))
-                return false;
-            region_.lock(first);
-            i = 1;
-        }
-        for (; i + 2 < count; i += 2) {
-            const int home = first + i * step;
-            const int next = home + step;
-            if (!place({tileOf(home), tileOf(next)}, {home, next}))
-                return false;
-            region_.lock(home);
-            region_.lock(next);
-        }
-        const int a = first + (count - 2) * step;
-        const int b = first + (count - 1) * step;
-        if (!place({tileOf(a), tileOf(b)}, {a, b}))
-            return false;
-        region_.lock(a);
-        region_.lock(b);
-        return true;
-    }
-
-    static std::uint32_t placementOf(const PlacementCode& code, const Position& position, std::initializer_list<int> tiles)
-    {
-        std::uint32_t at = code.with(0, 0, position.empty);
-        int field = 1;
-        for (const int tile : tiles)
-            at = code.with(at, field++, cellOf(position, tile));
-        return at;
-    }
-
-    // Brings one or two tiles home on each candidate. The fewest moves for them alone are known for every
-    // placement of them and the empty cell; among the ways home, a beam of whole boards looks for those that
-    // leave the other tiles nearest their own homes, worth a move more when it helps them: placing only by the
-    // fewest moves made solutions a third longer on 10x10 boards.
-    bool place(std::initializer_list<int> tiles, std::initializer_list<int> homes)
-    {
-        const PlacementCode code(region_.cells(), static_cast<int>(tiles.size()));
-        std::uint32_t goal = 0;
-        int field = 1;
-        for (const int home : homes)
-            goal = code.with(goal, field++, home);
-        std::vector<std::uint32_t> starts;
-        for (const Candidate& candidate : candidates_)
-            starts.push_back(placementOf(code, candidate.position, tiles));
-        region_.listNeighbours();
-        dist_.measure(region_, code, goal, starts);
-        if (stop_.raised())
-            return false;
-        for (const std::uint32_t start : starts)
-            if (!dist_.reached(start))
-                return false;
-        candidates_ = Beam(region_, code, dist_, tiles).search(candidates_, starts);
-        // The beam may stop short of home; the fewest moves take the tiles the rest of the way.
-        for (Candidate& candidate : candidates_) {
-            for (std::uint32_t at = placementOf(code, candidate.position, tiles); dist_[at] != 0;) {
-                const int next = dist_.nextTowardHome(region_, code, at);
-                at = code.moved(at, next);
-                play(candidate, next);
-            }
-        }
-        return true;
-    }
-
-    std::vector<Candidate> candidates_;
+    const Plan& plan_;
+    std::size_t target_;
     StopFlags stop_;
-    Region region_;
-    DistanceTable dist_;
+    int cells_;
+    int laterWeight_;
+    std::vector<std::uint64_t> hashes_;
+    std::vector<std::vector<Link>> links_;
+    std::vector<std::uint32_t> table_;
 };
+
+// The part left after `target` steps, as a board of its own, its tiles numbered by their homes in it.
+Position lastPart(const Position& position, const LineEnd& end)
+{
+    const int cols = position.cols;
+    std::vector<std::uint8_t> cells(static_cast<std::size_t>(end.width * end.height));
+    const auto whole = [&](int local) { return (end.top + local / end.width) * cols + end.left + local % end.width; };
+    for (int local = 0; local < end.width * end.height; ++local) {
+        const int tile = position.tileAt(whole(local));
+        const int home = tile - 1;
+        cells[static_cast<std::size_t>(local)] = static_cast<std::uint8_t>(
+            tile == 0 ? 0 : (home / cols - end.top) * end.width + home % cols - end.left + 1);
+    }
+    return *positionFromCells(end.width, end.height, std::move(cells));
+}
+
+// The line end a reduction stops at: the first with a part of stopCols x stopRows, or the last.
+const LineEnd& stopAt(const Plan& plan, int stopCols, int stopRows)
+{
+    for (const LineEnd& end : plan.lineEnds)
+        if (end.width == stopCols && end.height == stopRows)
+            return end;
+    return plan.lineEnds.back();
+}
+
+// The boards of every beam asked for, each beam but the first on a thread of its own: a beam's layers are too
+// short to share among threads without waiting on each other, above all when other programs take the cores.
+std::optional<std::vector<Candidate>> reduceCandidates(Plan& plan, const Position& position, const LineEnd& end,
+                                                       StopFlags stop, const std::vector<BeamSettings>& beams)
+{
+    if (!plan.build(end.steps, stop))
+        return std::nullopt;
+    std::vector<std::optional<std::vector<Candidate>>> found(beams.size());
+    const auto run = [&](std::size_t i) {
+        found[i] = ReductionBeam(plan, end.steps, stop, beams[i].laterWeight)
+                       .run(position, std::clamp<std::size_t>(beams[i].width, 1, MaxReductionWidth));
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t i = 1; i < beams.size(); ++i)
+        helpers.emplace_back(run, i);
+    if (!beams.empty())
+        run(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+    std::vector<Candidate> all;
+    for (std::optional<std::vector<Candidate>>& some : found) {
+        if (!some)
+            return std::nullopt;
+        std::move(some->begin(), some->end(), std::back_inserter(all));
+    }
+    return all;
+}
 
 } // namespace
 
@@ -565,21 +682,48 @@ std::pair<int, int> reducedShape(int cols, int rows)
     return {cols, rows};
 }
 
-std::optional<Moves> reduceAndSolve(const Position& position, const SmallSolver& small,
-                                    StopFlags stop)
+std::optional<Moves> reduceAndSolve(const Position& position, const SmallSolver& small, StopFlags stop,
+                                    const std::vector<BeamSettings>& beams)
 {
-    Reducer reducer(position, stop);
-    if (!reducer.reduce())
+    const std::shared_ptr<Plan> plan = planFor(position.cols, position.rows);
+    const LineEnd end = plan->lineEnds.back();
+    // The small part's tables, built the first time, are made meanwhile.
+    const ExactSolver* solver = nullptr;
+    std::thread tables([&] { solver = small(end.width, end.height); });
+    std::optional<std::vector<Candidate>> candidates = reduceCandidates(*plan, position, end, stop, beams);
+    tables.join();
+    if (!candidates || !solver)
         return std::nullopt;
-    return reducer.finish(small);
+    std::optional<Moves> best;
+    for (Candidate& candidate : *candidates) {
+        const std::optional<Moves> rest = solver->solve(lastPart(candidate.position, end), stop);
+        if (!rest)
+            return std::nullopt;
+        for (const int local : *rest)
+            candidate.moves.push_back((end.top + local / end.width) * position.cols + end.left + local % end.width);
+        if (!best || candidate.moves.size() < best->size())
+            best = candidate.moves;
+    }
+    return best;
 }
 
-std::optional<std::vector<ReducedBoard>> reduceTo(const Position& position, int cols, int rows, StopFlags stop)
+std::optional<std::vector<ReducedBoard>> reduceTo(const Position& position, int cols, int rows, StopFlags stop,
+                                                  const std::vector<BeamSettings>& beams)
 {
-    Reducer reducer(position, stop);
-    if (!reducer.reduce(cols, rows))
+    const std::shared_ptr<Plan> plan = planFor(position.cols, position.rows);
+    const LineEnd end = stopAt(*plan, cols, rows);
+    std::optional<std::vector<Candidate>> candidates = reduceCandidates(*plan, position, end, stop, beams);
+    if (!candidates)
         return std::nullopt;
-    return reducer.reduced();
+    std::vector<ReducedBoard> boards;
+    for (Candidate& candidate : *candidates)
+        boards.push_back({std::move(candidate.moves), lastPart(candidate.position, end), end.left, end.top});
+    return boards;
+}
+
+std::size_t reductionTableBytes(int cols, int rows)
+{
+    return planFor(cols, rows)->memoryBytes();
 }
 
 } // namespace zertanki

@@ -6,6 +6,7 @@
 #include "reduction.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <system_error>
 
@@ -14,6 +15,41 @@ namespace {
 
 // The longest stretch of a big board's answer solved shortest again: longer ones cost more than they gain.
 constexpr int StretchWindow = 24;
+// How long each reduced big board's 5x5 part is searched: its first answer comes within a few hundredths of a
+// second, and a wider reduction gains more than a longer search of the part.
+constexpr std::chrono::milliseconds PartSearchTime{50};
+// The reduced boards whose 5x5 parts are searched, the most promising first: the parts' answers differ more than
+// their bounds tell.
+constexpr std::size_t PartsSearched = 3;
+// The reduction's beams for a big board, round after round while time is left: one narrow beam for a first
+// answer, then two at once (on a thread each), wider and wider, weighing the later steps otherwise (a beam that
+// weighs them otherwise finds other ways, now and then shorter ones), then the widest, alone; a width of zero is
+// no beam.
+constexpr std::array<std::array<BeamSettings, 2>, 7> BeamRounds{{
+    {{{FirstReductionWidth, 3}, {0, 0}}},
+    {{{FirstReductionWidth * 2, 3}, {FirstReductionWidth * 2, 4}}},
+    {{{FirstReductionWidth * 4, 3}, {FirstReductionWidth * 4, 4}}},
+    {{{FirstReductionWidth * 8, 3}, {FirstReductionWidth * 8, 4}}},
+    {{{FirstReductionWidth * 8, 2}, {FirstReductionWidth * 8, 5}}},
+    {{{MaxReductionWidth, 3}, {0, 0}}},
+    {{{MaxReductionWidth, 4}, {0, 0}}},
+}};
+
+std::vector<BeamSettings> beamsOf(const std::array<BeamSettings, 2>& round)
+{
+    std::vector<BeamSettings> beams;
+    for (const BeamSettings& beam : round)
+        if (beam.width > 0)
+            beams.push_back(beam);
+    return beams;
+}
+
+// The widest beam of a round: its beams search at once, so a round lasts about as long as its widest.
+std::size_t widestOf(const std::array<BeamSettings, 2>& round)
+{
+    return std::max(round[0].width, round[1].width);
+}
+
 // How often a wait for the 5x5 tables looks at its caller's stop flags.
 constexpr std::chrono::milliseconds StopLook{20};
 
@@ -294,49 +330,93 @@ std::optional<Moves> Solver::solveBig(const Position& position, StopFlags stop, 
     // Both sides of at least five: the reduction passes a 5x5 part, which the near-shortest search solves
     // better than the reduction's own end.
     const bool passesFive = cols >= Side && rows >= Side;
-    std::shared_ptr<const NearShortest> near = passesFive ? nearShortest(Clock::now()) : nullptr;
+    // A board bigger than 5x5 starts the build of the 5x5 tables only once it has its first answer: the build
+    // takes both cores for a quarter of a minute, and the reduction's own tables need them first.
+    const bool nearStarted = [&] {
+        const std::lock_guard lock(nearMutex_);
+        return nearStarted_;
+    }();
+    std::shared_ptr<const NearShortest> near =
+        passesFive && (nearStarted || (cols == Side && rows == Side)) ? nearShortest(Clock::now()) : nullptr;
     // The reduction's answer, the first one unless the 5x5 tables are ready.
-    const auto reduce = [&] {
+    const auto reduce = [&](const std::vector<BeamSettings>& beams) {
         std::shared_ptr<const ExactSolver> small;
         const auto smallSolver = [&](int c, int r) {
             small = exactSolver(c, r);
             return small.get();
         };
-        if (std::optional<Moves> moves = reduceAndSolve(position, smallSolver, stop))
+        if (std::optional<Moves> moves = reduceAndSolve(position, smallSolver, stop, beams))
             offer(std::move(*moves));
     };
-    if (!near || cols != Side || rows != Side) {
-        reduce();
-        if (!best)
-            return best;
-    }
-    if (passesFive && !near)
-        near = nearShortest(deadline, stop);
-    if (near && cols == Side && rows == Side) {
-        near->improve(position, stop, deadline, offer);
-        // A deadline already past leaves no time for a beam: the reduction answers still.
-        if (!best)
-            reduce();
-    } else if (near) {
-        const std::optional<std::vector<ReducedBoard>> reduced = reduceTo(position, Side, Side, stop);
-        if (reduced && !reduced->empty() && reduced->front().part.cols == Side && reduced->front().part.rows == Side) {
-            // The board whose moves so far and bound for the rest are fewest.
-            const auto promise = [&](const ReducedBoard& board) {
-                return static_cast<int>(board.moves.size()) + near->lowerBound(board.part);
-            };
-            const ReducedBoard& chosen = *std::min_element(
-                reduced->begin(), reduced->end(),
-                [&](const ReducedBoard& a, const ReducedBoard& b) { return promise(a) < promise(b); });
+    if (cols == Side && rows == Side) {
+        if (!near) {
+            reduce({BeamSettings{}});
+            if (!best)
+                return best;
+            near = nearShortest(deadline, stop);
+        }
+        if (near) {
+            near->improve(position, stop, deadline, offer);
+            // A deadline already past leaves no time for a beam: the reduction answers still.
+            if (!best)
+                reduce({BeamSettings{}});
+        }
+    } else {
+        // The reduced board whose part gave the best answer so far.
+        std::optional<ReducedBoard> bestReduced;
+        // Searches a reduced board's 5x5 part for an answer shorter than the best whole one.
+        const auto searchPart = [&](const ReducedBoard& chosen, Clock::time_point until) {
+            if (best && best->size() <= chosen.moves.size())
+                return;
             const auto whole = [&](const Moves& local) {
                 Moves moves = chosen.moves;
                 for (const int cell : local)
                     moves.push_back((chosen.top + cell / Side) * cols + chosen.left + cell % Side);
+                const std::size_t before = best ? best->size() : 0;
                 offer(std::move(moves));
+                if (best->size() != before)
+                    bestReduced = chosen;
             };
             const std::optional<int> known =
                 best ? std::optional<int>(static_cast<int>(best->size() - chosen.moves.size())) : std::nullopt;
-            near->improve(chosen.part, stop, deadline, whole, known);
+            near->improve(chosen.part, stop, until, whole, known);
+        };
+        // The rounds of beams while the pace of the last says the next one ends in time; the most promising
+        // reduced boards' 5x5 parts, once the tables are ready, are searched briefly.
+        for (std::size_t round = 0; round < BeamRounds.size(); ++round) {
+            const std::vector<BeamSettings> beams = beamsOf(BeamRounds[round]);
+            const auto started = Clock::now();
+            if (passesFive && !near && (nearStarted || best))
+                near = nearShortest(started);
+            std::optional<std::vector<ReducedBoard>> reduced =
+                near ? reduceTo(position, Side, Side, stop, beams) : std::nullopt;
+            if (reduced && !reduced->empty() && reduced->front().part.cols == Side &&
+                reduced->front().part.rows == Side) {
+                // The boards whose moves so far and bound for the rest are fewest.
+                const auto promise = [&](const ReducedBoard& board) {
+                    return static_cast<int>(board.moves.size()) + near->lowerBound(board.part);
+                };
+                std::stable_sort(reduced->begin(), reduced->end(), [&](const ReducedBoard& a, const ReducedBoard& b) {
+                    return promise(a) < promise(b);
+                });
+                for (std::size_t i = 0; i < std::min(PartsSearched, reduced->size()) && !stop.raised(); ++i)
+                    searchPart((*reduced)[i], std::min(deadline, Clock::now() + PartSearchTime));
+            }
+            // Without the 5x5 tables (or with a deadline already past) the reduction solves the rest itself.
+            if ((!near || !best) && !stop.raised())
+                reduce(beams);
+            if (!best || stop.raised() || round + 1 == BeamRounds.size())
+                break;
+            const double grows = static_cast<double>(widestOf(BeamRounds[round + 1])) /
+                                 static_cast<double>(widestOf(BeamRounds[round]));
+            if (Clock::now() + std::chrono::duration_cast<Clock::duration>((Clock::now() - started) * grows * 1.15) >
+                deadline)
+                break;
         }
+        // Half the time the rounds leave goes to the best answer's part, the other half to its stretches.
+        const auto now = Clock::now();
+        if (near && bestReduced && !stop.raised() && now < deadline)
+            searchPart(*bestReduced, now + (deadline - now) / 2);
     }
     if (best && !stop.raised() && Clock::now() < deadline)
         offer(shortenStretches(position, *best, StretchWindow, stop, deadline));

@@ -339,8 +339,9 @@ TEST(Solver, BigBoardsAnswersAllEndSolvedEachShorterThanTheOneBefore)
     std::mt19937 random(17);
     for (const auto& [cols, rows] :
          {std::pair{3, 6}, std::pair{6, 3}, std::pair{5, 4}, std::pair{4, 5}, std::pair{5, 5}, std::pair{3, 10},
-          std::pair{10, 3}, std::pair{6, 5}, std::pair{6, 6}, std::pair{7, 7}, std::pair{8, 6}, std::pair{7, 9},
-          std::pair{9, 9}, std::pair{10, 10}}) {
+          std::pair{10, 3}, std::pair{4, 10}, std::pair{10, 4}, std::pair{6, 5}, std::pair{6, 6}, std::pair{7, 7},
+          std::pair{8, 6}, std::pair{6, 9}, std::pair{9, 6}, std::pair{7, 9}, std::pair{8, 8}, std::pair{9, 9},
+          std::pair{5, 10}, std::pair{10, 9}, std::pair{10, 10}}) {
         for (int round = 0; round < 2; ++round) {
             const Position position = randomWalk(cols, rows, cols * rows * 100, random);
             std::vector<Answer> told;
@@ -359,6 +360,86 @@ TEST(Solver, BigBoardsAnswersAllEndSolvedEachShorterThanTheOneBefore)
             }
         }
     }
+}
+
+// Every shape from 3x6 to 10x10 is reduced to its last part and solved, by the narrowest beam (a single board,
+// which must never be left without a way on), the first answer's, and two beams at once weighing the later steps
+// otherwise: the moves replay to the solved board.
+TEST(Reduction, EveryShapeFromThreeBySixToTenByTenEndsSolvedWhateverTheBeam)
+{
+    std::mt19937 random(29);
+    std::shared_ptr<const ExactSolver> small;
+    const auto smallSolver = [&](int c, int r) {
+        small = sharedSolver().exactSolver(c, r);
+        return small.get();
+    };
+    for (int cols = 3; cols <= 10; ++cols) {
+        for (int rows = 3; rows <= 10; ++rows) {
+            if (cols * rows <= MaxExactCells)
+                continue;
+            const Position position = randomWalk(cols, rows, cols * rows * 100, random);
+            for (const std::vector<BeamSettings>& beams :
+                 {std::vector{BeamSettings{1, 3}}, std::vector{BeamSettings{FirstReductionWidth, 3}},
+                  std::vector{BeamSettings{64, 2}, BeamSettings{64, 5}}}) {
+                const std::optional<Moves> moves = reduceAndSolve(position, smallSolver, {}, beams);
+                ASSERT_TRUE(moves) << cols << "x" << rows;
+                EXPECT_TRUE(solves(position, *moves)) << cols << "x" << rows << ", width " << beams.front().width;
+            }
+        }
+    }
+}
+
+// A reduction stopped at a part of a given shape leaves every tile outside it home and the part as the board
+// the moves reach, its tiles numbered by their homes in it; a part the reduction never passes is not asked for.
+TEST(Reduction, APartLeftHasEveryOtherTileHome)
+{
+    std::mt19937 random(31);
+    for (const auto& [cols, rows] : {std::pair{10, 10}, std::pair{6, 9}, std::pair{9, 6}, std::pair{5, 7}, std::pair{8, 5}}) {
+        const Position position = randomWalk(cols, rows, cols * rows * 100, random);
+        for (const std::size_t width : {std::size_t{1}, std::size_t{200}}) {
+            const std::optional<std::vector<ReducedBoard>> reduced = reduceTo(position, 5, 5, {}, {BeamSettings{width, 3}});
+            ASSERT_TRUE(reduced);
+            ASSERT_FALSE(reduced->empty());
+            for (const ReducedBoard& board : *reduced) {
+                Position at = position;
+                for (const int cell : board.moves) {
+                    ASSERT_TRUE(canSlide(at, cell));
+                    slideInPlace(at, cell);
+                }
+                ASSERT_EQ(board.part.cols, 5);
+                ASSERT_EQ(board.part.rows, 5);
+                EXPECT_EQ(board.left, cols - 5);
+                EXPECT_EQ(board.top, rows - 5);
+                for (int cell = 0; cell < at.cellCount(); ++cell) {
+                    const int x = cell % cols;
+                    const int y = cell / cols;
+                    if (x < board.left || y < board.top) {
+                        EXPECT_EQ(at.tileAt(cell), cell + 1) << cols << "x" << rows << ", cell " << cell;
+                    } else {
+                        const int tile = at.tileAt(cell);
+                        const int local = (y - board.top) * 5 + x - board.left;
+                        const int expected =
+                            tile == 0 ? 0 : ((tile - 1) / cols - board.top) * 5 + (tile - 1) % cols - board.left + 1;
+                        EXPECT_EQ(board.part.tileAt(local), expected) << cols << "x" << rows << ", cell " << cell;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A stop raised before a reduction starts ends it, and its tables' build, without an answer; the tables of the
+// biggest board stay within the memory allowed for a shape.
+TEST(Reduction, AStopRaisedBeforehandEndsItAndTheTablesStayWithinTheirMemory)
+{
+    std::mt19937 random(37);
+    const Position position = randomWalk(9, 8, 7200, random);
+    const std::atomic<bool> stopped{true};
+    EXPECT_FALSE(reduceTo(position, 5, 5, StopFlags{&stopped}));
+    EXPECT_FALSE(reduceAndSolve(position, [](int, int) { return nullptr; }, StopFlags{&stopped}));
+    ASSERT_TRUE(reduceTo(randomWalk(10, 10, 10000, random), 5, 5));
+    EXPECT_GT(reductionTableBytes(10, 10), std::size_t{0});
+    EXPECT_LE(reductionTableBytes(10, 10), std::size_t{64} << 20);
 }
 
 // The 5x5 board's answers never fall below its tables' bound, which is a bound: the shortest solutions of
