@@ -232,7 +232,8 @@ private:
 // home is the goal's empty cell), count by their Manhattan distance instead, directly and through the mirror.
 class WindowSearch {
 public:
-    WindowSearch(const NearShortest& solver, StopFlags stop) : tables_(*solver.tables_), stop_(stop)
+    WindowSearch(const NearShortest& solver, StopFlags stop, NearShortest::Clock::time_point deadline)
+        : tables_(*solver.tables_), stop_(stop), deadline_(deadline)
     {
         for (int g = 0; g < GroupCount; ++g) {
             const auto& tiles = tables_[static_cast<std::size_t>(g)].tiles();
@@ -337,8 +338,13 @@ private:
             next_ = std::min(next_, depth + h);
             return false;
         }
-        if (++nodes_ > maxNodes_ || ((nodes_ & 0x3FFF) == 0 && stop_.raised()))
+        if (++nodes_ > maxNodes_)
             return false;
+        // A stretch may take a tenth of a second: the deadline is looked at within it too, and the stretch given up.
+        if ((nodes_ & 0x3FFF) == 0 && (stop_.raised() || NearShortest::Clock::now() >= deadline_)) {
+            nodes_ = maxNodes_ + 1;
+            return false;
+        }
         const int empty = empty_;
         const int row = empty / NearShortest::Side;
         const int column = empty % NearShortest::Side;
@@ -393,6 +399,7 @@ private:
 
     const NearShortest::Tables& tables_;
     StopFlags stop_;
+    NearShortest::Clock::time_point deadline_;
     std::array<std::uint8_t, Cells + 1> groupOf_{};
     std::array<std::uint8_t, Cells + 1> slotOf_{};
     std::array<std::uint8_t, Cells> mirror_{};
@@ -532,7 +539,11 @@ public:
     {
     }
 
-    std::optional<Moves> run(const Position& position, std::size_t width, int shorterThan)
+    // A beam at most `width` boards wide that is to end by `finishBy`: `pace` (in and out) is the time a board of
+    // a depth takes, as measured so far (none when zero); each depth is made as wide as the time left allows the
+    // depths still to come, judged by that pace and the bound of the best board.
+    std::optional<Moves> run(const Position& position, std::size_t width, int shorterThan,
+                             NearShortest::Clock::time_point finishBy, double& pace)
     {
         NearSearch eval(solver_);
         std::vector<Node> layer(1);
@@ -548,8 +559,11 @@ public:
         HashIndex before;
         std::vector<Child> children;
         std::vector<Child> helped;
+        int nearest = eval.bound();
+        widest_ = 0;
         for (int depth = 1; depth < shorterThan && !layer.empty(); ++depth) {
-            if (stop_.raised() || NearShortest::Clock::now() >= deadline_)
+            const auto depthStart = NearShortest::Clock::now();
+            if (stop_.raised() || depthStart >= deadline_)
                 return std::nullopt;
             children.clear();
             helped.clear();
@@ -574,13 +588,17 @@ public:
             if (stop_.raised())
                 return std::nullopt;
             children.insert(children.end(), helped.begin(), helped.end());
-            select(children, width, twoBefore, seen_);
+            const std::size_t planned = widthFor(width, shorterThan - depth, nearest, finishBy, pace);
+            widest_ = std::max(widest_, planned);
+            select(children, planned, twoBefore, seen_);
             std::vector<Node> next(children.size());
             twoBefore.reset(children.size());
             HashIndex& hashes = twoBefore;
             history_.emplace_back(children.size());
+            nearest = Unreachable;
             for (std::size_t c = 0; c < children.size(); ++c) {
                 const Child& child = children[c];
+                nearest = std::min(nearest, static_cast<int>(child.key & 0xFF));
                 const Node& parent = layer[child.parent];
                 Node& node = next[c];
                 node.board = parent.board;
@@ -597,16 +615,49 @@ public:
             }
             // The set just filled (two depths old, reused) becomes the depth before.
             std::swap(twoBefore, before);
+            // Narrow depths pay more for each board than wide ones: they would misjudge the pace.
+            if (layer.size() >= PacedFrom) {
+                const double perBoard = std::chrono::duration<double>(NearShortest::Clock::now() - depthStart).count() /
+                                        static_cast<double>(layer.size());
+                pace = pace > 0 ? pace + PaceWeight * (perBoard - pace) : perBoard;
+            }
             layer = std::move(next);
         }
         return std::nullopt;
     }
 
+    // The widest depth the last beam planned.
+    std::size_t widest() const { return widest_; }
+
 private:
+    static constexpr int Unreachable = 1 << 20;
+    // The depths measured so far weigh this much less at each depth: the pace follows the load of the machine.
+    static constexpr double PaceWeight = 0.25;
+    // A solution from a board takes about this many times its bound: the beams' answers average 1.45 times the
+    // bound at the start.
+    static constexpr double MovesPerBound = 1.5;
+
+    // The width of a depth that leaves the depths still to come (about `nearest` times MovesPerBound, fewer than
+    // `movesLeft`) time enough at `pace`: never narrower than the first beam, never wider than `width`.
+    static std::size_t widthFor(std::size_t width, int movesLeft, int nearest, NearShortest::Clock::time_point finishBy,
+                                double pace)
+    {
+        if (pace <= 0)
+            return width;
+        const double left = std::chrono::duration<double>(finishBy - NearShortest::Clock::now()).count();
+        const double depths = std::max(1.0, std::min(static_cast<double>(movesLeft), MovesPerBound * nearest + 1));
+        const double fits = left / (pace * depths);
+        if (fits <= static_cast<double>(PacedFrom))
+            return std::min(width, PacedFrom);
+        return fits >= static_cast<double>(width) ? width : static_cast<std::size_t>(fits);
+    }
+
     // A depth this wide is worth a second thread: a narrower one ends before the thread would start.
     static constexpr std::size_t SharedFrom = 2048;
     // Boards whose look-ups are asked for together before any is read.
     static constexpr std::size_t Batch = 32;
+    // The narrowest depth whose time tells the pace, and the narrowest a beam that runs late is made.
+    static constexpr std::size_t PacedFrom = 256;
     // Batches between two looks at the stop flags.
     static constexpr std::size_t StopEvery = 64;
 
@@ -744,14 +795,15 @@ private:
     HashIndex seen_;
     // For each depth, each board's parent at the depth before and the cell its tile came from, in one number.
     std::vector<std::vector<std::uint32_t>> history_;
+    std::size_t widest_ = 0;
 };
 
 // The first beam's width: it answers within a few hundredths of a second. The widest takes 70 MB for its way
 // back (four bytes a board at each of some 130 depths).
 constexpr std::size_t FirstWidth = 256;
 constexpr std::size_t MaxWidth = 1 << 17;
-// The share of the time left that the last beam is planned to take: the pace of the one before is a guess.
-constexpr double LastBeamShare = 0.8;
+// The share of the time left that a beam is planned to take; the rest shortens its answer's stretches.
+constexpr double BeamShare = 0.9;
 constexpr int Unbounded = 1 << 14;
 // The longest stretch of an answer solved shortest again on the Manhattan distance: longer ones cost more than
 // they gain.
@@ -813,7 +865,7 @@ Moves shortenStretches(const Position& position, Moves moves, int window, StopFl
 Moves NearShortest::shortenWindows(const Position& position, Moves moves, int window, std::size_t maxNodes,
                                    StopFlags stop, Clock::time_point deadline) const
 {
-    WindowSearch search(*this, stop);
+    WindowSearch search(*this, stop, deadline);
     return shortenEachStretch(position, std::move(moves), static_cast<std::size_t>(window),
                               static_cast<std::size_t>(std::max(1, window / 3)), stop, deadline,
                               [&](const Position& from, const Position& to, int length) {
@@ -860,24 +912,32 @@ std::optional<Moves> NearShortest::improve(const Position& position, StopFlags s
     };
     BeamSearch search(*this, stop, deadline);
     const int lower = lowerBound(position);
-    for (std::size_t width = FirstWidth; width <= MaxWidth;) {
+    double pace = 0;
+    // The first beam answers within a few hundredths of a second and measures the pace; the next is as wide as the
+    // time left allows, up to the widest; while time is left after the widest, beams half as wide each time.
+    std::size_t width = FirstWidth;
+    for (bool first = true;; first = false) {
         const auto start = Clock::now();
         if (stop.raised() || start >= deadline)
             break;
         const int limit = best ? static_cast<int>(best->size()) : shorterThan.value_or(Unbounded);
         if (lower >= limit)
             break;
-        if (std::optional<Moves> found = search.run(position, width, limit))
+        const auto finishBy = start + std::chrono::duration_cast<Clock::duration>((deadline - start) * BeamShare);
+        std::optional<Moves> found = search.run(position, width, limit, finishBy, pace);
+        if (found)
             offer(std::move(*found));
-        // Twice as wide next, unless that would not end in the time left: a beam cut short answers nothing, so
-        // the last one is as wide as the time left allows, judged by this one's pace.
-        const auto now = Clock::now();
-        const double perBoard = std::chrono::duration<double>(now - start).count() / static_cast<double>(width);
-        const double left = std::chrono::duration<double>(deadline - now).count();
-        const auto fits = static_cast<std::size_t>(LastBeamShare * left / std::max(perBoard, 1e-9));
-        if (fits < FirstWidth)
+        if (first) {
+            width = MaxWidth;
+            continue;
+        }
+        // Another beam only when it would end in the time left at the pace measured, as wide as the last one's
+        // widest depth was planned: a narrower one finds little the wide one did not.
+        width = search.widest() / 2;
+        const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+        const double depths = best ? static_cast<double>(best->size()) : static_cast<double>(Unbounded);
+        if (width < FirstWidth || pace * static_cast<double>(width) * depths > BeamShare * left)
             break;
-        width = std::min(2 * width, fits);
     }
     // The time the beams leave: longer stretches solved shortest on the tables.
     if (best && !stop.raised() && Clock::now() < deadline) {
