@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <queue>
 #include <system_error>
@@ -531,7 +532,7 @@ private:
 // Beam search: at each depth, the `width` boards of the smallest sums (direct and mirrored) among those one move
 // from the boards kept at the depth before, none seen two moves earlier; the first solution met is the beam's
 // answer. A wider beam answers later and shorter. Boards that cannot lead to a solution shorter than `shorterThan`
-// are not kept. A wide depth is expanded by two threads, each half of its boards.
+// are not kept. A wide depth is worked on by two threads.
 class BeamSearch {
 public:
     BeamSearch(const NearShortest& solver, StopFlags stop, NearShortest::Clock::time_point deadline)
@@ -555,65 +556,57 @@ public:
         layer[0].from = 0xFF;
         eval.values(layer[0].values, layer[0].mirrorValues);
         history_.clear();
-        HashIndex twoBefore;
-        HashIndex before;
-        std::vector<Child> children;
-        std::vector<Child> helped;
+        // Each set of boards in two halves by hash, one for each thread.
+        std::array<HashIndex, 2> twoBefore;
+        std::array<HashIndex, 2> before;
+        std::array<std::vector<Child>, 2> found;
+        std::vector<Child>& children = found[0];
         int nearest = eval.bound();
         widest_ = 0;
         for (int depth = 1; depth < shorterThan && !layer.empty(); ++depth) {
             const auto depthStart = NearShortest::Clock::now();
             if (stop_.raised() || depthStart >= deadline_)
                 return std::nullopt;
-            children.clear();
-            helped.clear();
-            Goal goal;
-            Goal helpedGoal;
-            const std::size_t half = layer.size() >= SharedFrom ? layer.size() / 2 : layer.size();
-            std::thread helper;
-            if (half < layer.size()) {
-                try {
-                    helper = std::thread([&] { expand(layer, half, layer.size(), depth, shorterThan, helped, helpedGoal); });
-                } catch (const std::system_error&) {
-                    expand(layer, half, layer.size(), depth, shorterThan, helped, helpedGoal);
+            const bool shared = layer.size() >= SharedFrom;
+            // The boards are taken a chunk at a time by whichever thread is free: one the machine gives less time
+            // to takes fewer, and the other waits less for it.
+            std::array<Goal, 2> goals;
+            std::atomic<std::size_t> taken{0};
+            std::atomic<bool> solved{false};
+            onBoth(shared, [&](std::size_t t) {
+                found[t].clear();
+                for (std::size_t first = taken.fetch_add(Chunk); first < layer.size();
+                     first = taken.fetch_add(Chunk)) {
+                    if (solved.load(std::memory_order_relaxed) || stop_.raised())
+                        return;
+                    expand(layer, first, std::min(layer.size(), first + Chunk), depth, shorterThan, found[t], goals[t]);
+                    if (goals[t].found)
+                        solved = true;
                 }
-            }
-            expand(layer, 0, half, depth, shorterThan, children, goal);
-            if (helper.joinable())
-                helper.join();
-            if (!goal.found)
-                goal = helpedGoal;
-            if (goal.found)
+            });
+            if (const Goal& goal = goals[0].found ? goals[0] : goals[1]; goal.found)
                 return path(goal.parent, goal.cell);
             if (stop_.raised())
                 return std::nullopt;
-            children.insert(children.end(), helped.begin(), helped.end());
+            children.insert(children.end(), found[1].begin(), found[1].end());
             const std::size_t planned = widthFor(width, shorterThan - depth, nearest, finishBy, pace);
             widest_ = std::max(widest_, planned);
-            select(children, planned, twoBefore, seen_);
+            select(children, planned, shared, twoBefore);
             std::vector<Node> next(children.size());
-            twoBefore.reset(children.size());
-            HashIndex& hashes = twoBefore;
             history_.emplace_back(children.size());
-            nearest = Unreachable;
-            for (std::size_t c = 0; c < children.size(); ++c) {
-                const Child& child = children[c];
-                nearest = std::min(nearest, static_cast<int>(child.key & 0xFF));
-                const Node& parent = layer[child.parent];
-                Node& node = next[c];
-                node.board = parent.board;
-                node.board.set(parent.empty, child.tile);
-                node.board.set(child.cell, 0);
-                node.empty = child.cell;
-                node.from = parent.empty;
-                std::copy_n(parent.values, GroupCount, node.values);
-                std::copy_n(parent.mirrorValues, GroupCount, node.mirrorValues);
-                node.values[eval.groupOf(child.tile)] = child.value;
-                node.mirrorValues[eval.mirrorGroupOf(child.tile)] = child.mirrorValue;
-                history_.back()[c] = child.parent << 5 | child.cell;
-                hashes.put(hashes.slotOf(child.hash), child.hash, 0);
-            }
-            // The set just filled (two depths old, reused) becomes the depth before.
+            std::array<int, 2> nearestOf{Unreachable, Unreachable};
+            onBoth(shared, [&](std::size_t t) {
+                const std::size_t half = children.size() / 2;
+                build(layer, children, t == 0 ? 0 : half, t == 0 ? half : children.size(), eval, next, nearestOf[t]);
+                // The set two depths old, reused.
+                HashIndex& hashes = twoBefore[t];
+                hashes.reset(children.size());
+                for (const Child& child : children)
+                    if (halfOf(child.hash) == t)
+                        hashes.put(hashes.slotOf(child.hash), child.hash, 0);
+            });
+            nearest = std::min(nearestOf[0], nearestOf[1]);
+            // The sets just filled become the depth before.
             std::swap(twoBefore, before);
             // Narrow depths pay more for each board than wide ones: they would misjudge the pace.
             if (layer.size() >= PacedFrom) {
@@ -658,8 +651,8 @@ private:
     static constexpr std::size_t Batch = 32;
     // The narrowest depth whose time tells the pace, and the narrowest a beam that runs late is made.
     static constexpr std::size_t PacedFrom = 256;
-    // Batches between two looks at the stop flags.
-    static constexpr std::size_t StopEvery = 64;
+    // Boards a thread takes at a time, and expands before it looks at the stop flags again.
+    static constexpr std::size_t Chunk = 1024;
 
     struct Node {
         Packed board;
@@ -698,10 +691,6 @@ private:
         Waiting waiting[Batch * 3];
         std::uint8_t tiles[Cells];
         for (std::size_t first = begin; first < end; first += Batch) {
-            // A depth of the widest beam takes a tenth of a second: a stop is seen within it, and the depth
-            // given up.
-            if (((first - begin) / Batch) % StopEvery == StopEvery - 1 && stop_.raised())
-                return;
             std::size_t count = 0;
             for (std::size_t i = first; i < std::min(end, first + Batch); ++i) {
                 const Node& node = layer[i];
@@ -742,8 +731,8 @@ private:
 
     // Keeps the `width` children ranked first, one of each board, none met two moves before (a move and
     // its undoing lead back there). Boards met twice are few: the best are picked first, with a margin for them,
-    // and only those looked up.
-    static void select(std::vector<Child>& children, std::size_t width, const HashIndex& twoBefore, HashIndex& seen)
+    // and only those looked up, each half of the hashes by a thread of its own when `shared`.
+    void select(std::vector<Child>& children, std::size_t width, bool shared, const std::array<HashIndex, 2>& twoBefore)
     {
         const auto byKey = [](const Child& a, const Child& b) { return a.key < b.key; };
         const std::size_t kept = width + width / 4;
@@ -752,27 +741,75 @@ private:
                              byKey);
             children.resize(kept);
         }
-        // Of a board met twice, the copy ranked first stays.
-        seen.reset(children.size());
-        std::size_t count = 0;
-        for (std::size_t i = 0; i < children.size(); ++i) {
-            const Child child = children[i];
-            if (twoBefore.contains(child.hash))
-                continue;
-            const std::size_t slot = seen.slotOf(child.hash);
-            if (seen.hashAt(slot) == 0) {
-                seen.put(slot, child.hash, static_cast<std::uint32_t>(count));
-                children[count++] = child;
-            } else if (child.key < children[seen.valueAt(slot)].key) {
-                children[seen.valueAt(slot)] = child;
+        onBoth(shared, [&](std::size_t h) {
+            // Of a board met twice, the copy ranked first stays.
+            HashIndex& seen = seen_[h];
+            std::vector<Child>& picked = picked_[h];
+            seen.reset(children.size());
+            picked.clear();
+            for (const Child& child : children) {
+                if (halfOf(child.hash) != h || twoBefore[h].contains(child.hash))
+                    continue;
+                const std::size_t slot = seen.slotOf(child.hash);
+                if (seen.hashAt(slot) == 0) {
+                    seen.put(slot, child.hash, static_cast<std::uint32_t>(picked.size()));
+                    picked.push_back(child);
+                } else if (child.key < picked[seen.valueAt(slot)].key) {
+                    picked[seen.valueAt(slot)] = child;
+                }
             }
-        }
-        children.resize(count);
+        });
+        children.assign(picked_[0].begin(), picked_[0].end());
+        children.insert(children.end(), picked_[1].begin(), picked_[1].end());
         if (children.size() > width) {
             std::nth_element(children.begin(), children.begin() + static_cast<std::ptrdiff_t>(width), children.end(),
                              byKey);
             children.resize(width);
         }
+    }
+
+    // The boards of children[begin, end), their way back, and the smallest bound among them.
+    void build(const std::vector<Node>& layer, const std::vector<Child>& children, std::size_t begin, std::size_t end,
+               const NearSearch& eval, std::vector<Node>& next, int& nearest)
+    {
+        std::vector<std::uint32_t>& back = history_.back();
+        for (std::size_t c = begin; c < end; ++c) {
+            const Child& child = children[c];
+            nearest = std::min(nearest, static_cast<int>(child.key & 0xFF));
+            const Node& parent = layer[child.parent];
+            Node& node = next[c];
+            node.board = parent.board;
+            node.board.set(parent.empty, child.tile);
+            node.board.set(child.cell, 0);
+            node.empty = child.cell;
+            node.from = parent.empty;
+            std::copy_n(parent.values, GroupCount, node.values);
+            std::copy_n(parent.mirrorValues, GroupCount, node.mirrorValues);
+            node.values[eval.groupOf(child.tile)] = child.value;
+            node.mirrorValues[eval.mirrorGroupOf(child.tile)] = child.mirrorValue;
+            back[c] = child.parent << 5 | child.cell;
+        }
+    }
+
+    // The half of the sets of boards a hash belongs to.
+    static std::size_t halfOf(std::uint64_t hash) { return static_cast<std::size_t>(hash >> 63); }
+
+    // Runs work(0) on this thread and work(1) on a second one when `shared`, else both here one after the other.
+    template <typename Work>
+    static void onBoth(bool shared, const Work& work)
+    {
+        std::thread helper;
+        if (shared) {
+            try {
+                helper = std::thread([&] { work(1); });
+            } catch (const std::system_error&) {
+            }
+        }
+        work(0);
+        if (helper.joinable())
+            helper.join();
+        else
+            work(1);
     }
 
     Moves path(std::uint32_t at, int lastCell) const
@@ -791,8 +828,9 @@ private:
     StopFlags stop_;
     NearShortest::Clock::time_point deadline_;
     Neighbours neighbours_;
-    // The boards of the depth being chosen.
-    HashIndex seen_;
+    // The boards of the depth being chosen, in two halves by hash.
+    std::array<HashIndex, 2> seen_;
+    std::array<std::vector<Child>, 2> picked_;
     // For each depth, each board's parent at the depth before and the cell its tile came from, in one number.
     std::vector<std::vector<std::uint32_t>> history_;
     std::size_t widest_ = 0;
