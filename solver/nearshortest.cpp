@@ -600,7 +600,7 @@ public:
                 build(layer, children, t == 0 ? 0 : half, t == 0 ? half : children.size(), eval, next, nearestOf[t]);
                 // The set two depths old, reused.
                 HashIndex& hashes = twoBefore[t];
-                hashes.reset(children.size());
+                hashes.reset(halfSize(children.size()));
                 for (const Child& child : children)
                     if (halfOf(child.hash) == t)
                         hashes.put(hashes.slotOf(child.hash), child.hash, 0);
@@ -745,7 +745,7 @@ private:
             // Of a board met twice, the copy ranked first stays.
             HashIndex& seen = seen_[h];
             std::vector<Child>& picked = picked_[h];
-            seen.reset(children.size());
+            seen.reset(halfSize(children.size()));
             picked.clear();
             for (const Child& child : children) {
                 if (halfOf(child.hash) != h || twoBefore[h].contains(child.hash))
@@ -793,6 +793,9 @@ private:
 
     // The half of the sets of boards a hash belongs to.
     static std::size_t halfOf(std::uint64_t hash) { return static_cast<std::size_t>(hash >> 63); }
+    // What a half of a set of `count` boards is made for: about half of them with a margin, so that the set stays
+    // at most half full, and more than all of them, so that it never fills up.
+    static std::size_t halfSize(std::size_t count) { return count / 2 + count / 16 + 16; }
 
     // Runs work(0) on this thread and work(1) on a second one when `shared`, else both here one after the other.
     template <typename Work>
