@@ -846,6 +846,8 @@ constexpr std::size_t MaxWidth = 1 << 17;
 // The share of the time left that a beam is planned to take; the rest shortens its answer's stretches.
 constexpr double BeamShare = 0.9;
 constexpr int Unbounded = 1 << 14;
+// How much longer than the best so far a beam's answer may be.
+constexpr int Slack = 8;
 // The longest stretch of an answer solved shortest again on the Manhattan distance: longer ones cost more than
 // they gain.
 constexpr int StretchWindow = 24;
@@ -965,7 +967,10 @@ std::optional<Moves> NearShortest::improve(const Position& position, StopFlags s
         if (lower >= limit)
             break;
         const auto finishBy = start + std::chrono::duration_cast<Clock::duration>((deadline - start) * BeamShare);
-        std::optional<Moves> found = search.run(position, width, limit, finishBy, pace);
+        // A beam's answer a little longer than the best so far may still come out shorter once its stretches are
+        // solved shortest: pruned at the best, a wide beam on a hard board died out and left the first one's.
+        const int pruneAt = best ? limit + Slack : limit;
+        std::optional<Moves> found = search.run(position, width, pruneAt, finishBy, pace);
         if (found)
             offer(std::move(*found));
         if (first) {
