@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <queue>
 #include <system_error>
@@ -232,7 +233,8 @@ private:
 // home is the goal's empty cell), count by their Manhattan distance instead, directly and through the mirror.
 class WindowSearch {
 public:
-    WindowSearch(const NearShortest& solver, StopFlags stop) : tables_(*solver.tables_), stop_(stop)
+    WindowSearch(const NearShortest& solver, StopFlags stop, NearShortest::Clock::time_point deadline)
+        : tables_(*solver.tables_), stop_(stop), deadline_(deadline)
     {
         for (int g = 0; g < GroupCount; ++g) {
             const auto& tiles = tables_[static_cast<std::size_t>(g)].tiles();
@@ -337,8 +339,13 @@ private:
             next_ = std::min(next_, depth + h);
             return false;
         }
-        if (++nodes_ > maxNodes_ || ((nodes_ & 0x3FFF) == 0 && stop_.raised()))
+        if (++nodes_ > maxNodes_)
             return false;
+        // A stretch may take a tenth of a second: the deadline is looked at within it too, and the stretch given up.
+        if ((nodes_ & 0x3FFF) == 0 && (stop_.raised() || NearShortest::Clock::now() >= deadline_)) {
+            nodes_ = maxNodes_ + 1;
+            return false;
+        }
         const int empty = empty_;
         const int row = empty / NearShortest::Side;
         const int column = empty % NearShortest::Side;
@@ -393,6 +400,7 @@ private:
 
     const NearShortest::Tables& tables_;
     StopFlags stop_;
+    NearShortest::Clock::time_point deadline_;
     std::array<std::uint8_t, Cells + 1> groupOf_{};
     std::array<std::uint8_t, Cells + 1> slotOf_{};
     std::array<std::uint8_t, Cells> mirror_{};
@@ -524,7 +532,7 @@ private:
 // Beam search: at each depth, the `width` boards of the smallest sums (direct and mirrored) among those one move
 // from the boards kept at the depth before, none seen two moves earlier; the first solution met is the beam's
 // answer. A wider beam answers later and shorter. Boards that cannot lead to a solution shorter than `shorterThan`
-// are not kept. A wide depth is expanded by two threads, each half of its boards.
+// are not kept. A wide depth is worked on by two threads.
 class BeamSearch {
 public:
     BeamSearch(const NearShortest& solver, StopFlags stop, NearShortest::Clock::time_point deadline)
@@ -532,7 +540,11 @@ public:
     {
     }
 
-    std::optional<Moves> run(const Position& position, std::size_t width, int shorterThan)
+    // A beam at most `width` boards wide that is to end by `finishBy`: `pace` (in and out) is the time a board of
+    // a depth takes, as measured so far (none when zero); each depth is made as wide as the time left allows the
+    // depths still to come, judged by that pace and the bound of the best board.
+    std::optional<Moves> run(const Position& position, std::size_t width, int shorterThan,
+                             NearShortest::Clock::time_point finishBy, double& pace)
     {
         NearSearch eval(solver_);
         std::vector<Node> layer(1);
@@ -544,71 +556,103 @@ public:
         layer[0].from = 0xFF;
         eval.values(layer[0].values, layer[0].mirrorValues);
         history_.clear();
-        HashIndex twoBefore;
-        HashIndex before;
-        std::vector<Child> children;
-        std::vector<Child> helped;
+        // Each set of boards in two halves by hash, one for each thread.
+        std::array<HashIndex, 2> twoBefore;
+        std::array<HashIndex, 2> before;
+        std::array<std::vector<Child>, 2> found;
+        std::vector<Child>& children = found[0];
+        int nearest = eval.bound();
+        widest_ = 0;
         for (int depth = 1; depth < shorterThan && !layer.empty(); ++depth) {
-            if (stop_.raised() || NearShortest::Clock::now() >= deadline_)
+            const auto depthStart = NearShortest::Clock::now();
+            if (stop_.raised() || depthStart >= deadline_)
                 return std::nullopt;
-            children.clear();
-            helped.clear();
-            Goal goal;
-            Goal helpedGoal;
-            const std::size_t half = layer.size() >= SharedFrom ? layer.size() / 2 : layer.size();
-            std::thread helper;
-            if (half < layer.size()) {
-                try {
-                    helper = std::thread([&] { expand(layer, half, layer.size(), depth, shorterThan, helped, helpedGoal); });
-                } catch (const std::system_error&) {
-                    expand(layer, half, layer.size(), depth, shorterThan, helped, helpedGoal);
+            const bool shared = layer.size() >= SharedFrom;
+            // The boards are taken a chunk at a time by whichever thread is free: one the machine gives less time
+            // to takes fewer, and the other waits less for it.
+            std::array<Goal, 2> goals;
+            std::atomic<std::size_t> taken{0};
+            std::atomic<bool> solved{false};
+            onBoth(shared, [&](std::size_t t) {
+                found[t].clear();
+                for (std::size_t first = taken.fetch_add(Chunk); first < layer.size();
+                     first = taken.fetch_add(Chunk)) {
+                    if (solved.load(std::memory_order_relaxed) || stop_.raised())
+                        return;
+                    expand(layer, first, std::min(layer.size(), first + Chunk), depth, shorterThan, found[t], goals[t]);
+                    if (goals[t].found)
+                        solved = true;
                 }
-            }
-            expand(layer, 0, half, depth, shorterThan, children, goal);
-            if (helper.joinable())
-                helper.join();
-            if (!goal.found)
-                goal = helpedGoal;
-            if (goal.found)
+            });
+            if (const Goal& goal = goals[0].found ? goals[0] : goals[1]; goal.found)
                 return path(goal.parent, goal.cell);
             if (stop_.raised())
                 return std::nullopt;
-            children.insert(children.end(), helped.begin(), helped.end());
-            select(children, width, twoBefore, seen_);
+            children.insert(children.end(), found[1].begin(), found[1].end());
+            const std::size_t planned = widthFor(width, shorterThan - depth, nearest, finishBy, pace);
+            widest_ = std::max(widest_, planned);
+            select(children, planned, shared, twoBefore);
             std::vector<Node> next(children.size());
-            twoBefore.reset(children.size());
-            HashIndex& hashes = twoBefore;
             history_.emplace_back(children.size());
-            for (std::size_t c = 0; c < children.size(); ++c) {
-                const Child& child = children[c];
-                const Node& parent = layer[child.parent];
-                Node& node = next[c];
-                node.board = parent.board;
-                node.board.set(parent.empty, child.tile);
-                node.board.set(child.cell, 0);
-                node.empty = child.cell;
-                node.from = parent.empty;
-                std::copy_n(parent.values, GroupCount, node.values);
-                std::copy_n(parent.mirrorValues, GroupCount, node.mirrorValues);
-                node.values[eval.groupOf(child.tile)] = child.value;
-                node.mirrorValues[eval.mirrorGroupOf(child.tile)] = child.mirrorValue;
-                history_.back()[c] = child.parent << 5 | child.cell;
-                hashes.put(hashes.slotOf(child.hash), child.hash, 0);
-            }
-            // The set just filled (two depths old, reused) becomes the depth before.
+            std::array<int, 2> nearestOf{Unreachable, Unreachable};
+            onBoth(shared, [&](std::size_t t) {
+                const std::size_t half = children.size() / 2;
+                build(layer, children, t == 0 ? 0 : half, t == 0 ? half : children.size(), eval, next, nearestOf[t]);
+                // The set two depths old, reused.
+                HashIndex& hashes = twoBefore[t];
+                hashes.reset(halfSize(children.size()));
+                for (const Child& child : children)
+                    if (halfOf(child.hash) == t)
+                        hashes.put(hashes.slotOf(child.hash), child.hash, 0);
+            });
+            nearest = std::min(nearestOf[0], nearestOf[1]);
+            // The sets just filled become the depth before.
             std::swap(twoBefore, before);
+            // Narrow depths pay more for each board than wide ones: they would misjudge the pace.
+            if (layer.size() >= PacedFrom) {
+                const double perBoard = std::chrono::duration<double>(NearShortest::Clock::now() - depthStart).count() /
+                                        static_cast<double>(layer.size());
+                pace = pace > 0 ? pace + PaceWeight * (perBoard - pace) : perBoard;
+            }
             layer = std::move(next);
         }
         return std::nullopt;
     }
 
+    // The widest depth the last beam planned.
+    std::size_t widest() const { return widest_; }
+
 private:
+    static constexpr int Unreachable = 1 << 20;
+    // The depths measured so far weigh this much less at each depth: the pace follows the load of the machine.
+    static constexpr double PaceWeight = 0.25;
+    // A solution from a board takes about this many times its bound: the beams' answers average 1.45 times the
+    // bound at the start.
+    static constexpr double MovesPerBound = 1.5;
+
+    // The width of a depth that leaves the depths still to come (about `nearest` times MovesPerBound, fewer than
+    // `movesLeft`) time enough at `pace`: never narrower than the first beam, never wider than `width`.
+    static std::size_t widthFor(std::size_t width, int movesLeft, int nearest, NearShortest::Clock::time_point finishBy,
+                                double pace)
+    {
+        if (pace <= 0)
+            return width;
+        const double left = std::chrono::duration<double>(finishBy - NearShortest::Clock::now()).count();
+        const double depths = std::max(1.0, std::min(static_cast<double>(movesLeft), MovesPerBound * nearest + 1));
+        const double fits = left / (pace * depths);
+        if (fits <= static_cast<double>(PacedFrom))
+            return std::min(width, PacedFrom);
+        return fits >= static_cast<double>(width) ? width : static_cast<std::size_t>(fits);
+    }
+
     // A depth this wide is worth a second thread: a narrower one ends before the thread would start.
     static constexpr std::size_t SharedFrom = 2048;
     // Boards whose look-ups are asked for together before any is read.
     static constexpr std::size_t Batch = 32;
-    // Batches between two looks at the stop flags.
-    static constexpr std::size_t StopEvery = 64;
+    // The narrowest depth whose time tells the pace, and the narrowest a beam that runs late is made.
+    static constexpr std::size_t PacedFrom = 256;
+    // Boards a thread takes at a time, and expands before it looks at the stop flags again.
+    static constexpr std::size_t Chunk = 1024;
 
     struct Node {
         Packed board;
@@ -647,10 +691,6 @@ private:
         Waiting waiting[Batch * 3];
         std::uint8_t tiles[Cells];
         for (std::size_t first = begin; first < end; first += Batch) {
-            // A depth of the widest beam takes a tenth of a second: a stop is seen within it, and the depth
-            // given up.
-            if (((first - begin) / Batch) % StopEvery == StopEvery - 1 && stop_.raised())
-                return;
             std::size_t count = 0;
             for (std::size_t i = first; i < std::min(end, first + Batch); ++i) {
                 const Node& node = layer[i];
@@ -691,8 +731,8 @@ private:
 
     // Keeps the `width` children ranked first, one of each board, none met two moves before (a move and
     // its undoing lead back there). Boards met twice are few: the best are picked first, with a margin for them,
-    // and only those looked up.
-    static void select(std::vector<Child>& children, std::size_t width, const HashIndex& twoBefore, HashIndex& seen)
+    // and only those looked up, each half of the hashes by a thread of its own when `shared`.
+    void select(std::vector<Child>& children, std::size_t width, bool shared, const std::array<HashIndex, 2>& twoBefore)
     {
         const auto byKey = [](const Child& a, const Child& b) { return a.key < b.key; };
         const std::size_t kept = width + width / 4;
@@ -701,27 +741,78 @@ private:
                              byKey);
             children.resize(kept);
         }
-        // Of a board met twice, the copy ranked first stays.
-        seen.reset(children.size());
-        std::size_t count = 0;
-        for (std::size_t i = 0; i < children.size(); ++i) {
-            const Child child = children[i];
-            if (twoBefore.contains(child.hash))
-                continue;
-            const std::size_t slot = seen.slotOf(child.hash);
-            if (seen.hashAt(slot) == 0) {
-                seen.put(slot, child.hash, static_cast<std::uint32_t>(count));
-                children[count++] = child;
-            } else if (child.key < children[seen.valueAt(slot)].key) {
-                children[seen.valueAt(slot)] = child;
+        onBoth(shared, [&](std::size_t h) {
+            // Of a board met twice, the copy ranked first stays.
+            HashIndex& seen = seen_[h];
+            std::vector<Child>& picked = picked_[h];
+            seen.reset(halfSize(children.size()));
+            picked.clear();
+            for (const Child& child : children) {
+                if (halfOf(child.hash) != h || twoBefore[h].contains(child.hash))
+                    continue;
+                const std::size_t slot = seen.slotOf(child.hash);
+                if (seen.hashAt(slot) == 0) {
+                    seen.put(slot, child.hash, static_cast<std::uint32_t>(picked.size()));
+                    picked.push_back(child);
+                } else if (child.key < picked[seen.valueAt(slot)].key) {
+                    picked[seen.valueAt(slot)] = child;
+                }
             }
-        }
-        children.resize(count);
+        });
+        children.assign(picked_[0].begin(), picked_[0].end());
+        children.insert(children.end(), picked_[1].begin(), picked_[1].end());
         if (children.size() > width) {
             std::nth_element(children.begin(), children.begin() + static_cast<std::ptrdiff_t>(width), children.end(),
                              byKey);
             children.resize(width);
         }
+    }
+
+    // The boards of children[begin, end), their way back, and the smallest bound among them.
+    void build(const std::vector<Node>& layer, const std::vector<Child>& children, std::size_t begin, std::size_t end,
+               const NearSearch& eval, std::vector<Node>& next, int& nearest)
+    {
+        std::vector<std::uint32_t>& back = history_.back();
+        for (std::size_t c = begin; c < end; ++c) {
+            const Child& child = children[c];
+            nearest = std::min(nearest, static_cast<int>(child.key & 0xFF));
+            const Node& parent = layer[child.parent];
+            Node& node = next[c];
+            node.board = parent.board;
+            node.board.set(parent.empty, child.tile);
+            node.board.set(child.cell, 0);
+            node.empty = child.cell;
+            node.from = parent.empty;
+            std::copy_n(parent.values, GroupCount, node.values);
+            std::copy_n(parent.mirrorValues, GroupCount, node.mirrorValues);
+            node.values[eval.groupOf(child.tile)] = child.value;
+            node.mirrorValues[eval.mirrorGroupOf(child.tile)] = child.mirrorValue;
+            back[c] = child.parent << 5 | child.cell;
+        }
+    }
+
+    // The half of the sets of boards a hash belongs to.
+    static std::size_t halfOf(std::uint64_t hash) { return static_cast<std::size_t>(hash >> 63); }
+    // What a half of a set of `count` boards is made for: about half of them with a margin, so that the set stays
+    // at most half full, and more than all of them, so that it never fills up.
+    static std::size_t halfSize(std::size_t count) { return count / 2 + count / 16 + 16; }
+
+    // Runs work(0) on this thread and work(1) on a second one when `shared`, else both here one after the other.
+    template <typename Work>
+    static void onBoth(bool shared, const Work& work)
+    {
+        std::thread helper;
+        if (shared) {
+            try {
+                helper = std::thread([&] { work(1); });
+            } catch (const std::system_error&) {
+            }
+        }
+        work(0);
+        if (helper.joinable())
+            helper.join();
+        else
+            work(1);
     }
 
     Moves path(std::uint32_t at, int lastCell) const
@@ -740,19 +831,23 @@ private:
     StopFlags stop_;
     NearShortest::Clock::time_point deadline_;
     Neighbours neighbours_;
-    // The boards of the depth being chosen.
-    HashIndex seen_;
+    // The boards of the depth being chosen, in two halves by hash.
+    std::array<HashIndex, 2> seen_;
+    std::array<std::vector<Child>, 2> picked_;
     // For each depth, each board's parent at the depth before and the cell its tile came from, in one number.
     std::vector<std::vector<std::uint32_t>> history_;
+    std::size_t widest_ = 0;
 };
 
 // The first beam's width: it answers within a few hundredths of a second. The widest takes 70 MB for its way
 // back (four bytes a board at each of some 130 depths).
 constexpr std::size_t FirstWidth = 256;
 constexpr std::size_t MaxWidth = 1 << 17;
-// The share of the time left that the last beam is planned to take: the pace of the one before is a guess.
-constexpr double LastBeamShare = 0.8;
+// The share of the time left that a beam is planned to take; the rest shortens its answer's stretches.
+constexpr double BeamShare = 0.9;
 constexpr int Unbounded = 1 << 14;
+// How much longer than the best so far a beam's answer may be.
+constexpr int Slack = 8;
 // The longest stretch of an answer solved shortest again on the Manhattan distance: longer ones cost more than
 // they gain.
 constexpr int StretchWindow = 24;
@@ -813,7 +908,7 @@ Moves shortenStretches(const Position& position, Moves moves, int window, StopFl
 Moves NearShortest::shortenWindows(const Position& position, Moves moves, int window, std::size_t maxNodes,
                                    StopFlags stop, Clock::time_point deadline) const
 {
-    WindowSearch search(*this, stop);
+    WindowSearch search(*this, stop, deadline);
     return shortenEachStretch(position, std::move(moves), static_cast<std::size_t>(window),
                               static_cast<std::size_t>(std::max(1, window / 3)), stop, deadline,
                               [&](const Position& from, const Position& to, int length) {
@@ -860,24 +955,35 @@ std::optional<Moves> NearShortest::improve(const Position& position, StopFlags s
     };
     BeamSearch search(*this, stop, deadline);
     const int lower = lowerBound(position);
-    for (std::size_t width = FirstWidth; width <= MaxWidth;) {
+    double pace = 0;
+    // The first beam answers within a few hundredths of a second and measures the pace; the next is as wide as the
+    // time left allows, up to the widest; while time is left after the widest, beams half as wide each time.
+    std::size_t width = FirstWidth;
+    for (bool first = true;; first = false) {
         const auto start = Clock::now();
         if (stop.raised() || start >= deadline)
             break;
         const int limit = best ? static_cast<int>(best->size()) : shorterThan.value_or(Unbounded);
         if (lower >= limit)
             break;
-        if (std::optional<Moves> found = search.run(position, width, limit))
+        const auto finishBy = start + std::chrono::duration_cast<Clock::duration>((deadline - start) * BeamShare);
+        // A beam's answer a little longer than the best so far may still come out shorter once its stretches are
+        // solved shortest: pruned at the best, a wide beam on a hard board died out and left the first one's.
+        const int pruneAt = best ? limit + Slack : limit;
+        std::optional<Moves> found = search.run(position, width, pruneAt, finishBy, pace);
+        if (found)
             offer(std::move(*found));
-        // Twice as wide next, unless that would not end in the time left: a beam cut short answers nothing, so
-        // the last one is as wide as the time left allows, judged by this one's pace.
-        const auto now = Clock::now();
-        const double perBoard = std::chrono::duration<double>(now - start).count() / static_cast<double>(width);
-        const double left = std::chrono::duration<double>(deadline - now).count();
-        const auto fits = static_cast<std::size_t>(LastBeamShare * left / std::max(perBoard, 1e-9));
-        if (fits < FirstWidth)
+        if (first) {
+            width = MaxWidth;
+            continue;
+        }
+        // Another beam only when it would end in the time left at the pace measured, as wide as the last one's
+        // widest depth was planned: a narrower one finds little the wide one did not.
+        width = search.widest() / 2;
+        const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+        const double depths = best ? static_cast<double>(best->size()) : static_cast<double>(Unbounded);
+        if (width < FirstWidth || pace * static_cast<double>(width) * depths > BeamShare * left)
             break;
-        width = std::min(2 * width, fits);
     }
     // The time the beams leave: longer stretches solved shortest on the tables.
     if (best && !stop.raised() && Clock::now() < deadline) {
