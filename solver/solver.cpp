@@ -23,9 +23,10 @@ constexpr std::chrono::milliseconds PartSearchTime{50};
 constexpr std::size_t PartsSearched = 3;
 // The reduction's beams for a big board, round after round while time is left: one narrow beam for a first
 // answer, then two at once (on a thread each), wider and wider, weighing the later steps otherwise (a beam that
-// weighs them otherwise finds other ways, now and then shorter ones), then the widest, alone; a width of zero is
+// weighs them otherwise finds other ways, now and then shorter ones), then the widest, alone, weighing them each
+// way in turn (only a search of several seconds reaches those); a width of zero is
 // no beam.
-constexpr std::array<std::array<BeamSettings, 2>, 7> BeamRounds{{
+constexpr std::array<std::array<BeamSettings, 2>, 9> BeamRounds{{
     {{{FirstReductionWidth, 3}, {0, 0}}},
     {{{FirstReductionWidth * 2, 3}, {FirstReductionWidth * 2, 4}}},
     {{{FirstReductionWidth * 4, 3}, {FirstReductionWidth * 4, 4}}},
@@ -33,6 +34,8 @@ constexpr std::array<std::array<BeamSettings, 2>, 7> BeamRounds{{
     {{{FirstReductionWidth * 8, 2}, {FirstReductionWidth * 8, 5}}},
     {{{MaxReductionWidth, 3}, {0, 0}}},
     {{{MaxReductionWidth, 4}, {0, 0}}},
+    {{{MaxReductionWidth, 2}, {0, 0}}},
+    {{{MaxReductionWidth, 5}, {0, 0}}},
 }};
 
 std::vector<BeamSettings> beamsOf(const std::array<BeamSettings, 2>& round)

@@ -561,7 +561,8 @@ TEST(Solver, AStopReachesABigBoardsSearchWaitingForTheFiveByFiveTables)
     auto search = std::async(std::launch::async, [&] {
         return solver.solve(position, &cancel, std::chrono::minutes(10), [&](const Answer&) { answered.store(true); });
     });
-    while (!answered.load())
+    // The tables' build starts only once the first answer is told, so the stop waits for both.
+    while (!answered.load() || !solver.buildPercent())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     cancel.store(true);
     ASSERT_EQ(search.wait_for(std::chrono::minutes(2)), std::future_status::ready);
