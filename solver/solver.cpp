@@ -24,8 +24,7 @@ constexpr std::size_t PartsSearched = 3;
 // The reduction's beams for a big board, round after round while time is left: one narrow beam for a first
 // answer, then two at once (on a thread each), wider and wider, weighing the later steps otherwise (a beam that
 // weighs them otherwise finds other ways, now and then shorter ones), then the widest, alone, weighing them each
-// way in turn (only a search of several seconds reaches those); a width of zero is
-// no beam.
+// way in turn (only a search of several seconds reaches those); a width of zero is no beam.
 constexpr std::array<std::array<BeamSettings, 2>, 9> BeamRounds{{
     {{{FirstReductionWidth, 3}, {0, 0}}},
     {{{FirstReductionWidth * 2, 3}, {FirstReductionWidth * 2, 4}}},
