@@ -51,29 +51,24 @@ def clock_cpu(display, desktop, workdir, seconds, hundredths):
     os.makedirs(os.path.join(config, "zertanki"), exist_ok=True)
     with open(os.path.join(config, "zertanki", "zertanki.conf"), "w") as f:
         f.write("[settings]\nhundredths=%s\n" % ("true" if hundredths else "false"))
-    env = dict(desktop.env, XDG_CONFIG_HOME=config)
-    process = subprocess.Popen([e2e.BINARY], cwd=workdir, env=env, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
-    try:
+    def start(process):
         window = desktop.find_window(e2e.MAIN_TITLE, pid=process.pid)
         desktop.xdotool("windowfocus", "--sync", window)
         desktop.keys("F2")  # "Новая": the clock runs
-        time.sleep(1)
-        game_before, server_before = cpu_seconds(process.pid), cpu_seconds(desktop.xvfb.pid)
-        time.sleep(seconds)
-        return ((cpu_seconds(process.pid) - game_before) / seconds * 1000,
-                (cpu_seconds(desktop.xvfb.pid) - server_before) / seconds * 1000)
-    finally:
-        process.kill()
-        process.wait()
+    return running_cpu(desktop, workdir, [e2e.BINARY], dict(desktop.env, XDG_CONFIG_HOME=config), start, seconds)
 
 
 def bare_clock_cpu(desktop, workdir, binary, seconds):
     """The CPU a bare Qt window costs itself and the X server redrawing a clock's hundredths once a frame."""
-    process = subprocess.Popen([binary], cwd=workdir, env=desktop.env, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
+    return running_cpu(desktop, workdir, [binary], desktop.env,
+                       lambda process: desktop.find_window("Qt", pid=process.pid), seconds)
+
+
+def running_cpu(desktop, workdir, command, env, start, seconds):
+    """The CPU a program costs itself and the X server, in ms a second, sampled a second after start(process)."""
+    process = subprocess.Popen(command, cwd=workdir, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        desktop.find_window("Qt", pid=process.pid)
+        start(process)
         time.sleep(1)
         game_before, server_before = cpu_seconds(process.pid), cpu_seconds(desktop.xvfb.pid)
         time.sleep(seconds)
