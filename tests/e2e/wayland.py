@@ -199,7 +199,9 @@ class NativeWayland(unittest.TestCase):
         took = time.monotonic() - asked
         print(f"\nthe game ended {took:.3f} s after Выход", file=sys.stderr)
         self.assertEqual(status, 0, self.stderr())
-        self.assertLess(took, 1.0, "the game lingered after Выход")
+        # A game held up at its end by a thread it failed to stop lingers for that thread's whole work, seconds; a
+        # clean end has taken up to 1.2 s under the sanitizers on a busy machine.
+        self.assertLess(took, 3.0, "the game lingered after Выход")
         # The platform said nothing: no plugin warnings, no protocol errors, no fallback.
         said = self.stderr()
         troubles = [line for line in said.splitlines() if any(word in line.lower() for word in PLATFORM_TROUBLE)]
