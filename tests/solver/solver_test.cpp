@@ -90,18 +90,25 @@ Position randomWalk(int cols, int rows, int steps, std::mt19937& random)
     return position;
 }
 
-// A way home that first wanders off: sixty random moves, then the solver's first answer from there.
-Moves wanderedHome(const Position& position, std::mt19937& random)
+// count random moves made from at, which ends where they lead.
+Moves wander(Position& at, std::size_t count, std::mt19937& random)
 {
     Moves moves;
-    Position at = position;
-    while (moves.size() < 60) {
+    while (moves.size() < count) {
         const int cell = tileToSlide(at, static_cast<Slide>(random() % 4));
         if (cell >= 0) {
             moves.push_back(cell);
             slideInPlace(at, cell);
         }
     }
+    return moves;
+}
+
+// A way home that first wanders off: sixty random moves, then the solver's first answer from there.
+Moves wanderedHome(const Position& position, std::mt19937& random)
+{
+    Position at = position;
+    Moves moves = wander(at, 60, random);
     const std::optional<Answer> home = sharedSolver().solve(at, nullptr, std::chrono::milliseconds(0));
     EXPECT_TRUE(home);
     if (home)
@@ -490,18 +497,11 @@ TEST(NearShortest, AStretchSolvedOnTheTablesIsAsShortAsOnTheManhattanDistance)
     int shortened = 0;
     for (int round = 0; round < 40; ++round) {
         const Position start = randomWalk(5, 5, 300, random);
-        Moves wander;
         Position at = start;
-        while (wander.size() < 18) {
-            const int cell = tileToSlide(at, static_cast<Slide>(random() % 4));
-            if (cell >= 0) {
-                wander.push_back(cell);
-                slideInPlace(at, cell);
-            }
-        }
+        const Moves wandered = wander(at, 18, random);
         const auto later = NearShortest::Clock::now() + std::chrono::seconds(30);
-        const Moves onTables = near->shortenWindows(start, wander, 18, 50000000, {}, later);
-        const Moves onManhattan = shortenStretches(start, wander, 18, {}, later);
+        const Moves onTables = near->shortenWindows(start, wandered, 18, 50000000, {}, later);
+        const Moves onManhattan = shortenStretches(start, wandered, 18, {}, later);
         Position end = start;
         for (const int cell : onTables) {
             ASSERT_TRUE(canSlide(end, cell));
@@ -509,7 +509,7 @@ TEST(NearShortest, AStretchSolvedOnTheTablesIsAsShortAsOnTheManhattanDistance)
         }
         EXPECT_EQ(end.cells, at.cells);
         EXPECT_EQ(onTables.size(), onManhattan.size()) << positionText(start);
-        shortened += onTables.size() < wander.size() ? 1 : 0;
+        shortened += onTables.size() < wandered.size() ? 1 : 0;
     }
     EXPECT_GT(shortened, 10) << "random wanders have shorter ways";
 }
