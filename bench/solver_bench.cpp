@@ -429,6 +429,57 @@ void BM_BigBoard(benchmark::State& state)
 BENCHMARK(BM_BigBoard)->Args({10, 10, 1})->Args({10, 10, 3})->Args({10, 10, 10})->Args({7, 7, 1})->Args({6, 6, 1})
     ->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
+// The reduction of 10x10 boards to a 5x5 part, by one beam of the first argument's width weighing later steps by
+// the second: the time a beam takes; its moves plus the part's Manhattan distance, and plus the part's best
+// answer in 50 ms for each of the three most promising reduced boards, over the whole board's Manhattan distance.
+void BM_Reduction10x10(benchmark::State& state)
+{
+    const auto width = static_cast<std::size_t>(state.range(0));
+    const auto weight = static_cast<int>(state.range(1));
+    const std::shared_ptr<const NearShortest> near = memorySolver().nearShortest(Clock::now() + std::chrono::minutes(5));
+    if (!near) {
+        state.SkipWithError("the tables are missing");
+        return;
+    }
+    std::mt19937 random(100u);
+    std::vector<Position> boards;
+    for (int i = 0; i < 20; ++i)
+        boards.push_back(randomBoard(10, 10, random));
+    reduceTo(boards.front(), 5, 5); // the tables, built once for the shape
+    double reduced = 0;
+    double solved = 0;
+    double beamTime = 0;
+    for (auto _ : state) {
+        for (const Position& position : boards) {
+            const auto start = Clock::now();
+            std::optional<std::vector<ReducedBoard>> found = reduceTo(position, 5, 5, {}, {{width, weight}});
+            beamTime += secondsSince(start);
+            const auto promise = [&](const ReducedBoard& board) {
+                return static_cast<int>(board.moves.size()) + near->lowerBound(board.part);
+            };
+            std::stable_sort(found->begin(), found->end(),
+                             [&](const ReducedBoard& a, const ReducedBoard& b) { return promise(a) < promise(b); });
+            int best = 1 << 20;
+            int bestReduced = 1 << 20;
+            for (std::size_t i = 0; i < std::min<std::size_t>(3, found->size()); ++i) {
+                const ReducedBoard& board = (*found)[i];
+                bestReduced = std::min(bestReduced, static_cast<int>(board.moves.size()) + manhattan(board.part));
+                near->improve(board.part, {}, Clock::now() + std::chrono::milliseconds(50), [&](const Moves& moves) {
+                    best = std::min(best, static_cast<int>(board.moves.size() + moves.size()));
+                });
+            }
+            reduced += static_cast<double>(bestReduced) / manhattan(position);
+            solved += static_cast<double>(best) / manhattan(position);
+        }
+    }
+    const auto count = static_cast<double>(boards.size());
+    state.counters["beam_s"] = beamTime / count;
+    state.counters["reduced_over_manhattan"] = reduced / count;
+    state.counters["over_manhattan"] = solved / count;
+}
+BENCHMARK(BM_Reduction10x10)->Args({1000, 3})->Args({4000, 3})->Args({16000, 3})
+    ->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
 // The 5x5 board's five tables built from nothing on two threads; the process's peak memory is the build's when
 // this runs alone.
 void BM_BuildNearTables(benchmark::State& state)

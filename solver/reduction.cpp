@@ -24,9 +24,8 @@ using Distance = std::uint8_t;
 constexpr Distance Unreached = 0xFF;
 
 // A beam's rank of a board is in quarter moves: four for each move the tiles being placed need, the settings'
-// laterWeight for each move a later step's tiles would need once those before them are placed, PartWeight for
-// each step a tile of the part left for the end is from its home (six or eight left parts that took longer).
-constexpr int PartWeight = 4;
+// laterWeight for each move a later step's tiles would need once those before them are placed, and their
+// partWeight for each step a tile of the part left for the end is from its home.
 // A later step's tile on a cell closed to that step (an earlier step's home) counts as on the nearest open one, at
 // this many moves more a step (measured on 10x10 boards against four: two made answers 2 % longer, three 1 %).
 constexpr int ClosedStep = 4;
@@ -313,8 +312,9 @@ struct Candidate {
 // fewest it needed when the step began, so every board goes on to the end.
 class ReductionBeam {
 public:
-    ReductionBeam(const Plan& plan, std::size_t target, StopFlags stop, int laterWeight)
-        : plan_(plan), target_(target), stop_(stop), cells_(plan.cols * plan.rows), laterWeight_(laterWeight)
+    ReductionBeam(const Plan& plan, std::size_t target, StopFlags stop, const BeamSettings& settings)
+        : plan_(plan), target_(target), stop_(stop), cells_(plan.cols * plan.rows),
+          laterWeight_(settings.laterWeight), partWeight_(settings.partWeight)
     {
         hashes_.resize(static_cast<std::size_t>(cells_) * static_cast<std::size_t>(cells_));
         for (int cell = 0; cell < cells_; ++cell)
@@ -343,47 +343,45 @@ public:
         std::vector<Node> layer{first};
         links_.assign(1, {Link{0}});
         std::vector<Finished> finished;
+        // This depth's boards as children of the depth before's (none at the start), and the boards of each depth
+        // seen cell by cell and tile by tile.
+        std::vector<Child> chosen;
+        std::vector<std::uint8_t> parentBoards;
+        std::vector<std::uint8_t> parentWheres;
         std::vector<Child> next;
         std::array<std::uint8_t, 256> scratch{};
-        // The next depth's boards, each seen cell by cell and tile by tile, kept from depth to depth.
-        std::vector<Node> nodes;
-        std::vector<std::uint8_t> nextBoards;
-        std::vector<std::uint8_t> nextWheres;
         for (int depth = 0; finished.empty() || depth < finished.front().depth + Slack; ++depth) {
             if (stop_.raised())
                 return std::nullopt;
+            const std::size_t count = depth == 0 ? 1 : chosen.size();
+            if (depth > 0) {
+                layer.resize(count);
+                boards.resize(count * n);
+                wheres.resize(count * n);
+            }
+            // Each board is made from its parent's just before it is expanded, while the parent's is at hand.
             next.clear();
-            for (std::size_t i = 0; i < layer.size(); ++i)
+            for (std::size_t i = 0; i < count; ++i) {
+                if (depth > 0)
+                    make(chosen[i], &parentBoards[chosen[i].parent * n], &parentWheres[chosen[i].parent * n], layer[i],
+                         &boards[i * n], &wheres[i * n]);
                 if (layer[i].step < target_)
                     expand(layer[i], static_cast<std::uint32_t>(i), &boards[i * n], &wheres[i * n], scratch, next);
+            }
             if (next.empty())
                 break;
             select(next, width);
-            nodes.resize(next.size());
-            nextBoards.resize(next.size() * n);
-            nextWheres.resize(next.size() * n);
             std::vector<Link> links(next.size());
             for (std::size_t i = 0; i < next.size(); ++i) {
                 const Child& child = next[i];
-                std::uint8_t* board = &nextBoards[i * n];
-                std::uint8_t* where = &nextWheres[i * n];
-                std::copy_n(&boards[child.parent * n], n, board);
-                std::copy_n(&wheres[child.parent * n], n, where);
-                const int empty = where[0];
-                const int tile = board[child.cell];
-                board[empty] = static_cast<std::uint8_t>(tile);
-                board[child.cell] = 0;
-                where[tile] = static_cast<std::uint8_t>(empty);
-                where[0] = child.cell;
-                nodes[i] = {child.hash, child.rank, child.step, empty, child.cost, child.limit};
-                links[i] = linkOf(child.parent, empty, child.cell);
+                links[i] = linkOf(child.parent, child.from, child.cell);
                 if (child.step >= target_)
                     finished.push_back({depth + 1, i, 4 * child.cost + child.rank, child.hash, child.cell});
             }
             links_.push_back(std::move(links));
-            layer.swap(nodes);
-            boards.swap(nextBoards);
-            wheres.swap(nextWheres);
+            chosen.swap(next);
+            parentBoards.swap(boards);
+            parentWheres.swap(wheres);
         }
         if (finished.empty())
             return std::nullopt;
@@ -420,10 +418,11 @@ private:
     struct Child {
         std::uint64_t hash;
         int rank;
-        int cost;
-        int limit;
-        std::size_t step;
         std::uint32_t parent;
+        std::uint16_t cost;
+        std::uint16_t limit;
+        std::uint8_t step; // fewer than a board's cells
+        std::uint8_t from;
         std::uint8_t cell;
     };
     // How a board of a depth was reached, in two bytes: the board of the depth before (below MaxReductionWidth)
@@ -471,7 +470,7 @@ private:
             const int home = tile - 1;
             const int cell = where[tile];
             const int cols = plan_.cols;
-            return PartWeight * (std::abs(home % cols - cell % cols) + std::abs(home / cols - cell / cols));
+            return partWeight_ * (std::abs(home % cols - cell % cols) + std::abs(home / cols - cell / cols));
         }
         const Step& s = *plan_.steps[owner];
         if (s.count == 1)
@@ -511,16 +510,32 @@ private:
         return true;
     }
 
-    // The boards one move on from a node's, but the one undoing its last move; where is scratch space, given
-    // the node's board seen tile by tile on the way.
-    void expand(const Node& node, std::uint32_t index, const std::uint8_t* board, const std::uint8_t* nodeWhere,
-                std::array<std::uint8_t, 256>& where, std::vector<Child>& children) const
+    // A chosen child's board, made from its parent's.
+    void make(const Child& child, const std::uint8_t* parentBoard, const std::uint8_t* parentWhere, Node& node,
+              std::uint8_t* board, std::uint8_t* where) const
     {
-        std::copy_n(nodeWhere, cells_, where.begin());
+        const auto n = static_cast<std::size_t>(cells_);
+        std::copy_n(parentBoard, n, board);
+        std::copy_n(parentWhere, n, where);
+        const int tile = board[child.cell];
+        board[child.from] = static_cast<std::uint8_t>(tile);
+        board[child.cell] = 0;
+        where[tile] = child.from;
+        where[0] = child.cell;
+        node = {child.hash, child.rank, child.step, child.from, child.cost, child.limit};
+    }
+
+    // The boards one move on from a node's, but the one undoing its last move; the node's board seen tile by tile
+    // is copied to scratch, which each move changes and puts back.
+    void expand(const Node& node, std::uint32_t index, const std::uint8_t* board, const std::uint8_t* nodeWhere,
+                std::array<std::uint8_t, 256>& scratch, std::vector<Child>& children) const
+    {
+        std::copy_n(nodeWhere, cells_, scratch.begin());
+        std::uint8_t* where = scratch.data();
         const Step& step = *plan_.steps[node.step];
         const int empty = where[0];
         const int* around = &step.neighbours[static_cast<std::size_t>(step.number[static_cast<std::size_t>(empty)]) * 4];
-        const int base = node.rank - 4 * current(node.step, where.data());
+        const int base = node.rank - 4 * current(node.step, where);
         const auto tryMove = [&](int cell) {
             const int tile = board[cell];
             const std::size_t owner = plan_.stepOfTile[static_cast<std::size_t>(tile)];
@@ -528,19 +543,20 @@ private:
             const int counted = owner < target_ && owner != node.step && plan_.steps[owner]->count == 2
                                     ? plan_.steps[owner]->homes[0] + 1
                                     : tile;
-            const int before = laterOrPart(node.step, counted, where.data());
+            const int before = laterOrPart(node.step, counted, where);
             where[static_cast<std::size_t>(tile)] = static_cast<std::uint8_t>(empty);
             where[0] = static_cast<std::uint8_t>(cell);
-            const int fewest = current(node.step, where.data());
+            const int fewest = current(node.step, where);
             Node child{node.hash ^ hashOf(cell, tile) ^ hashOf(empty, 0) ^ hashOf(cell, 0) ^ hashOf(empty, tile),
-                       base + 4 * fewest + laterOrPart(node.step, counted, where.data()) - before,
+                       base + 4 * fewest + laterOrPart(node.step, counted, where) - before,
                        node.step, empty, node.cost + 1, node.limit};
             // Only a step just made moves the board on to the next.
             const bool kept = fewest != Unreached && child.cost + fewest <= node.limit &&
-                              (fewest != 0 || settle(child, where.data()));
+                              (fewest != 0 || settle(child, where));
             if (kept)
-                children.push_back({child.hash, child.rank, child.cost, child.limit, child.step, index,
-                                    static_cast<std::uint8_t>(cell)});
+                children.push_back({child.hash, child.rank, index, static_cast<std::uint16_t>(child.cost),
+                                    static_cast<std::uint16_t>(child.limit), static_cast<std::uint8_t>(child.step),
+                                    static_cast<std::uint8_t>(empty), static_cast<std::uint8_t>(cell)});
             where[static_cast<std::size_t>(tile)] = static_cast<std::uint8_t>(cell);
             where[0] = static_cast<std::uint8_t>(empty);
             return kept;
@@ -558,33 +574,63 @@ private:
     }
 
     // Keeps one child of each board, the best ranked, and of those the best `width`. All have made as many
-    // moves, so the rank alone orders them.
+    // moves, so the rank alone orders them. Ranks are small whole numbers: a count of each finds the highest
+    // rank kept, and only the children at or under it are looked up for boards met twice (a board met twice
+    // keeps its best rank, so the cut is the same; the beam may only come out a few boards narrower).
     void select(std::vector<Child>& children, std::size_t width)
     {
+        if (children.empty())
+            return;
+        const auto [low, high] = std::minmax_element(children.begin(), children.end(),
+                                                     [](const Child& a, const Child& b) { return a.rank < b.rank; });
+        const int lowest = low->rank;
+        int cut = high->rank;
+        std::size_t taken = children.size();
+        if (children.size() > width) {
+            counts_.assign(static_cast<std::size_t>(cut - lowest) + 1, 0);
+            for (const Child& child : children)
+                ++counts_[static_cast<std::size_t>(child.rank - lowest)];
+            taken = 0;
+            for (std::size_t r = 0;; ++r) {
+                taken += counts_[r];
+                if (taken >= width) {
+                    cut = lowest + static_cast<int>(r);
+                    break;
+                }
+            }
+        }
         std::size_t slots = 64;
-        while (slots < children.size() * 2)
+        while (slots < taken * 2)
             slots *= 2;
         table_.assign(slots, UINT32_MAX);
         std::size_t kept = 0;
         for (std::size_t i = 0; i < children.size(); ++i) {
-            for (std::size_t at = children[i].hash & (slots - 1);; at = (at + 1) & (slots - 1)) {
+            const Child child = children[i];
+            if (child.rank > cut)
+                continue;
+            for (std::size_t at = child.hash & (slots - 1);; at = (at + 1) & (slots - 1)) {
                 if (table_[at] == UINT32_MAX) {
                     table_[at] = static_cast<std::uint32_t>(kept);
-                    children[kept++] = children[i];
+                    children[kept++] = child;
                     break;
                 }
                 Child& other = children[table_[at]];
-                if (other.hash == children[i].hash) {
-                    if (children[i].rank < other.rank)
-                        other = children[i];
+                if (other.hash == child.hash) {
+                    if (child.rank < other.rank)
+                        other = child;
                     break;
                 }
             }
         }
         children.resize(kept);
-        if (children.size() > width) {
-            std::nth_element(children.begin(), children.begin() + static_cast<std::ptrdiff_t>(width), children.end(),
-                             [](const Child& a, const Child& b) { return a.rank < b.rank; });
+        // Too many at the cut's rank: those of the smallest hashes stay, a choice as good as at random that
+        // leans to no part of the beam.
+        if (kept > width) {
+            const auto under = std::partition(children.begin(), children.end(),
+                                              [cut](const Child& child) { return child.rank < cut; });
+            const auto end = children.begin() + static_cast<std::ptrdiff_t>(width);
+            std::nth_element(under, end, children.end(),
+                             [](const Child& a, const Child& b) { return a.hash < b.hash; });
             children.resize(width);
         }
     }
@@ -612,9 +658,11 @@ private:
     StopFlags stop_;
     int cells_;
     int laterWeight_;
+    int partWeight_;
     std::vector<std::uint64_t> hashes_;
     std::vector<std::vector<Link>> links_;
     std::vector<std::uint32_t> table_;
+    std::vector<std::uint32_t> counts_;
 };
 
 // The part left after `target` steps, as a board of its own, its tiles numbered by their homes in it.
@@ -650,7 +698,7 @@ std::optional<std::vector<Candidate>> reduceCandidates(Plan& plan, const Positio
         return std::nullopt;
     std::vector<std::optional<std::vector<Candidate>>> found(beams.size());
     const auto run = [&](std::size_t i) {
-        found[i] = ReductionBeam(plan, end.steps, stop, beams[i].laterWeight)
+        found[i] = ReductionBeam(plan, end.steps, stop, beams[i])
                        .run(position, std::clamp<std::size_t>(beams[i].width, 1, MaxReductionWidth));
     };
     std::vector<std::thread> helpers;
@@ -719,6 +767,12 @@ std::optional<std::vector<ReducedBoard>> reduceTo(const Position& position, int 
     for (Candidate& candidate : *candidates)
         boards.push_back({std::move(candidate.moves), lastPart(candidate.position, end), end.left, end.top});
     return boards;
+}
+
+bool prepareReduction(int cols, int rows, StopFlags stop)
+{
+    const std::shared_ptr<Plan> plan = planFor(cols, rows);
+    return plan->build(plan->lineEnds.back().steps, stop);
 }
 
 std::size_t reductionTableBytes(int cols, int rows)

@@ -19,11 +19,13 @@ inline constexpr std::size_t FirstReductionWidth = 1000;
 inline constexpr std::size_t MaxReductionWidth = 16000;
 
 // How the reduction's beam searches: how many boards it keeps at each depth (the wider, the shorter the solution
-// tends to be, the time growing with the width), and how much each move a later step's tiles would need counts
-// against the step at hand, in quarters of one of its moves (3 is the best on average; others find other ways).
+// tends to be, the time growing with the width), and how much each move a later step's tiles would need, and each
+// step a tile of the part left at the end is from its home, count against the step at hand, in quarters of one
+// of its moves (3 and 4 are the best on average, as are 4 to 6 for the part; others find other ways).
 struct BeamSettings {
     std::size_t width = FirstReductionWidth;
     int laterWeight = 3;
+    int partWeight = 4;
 };
 
 // A solution of any solvable position, the shortest the beams find (each beam but the first searching on a thread
@@ -43,6 +45,9 @@ struct ReducedBoard {
 // cells, when it never passes that shape), or none when stopped first.
 std::optional<std::vector<ReducedBoard>> reduceTo(const Position& position, int cols, int rows, StopFlags stop = {},
                                                   const std::vector<BeamSettings>& beams = {BeamSettings{}});
+
+// Builds the tables of a shape's reduction unless they are (see reductionTableBytes); false when stopped first.
+bool prepareReduction(int cols, int rows, StopFlags stop = {});
 
 // Where a reduction stops: the shape of the part left for the exact solver when it starts from cols x rows.
 std::pair<int, int> reducedShape(int cols, int rows);
