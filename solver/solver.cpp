@@ -21,36 +21,22 @@ constexpr std::chrono::milliseconds PartSearchTime{50};
 // The reduced boards whose 5x5 parts are searched, the most promising first: the parts' answers differ more than
 // their bounds tell.
 constexpr std::size_t PartsSearched = 3;
-// The reduction's beams for a big board, round after round while time is left: one narrow beam for a first
-// answer, then two at once (on a thread each), wider and wider, weighing the later steps otherwise (a beam that
-// weighs them otherwise finds other ways, now and then shorter ones), then the widest, alone, weighing them each
-// way in turn (only a search of several seconds reaches those); a width of zero is no beam.
-constexpr std::array<std::array<BeamSettings, 2>, 9> BeamRounds{{
-    {{{FirstReductionWidth, 3}, {0, 0}}},
-    {{{FirstReductionWidth * 2, 3}, {FirstReductionWidth * 2, 4}}},
-    {{{FirstReductionWidth * 4, 3}, {FirstReductionWidth * 4, 4}}},
-    {{{FirstReductionWidth * 8, 3}, {FirstReductionWidth * 8, 4}}},
-    {{{FirstReductionWidth * 8, 2}, {FirstReductionWidth * 8, 5}}},
-    {{{MaxReductionWidth, 3}, {0, 0}}},
-    {{{MaxReductionWidth, 4}, {0, 0}}},
-    {{{MaxReductionWidth, 2}, {0, 0}}},
-    {{{MaxReductionWidth, 5}, {0, 0}}},
+// The reduction's beams for a big board after the first, narrow one: rounds of two beams at once (on a thread
+// each), as wide as the time left allows, each weighing the later steps and the part left otherwise (a beam that
+// weighs them otherwise finds other ways, now and then shorter ones). Only searches of several seconds reach
+// the later rounds.
+constexpr std::array<std::array<BeamSettings, 2>, 3> BeamRounds{{
+    {{{0, 3, 4}, {0, 4, 4}}},
+    {{{0, 2, 4}, {0, 5, 4}}},
+    {{{0, 3, 6}, {0, 4, 6}}},
 }};
-
-std::vector<BeamSettings> beamsOf(const std::array<BeamSettings, 2>& round)
-{
-    std::vector<BeamSettings> beams;
-    for (const BeamSettings& beam : round)
-        if (beam.width > 0)
-            beams.push_back(beam);
-    return beams;
-}
-
-// The widest beam of a round: its beams search at once, so a round lasts about as long as its widest.
-std::size_t widestOf(const std::array<BeamSettings, 2>& round)
-{
-    return std::max(round[0].width, round[1].width);
-}
+// Two beams at once take this many times as long as one alone: the two threads share the memory's caches.
+constexpr double TwoBeamsCost = 1.25;
+// A round narrower than this gains too little over the first beam to be worth its time.
+constexpr std::size_t WorthWidth = 2 * FirstReductionWidth;
+// The time kept after the rounds for the most promising reduced boards' parts, the best one's, and the answer's
+// stretches.
+constexpr std::chrono::milliseconds AfterRounds{250};
 
 // How often a wait for the 5x5 tables looks at its caller's stop flags.
 constexpr std::chrono::milliseconds StopLook{20};
@@ -383,15 +369,30 @@ std::optional<Moves> Solver::solveBig(const Position& position, StopFlags stop, 
                 best ? std::optional<int>(static_cast<int>(best->size() - chosen.moves.size())) : std::nullopt;
             near->improve(chosen.part, stop, until, whole, known);
         };
-        // The rounds of beams while the pace of the last says the next one ends in time; the most promising
-        // reduced boards' 5x5 parts, once the tables are ready, are searched briefly.
-        for (std::size_t round = 0; round < BeamRounds.size(); ++round) {
-            const std::vector<BeamSettings> beams = beamsOf(BeamRounds[round]);
-            const auto started = Clock::now();
+        // A first narrow beam, then the rounds while the pace of the beams so far says one as wide as is worth it
+        // ends in time; the most promising reduced boards' 5x5 parts, once the tables are ready, are searched
+        // briefly (only the first's after the first beam: that answer is wanted soon).
+        double pace = 0; // the seconds a beam takes for each board of its width
+        // The reduction's tables, built the first time a shape is asked about, are not the beams' pace.
+        if (!prepareReduction(cols, rows, stop))
+            return best;
+        for (std::size_t round = 0; round <= BeamRounds.size(); ++round) {
+            std::vector<BeamSettings> beams{BeamSettings{}};
+            if (round > 0) {
+                const double left = std::chrono::duration<double>(deadline - Clock::now() - AfterRounds).count();
+                const double fits = left / (pace * TwoBeamsCost);
+                if (fits < static_cast<double>(WorthWidth))
+                    break;
+                beams.assign(BeamRounds[round - 1].begin(), BeamRounds[round - 1].end());
+                for (BeamSettings& beam : beams)
+                    beam.width = std::min(MaxReductionWidth, static_cast<std::size_t>(fits));
+            }
             if (passesFive && !near && (nearStarted || best))
-                near = nearShortest(started);
+                near = nearShortest(Clock::now());
+            const auto started = Clock::now();
             std::optional<std::vector<ReducedBoard>> reduced =
                 near ? reduceTo(position, Side, Side, stop, beams) : std::nullopt;
+            double took = std::chrono::duration<double>(Clock::now() - started).count();
             if (reduced && !reduced->empty() && reduced->front().part.cols == Side &&
                 reduced->front().part.rows == Side) {
                 // The boards whose moves so far and bound for the rest are fewest.
@@ -401,18 +402,19 @@ std::optional<Moves> Solver::solveBig(const Position& position, StopFlags stop, 
                 std::stable_sort(reduced->begin(), reduced->end(), [&](const ReducedBoard& a, const ReducedBoard& b) {
                     return promise(a) < promise(b);
                 });
-                for (std::size_t i = 0; i < std::min(PartsSearched, reduced->size()) && !stop.raised(); ++i)
+                const std::size_t searched = round == 0 ? 1 : PartsSearched;
+                for (std::size_t i = 0; i < std::min(searched, reduced->size()) && !stop.raised(); ++i)
                     searchPart((*reduced)[i], std::min(deadline, Clock::now() + PartSearchTime));
             }
             // Without the 5x5 tables (or with a deadline already past) the reduction solves the rest itself.
-            if ((!near || !best) && !stop.raised())
+            if ((!near || !best) && !stop.raised()) {
+                const auto alone = Clock::now();
                 reduce(beams);
-            if (!best || stop.raised() || round + 1 == BeamRounds.size())
-                break;
-            const double grows = static_cast<double>(widestOf(BeamRounds[round + 1])) /
-                                 static_cast<double>(widestOf(BeamRounds[round]));
-            if (Clock::now() + std::chrono::duration_cast<Clock::duration>((Clock::now() - started) * grows * 1.15) >
-                deadline)
+                if (!reduced)
+                    took = std::chrono::duration<double>(Clock::now() - alone).count();
+            }
+            pace = took / static_cast<double>(beams.front().width) / (round == 0 ? 1 : TwoBeamsCost);
+            if (!best || stop.raised())
                 break;
         }
         // Half the time the rounds leave goes to the best answer's part, the other half to its stretches.
