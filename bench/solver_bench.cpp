@@ -477,7 +477,7 @@ void BM_Reduction10x10(benchmark::State& state)
     state.counters["reduced_over_manhattan"] = reduced / count;
     state.counters["over_manhattan"] = solved / count;
 }
-BENCHMARK(BM_Reduction10x10)->Args({1000, 3})->Args({4000, 3})->Args({16000, 3})
+BENCHMARK(BM_Reduction10x10)->Args({1000, 3})->Args({1000, 4})->Args({1000, 2})->Args({4000, 3})->Args({16000, 3})
     ->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // The 5x5 board's five tables built from nothing on two threads; the process's peak memory is the build's when

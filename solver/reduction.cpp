@@ -26,6 +26,11 @@ constexpr Distance Unreached = 0xFF;
 // A beam's rank of a board is in quarter moves: four for each move the tiles being placed need, the settings'
 // laterWeight for each move a later step's tiles would need once those before them are placed, and their
 // partWeight for each step a tile of the part left for the end is from its home.
+// The later steps weigh less the further ahead they are: the settings' laterWeight up to NearSteps steps after
+// the one at hand, then (at most) two up to MiddleSteps, then one (on 10x10 boards, answers 2 to 4 % shorter than
+// with every later step weighing the same).
+constexpr std::size_t NearSteps = 8;
+constexpr std::size_t MiddleSteps = 20;
 // A later step's tile on a cell closed to that step (an earlier step's home) counts as on the nearest open one, at
 // this many moves more a step (measured on 10x10 boards against four: two made answers 2 % longer, three 1 %).
 constexpr int ClosedStep = 4;
@@ -473,12 +478,20 @@ private:
             return partWeight_ * (std::abs(home % cols - cell % cols) + std::abs(home / cols - cell / cols));
         }
         const Step& s = *plan_.steps[owner];
+        const int weight = weightAhead(owner - step);
         if (s.count == 1)
-            return laterWeight_ * s.anyEmpty[where[tile]];
+            return weight * s.anyEmpty[where[tile]];
         if (tile != s.homes[0] + 1)
             return 0;
-        return laterWeight_ * s.anyEmpty[static_cast<std::size_t>(where[tile]) * static_cast<std::size_t>(cells_) +
+        return weight * s.anyEmpty[static_cast<std::size_t>(where[tile]) * static_cast<std::size_t>(cells_) +
                                         where[s.homes[1] + 1]];
+    }
+
+    // How much a step `ahead` steps after the one at hand weighs: its tiles will have been moved about by then,
+    // the more the later it is, so where they stand now tells less and less of what they will need.
+    int weightAhead(std::size_t ahead) const
+    {
+        return ahead <= NearSteps ? laterWeight_ : ahead <= MiddleSteps ? std::min(laterWeight_, 2) : 1;
     }
 
     int rankOf(std::size_t step, const std::uint8_t* where) const
