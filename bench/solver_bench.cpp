@@ -394,8 +394,9 @@ void BM_FiveByFivePublished(benchmark::State& state)
 BENCHMARK(BM_FiveByFivePublished)->Arg(1)->Arg(3)->Arg(10)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // Other big boards' answers (columns and rows by the first two arguments) over the Manhattan distance, after
-// the third argument's seconds, over ten random boards, with the 5x5 tables ready as they are once cached; the
-// slowest first answer, and the memory the reduction's tables of the shape take.
+// the third argument's seconds, over the fourth's random boards, with the 5x5 tables ready as they are once cached;
+// the slowest first answer, and the memory the reduction's tables of the shape take. The boards are none of those
+// the reduction's weights were chosen on (BM_Reduction10x10's).
 void BM_BigBoard(benchmark::State& state)
 {
     const auto cols = static_cast<int>(state.range(0));
@@ -405,10 +406,10 @@ void BM_BigBoard(benchmark::State& state)
         state.SkipWithError("the tables are missing");
         return;
     }
-    std::mt19937 random(static_cast<unsigned>(cols * rows));
+    std::mt19937 random(static_cast<unsigned>(1000 + cols * rows));
     double ratios = 0;
     double slowestFirst = 0;
-    const int count = 10;
+    const auto count = static_cast<int>(state.range(3));
     for (auto _ : state) {
         for (int i = 0; i < count; ++i) {
             const Position position = randomBoard(cols, rows, random);
@@ -426,11 +427,11 @@ void BM_BigBoard(benchmark::State& state)
     state.counters["first_answer_s"] = slowestFirst;
     state.counters["table_MB"] = static_cast<double>(reductionTableBytes(cols, rows)) / 1e6;
 }
-BENCHMARK(BM_BigBoard)->Args({10, 10, 1})->Args({10, 10, 3})->Args({10, 10, 10})->Args({7, 7, 1})->Args({6, 6, 1})
-    ->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_BigBoard)->Args({10, 10, 1, 50})->Args({10, 10, 3, 20})->Args({10, 10, 10, 10})->Args({7, 7, 1, 20})
+    ->Args({6, 6, 1, 20})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
-// The reduction of 10x10 boards to a 5x5 part, by one beam of the first argument's width weighing later steps by
-// the second: the time a beam takes; its moves plus the part's Manhattan distance, and plus the part's best
+// The reduction of 10x10 boards to a 5x5 part, by one beam of the first argument's width weighing the nearest later
+// steps by the second (the boards its weights were chosen on): the time a beam takes; its moves plus the part's Manhattan distance, and plus the part's best
 // answer in 50 ms for each of the three most promising reduced boards, over the whole board's Manhattan distance.
 void BM_Reduction10x10(benchmark::State& state)
 {

@@ -17,7 +17,7 @@ namespace {
 constexpr int StretchWindow = 24;
 // How long each reduced big board's 5x5 part is searched: its first answer comes within a few hundredths of a
 // second, and a wider reduction gains more than a longer search of the part.
-constexpr std::chrono::milliseconds PartSearchTime{50};
+constexpr std::chrono::milliseconds PartSearchTime{35};
 // The reduced boards whose 5x5 parts are searched, the most promising first: the parts' answers differ more than
 // their bounds tell.
 constexpr std::size_t PartsSearched = 3;
@@ -27,16 +27,19 @@ constexpr std::size_t PartsSearched = 3;
 // the later rounds.
 constexpr std::array<std::array<BeamSettings, 2>, 3> BeamRounds{{
     {{{0, 3, 4}, {0, 4, 4}}},
-    {{{0, 2, 4}, {0, 5, 4}}},
-    {{{0, 3, 6}, {0, 4, 6}}},
+    {{{0, 3, 5}, {0, 3, 3}}},
+    {{{0, 4, 5}, {0, 4, 3}}},
 }};
 // Two beams at once take this many times as long as one alone: the two threads share the memory's caches.
 constexpr double TwoBeamsCost = 1.25;
+// The first beam's width: its answer comes within a tenth of a second, and the next round's is shorter whatever
+// it is, so the narrower, the more time is left for that round.
+constexpr std::size_t FirstRoundWidth = FirstReductionWidth / 2;
 // A round narrower than this gains too little over the first beam to be worth its time.
 constexpr std::size_t WorthWidth = 2 * FirstReductionWidth;
 // The time kept after the rounds for the most promising reduced boards' parts, the best one's, and the answer's
 // stretches.
-constexpr std::chrono::milliseconds AfterRounds{250};
+constexpr std::chrono::milliseconds AfterRounds{200};
 
 // How often a wait for the 5x5 tables looks at its caller's stop flags.
 constexpr std::chrono::milliseconds StopLook{20};
@@ -377,7 +380,7 @@ std::optional<Moves> Solver::solveBig(const Position& position, StopFlags stop, 
         if (!prepareReduction(cols, rows, stop))
             return best;
         for (std::size_t round = 0; round <= BeamRounds.size(); ++round) {
-            std::vector<BeamSettings> beams{BeamSettings{}};
+            std::vector<BeamSettings> beams{BeamSettings{FirstRoundWidth}};
             if (round > 0) {
                 const double left = std::chrono::duration<double>(deadline - Clock::now() - AfterRounds).count();
                 const double fits = left / (pace * TwoBeamsCost);
@@ -417,10 +420,11 @@ std::optional<Moves> Solver::solveBig(const Position& position, StopFlags stop, 
             if (!best || stop.raised())
                 break;
         }
-        // Half the time the rounds leave goes to the best answer's part, the other half to its stretches.
+        // Most of the time the rounds leave goes to the best answer's part, the rest to its stretches (which take
+        // a few thousandths of a second on a 10x10 board's answer).
         const auto now = Clock::now();
         if (near && bestReduced && !stop.raised() && now < deadline)
-            searchPart(*bestReduced, now + (deadline - now) / 2);
+            searchPart(*bestReduced, now + (deadline - now) * 3 / 4);
     }
     if (best && !stop.raised() && Clock::now() < deadline)
         offer(shortenStretches(position, *best, StretchWindow, stop, deadline));
