@@ -13,8 +13,13 @@
 namespace zertanki {
 namespace {
 
-// The longest stretch of a big board's answer solved shortest again: longer ones cost more than they gain.
-constexpr int StretchWindow = 24;
+// The stretches of a big board's answer solved shortest again at the end, longer and longer while time is left:
+// a pass over a 10x10 board's answer takes a few hundredths of a second for stretches of 32 moves and takes 8
+// moves off it, one for stretches of 40 several tenths and 20 moves, and a pass cut short by the deadline keeps
+// what it found. The time goes further there than in a wider beam.
+constexpr int FirstStretchWindow = 32;
+constexpr int StretchWindowStep = 8;
+constexpr int LongestStretchWindow = 64;
 // How long each reduced big board's 5x5 part is searched: its first answer comes within a few hundredths of a
 // second, and a wider reduction gains more than a longer search of the part.
 constexpr std::chrono::milliseconds PartSearchTime{35};
@@ -39,7 +44,7 @@ constexpr std::size_t FirstRoundWidth = FirstReductionWidth / 2;
 constexpr std::size_t WorthWidth = 2 * FirstReductionWidth;
 // The time kept after the rounds for the most promising reduced boards' parts, the best one's, and the answer's
 // stretches.
-constexpr std::chrono::milliseconds AfterRounds{200};
+constexpr std::chrono::milliseconds AfterRounds{300};
 
 // How often a wait for the 5x5 tables looks at its caller's stop flags.
 constexpr std::chrono::milliseconds StopLook{20};
@@ -420,14 +425,15 @@ std::optional<Moves> Solver::solveBig(const Position& position, StopFlags stop, 
             if (!best || stop.raised())
                 break;
         }
-        // Most of the time the rounds leave goes to the best answer's part, the rest to its stretches (which take
-        // a few thousandths of a second on a 10x10 board's answer).
+        // Half the time the rounds leave goes to the best answer's part, the other half to its stretches.
         const auto now = Clock::now();
         if (near && bestReduced && !stop.raised() && now < deadline)
-            searchPart(*bestReduced, now + (deadline - now) * 3 / 4);
+            searchPart(*bestReduced, now + (deadline - now) / 2);
     }
-    if (best && !stop.raised() && Clock::now() < deadline)
-        offer(shortenStretches(position, *best, StretchWindow, stop, deadline));
+    for (int window = FirstStretchWindow;
+         window <= LongestStretchWindow && best && !stop.raised() && Clock::now() < deadline;
+         window += StretchWindowStep)
+        offer(shortenStretches(position, *best, window, stop, deadline));
     return best;
 }
 
