@@ -430,14 +430,16 @@ void BM_BigBoard(benchmark::State& state)
 BENCHMARK(BM_BigBoard)->Args({10, 10, 1, 50})->Args({10, 10, 3, 20})->Args({10, 10, 10, 10})->Args({7, 7, 1, 20})
     ->Args({6, 6, 1, 20})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
-// The reduction of 10x10 boards to a 5x5 part, by one beam of the first argument's width weighing the nearest later
-// steps by the second (the boards its weights were chosen on): the time a beam takes; its moves plus the part's Manhattan distance, and plus the part's best
-// answer in 50 ms for each of the three most promising reduced boards, over the whole board's Manhattan distance.
+// The reduction of 10x10 boards to a 5x5 part, by one beam of the first argument's width weighing the nearest
+// later steps by the second, on the boards its weights were chosen on: the time a beam takes; its moves plus the
+// part's Manhattan distance, and plus the part's best answer in 50 ms for each of the three most promising reduced
+// boards, over the whole board's Manhattan distance.
 void BM_Reduction10x10(benchmark::State& state)
 {
     const auto width = static_cast<std::size_t>(state.range(0));
     const auto weight = static_cast<int>(state.range(1));
-    const std::shared_ptr<const NearShortest> near = memorySolver().nearShortest(Clock::now() + std::chrono::minutes(5));
+    const std::shared_ptr<const NearShortest> near =
+        memorySolver().nearShortest(Clock::now() + std::chrono::minutes(5));
     if (!near) {
         state.SkipWithError("the tables are missing");
         return;

@@ -9,6 +9,7 @@
 #include <array>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 namespace zertanki {
 namespace {
@@ -45,6 +46,16 @@ constexpr std::size_t WorthWidth = 2 * FirstReductionWidth;
 // The time kept after the rounds for the most promising reduced boards' parts, the best one's, and the answer's
 // stretches.
 constexpr std::chrono::milliseconds AfterRounds{300};
+
+// An answer with its stretches solved shortest, longer and longer ones while time is left.
+Moves shortened(const Position& position, Moves moves, StopFlags stop, Solver::Clock::time_point deadline)
+{
+    for (int window = FirstStretchWindow;
+         window <= LongestStretchWindow && !stop.raised() && Solver::Clock::now() < deadline;
+         window += StretchWindowStep)
+        moves = shortenStretches(position, std::move(moves), window, stop, deadline);
+    return moves;
+}
 
 // How often a wait for the 5x5 tables looks at its caller's stop flags.
 constexpr std::chrono::milliseconds StopLook{20};
@@ -425,15 +436,32 @@ std::optional<Moves> Solver::solveBig(const Position& position, StopFlags stop, 
             if (!best || stop.raised())
                 break;
         }
-        // Half the time the rounds leave goes to the best answer's part, the other half to its stretches.
+        // Half the time the rounds leave goes to the best answer's part, the other half to its stretches. While the
+        // part is searched (on one core, most of the time), the moves that led to its board are shortened on the
+        // other: however short, they lead to the same board.
         const auto now = Clock::now();
-        if (near && bestReduced && !stop.raised() && now < deadline)
-            searchPart(*bestReduced, now + (deadline - now) / 2);
+        if (near && bestReduced && !stop.raised() && now < deadline) {
+            const ReducedBoard chosen = *bestReduced;
+            const auto partEnd = now + (deadline - now) / 2;
+            Moves before = chosen.moves;
+            std::thread helper;
+            try {
+                helper = std::thread([&] { before = shortened(position, std::move(before), stop, partEnd); });
+            } catch (const std::system_error&) {
+            }
+            searchPart(chosen, partEnd);
+            if (helper.joinable())
+                helper.join();
+            if (best && best->size() >= chosen.moves.size() &&
+                std::equal(chosen.moves.begin(), chosen.moves.end(), best->begin())) {
+                before.insert(before.end(), best->begin() + static_cast<std::ptrdiff_t>(chosen.moves.size()),
+                              best->end());
+                offer(std::move(before));
+            }
+        }
     }
-    for (int window = FirstStretchWindow;
-         window <= LongestStretchWindow && best && !stop.raised() && Clock::now() < deadline;
-         window += StretchWindowStep)
-        offer(shortenStretches(position, *best, window, stop, deadline));
+    if (best && !stop.raised() && Clock::now() < deadline)
+        offer(shortened(position, *best, stop, deadline));
     return best;
 }
 

@@ -575,6 +575,31 @@ TEST(Solver, AStopReachesABigBoardsSearchWaitingForTheFiveByFiveTables)
 // A player a few dozen moves from done must not be told over a hundred: placing tiles by their fewest moves
 // alone, blind to the other tiles already near their homes, scattered those and answered up to nine times the
 // moves that scrambled the board.
+// With the 5x5 tables ready a big board's answers come from its reduced boards' parts and from its moves before
+// the part and its whole way shortened stretch by stretch, at once on two threads: each answer told still replays
+// to the solved board, each shorter than the one before.
+TEST(Solver, BigBoardsAnswersWithTheFiveByFiveTablesReadyAllEndSolved)
+{
+    ASSERT_TRUE(sharedSolver().nearShortest(NearShortest::Clock::now() + std::chrono::minutes(5)));
+    std::mt19937 random(29);
+    for (const auto& [cols, rows] : {std::pair{10, 10}, std::pair{7, 7}, std::pair{8, 6}, std::pair{6, 5}}) {
+        const Position position = randomWalk(cols, rows, cols * rows * 100, random);
+        std::vector<Answer> told;
+        const std::optional<Answer> answer = sharedSolver().solve(
+            position, nullptr, std::chrono::milliseconds(800), [&](const Answer& better) { told.push_back(better); });
+        ASSERT_TRUE(answer);
+        EXPECT_TRUE(solves(position, answer->moves)) << cols << "x" << rows;
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told.back().moves, answer->moves);
+        for (std::size_t i = 0; i < told.size(); ++i) {
+            EXPECT_TRUE(solves(position, told[i].moves)) << cols << "x" << rows << ", answer " << i;
+            if (i > 0) {
+                EXPECT_LT(told[i].length(), told[i - 1].length());
+            }
+        }
+    }
+}
+
 TEST(Solver, ABigBoardAFewMovesFromSolvedGetsABoundNearThoseMoves)
 {
     std::mt19937 random(23);
