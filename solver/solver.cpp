@@ -36,8 +36,13 @@ constexpr std::array<std::array<BeamSettings, 2>, 3> BeamRounds{{
     {{{0, 3, 5}, {0, 3, 3}}},
     {{{0, 4, 5}, {0, 4, 3}}},
 }};
-// Two beams at once take this many times as long as one alone: the two threads share the memory's caches.
-constexpr double TwoBeamsCost = 1.25;
+// How many times as long two beams at once take as one alone: the two threads share the memory's caches. Measured
+// 1.25 at up to 4,000 boards each and up to 1.45 at 15,000, whose boards no longer fit them; counted as 1.5 at
+// 16,000, as a round that ends past the deadline is lost.
+double twoBeamsCost(double width)
+{
+    return 1.25 + 0.25 * std::clamp((width - 4000) / 12000, 0.0, 1.0);
+}
 // The first beam's width: its answer comes within a tenth of a second, and the next round's is shorter whatever
 // it is, so the narrower, the more time is left for that round.
 constexpr std::size_t FirstRoundWidth = FirstReductionWidth / 2;
@@ -399,7 +404,10 @@ std::optional<Moves> Solver::solveBig(const Position& position, StopFlags stop, 
             std::vector<BeamSettings> beams{BeamSettings{FirstRoundWidth}};
             if (round > 0) {
                 const double left = std::chrono::duration<double>(deadline - Clock::now() - AfterRounds).count();
-                const double fits = left / (pace * TwoBeamsCost);
+                // The cost depends on the width sought: a few turns settle it.
+                double fits = left / (pace * twoBeamsCost(0));
+                for (int i = 0; i < 3; ++i)
+                    fits = left / (pace * twoBeamsCost(fits));
                 if (fits < static_cast<double>(WorthWidth))
                     break;
                 beams.assign(BeamRounds[round - 1].begin(), BeamRounds[round - 1].end());
@@ -432,7 +440,8 @@ std::optional<Moves> Solver::solveBig(const Position& position, StopFlags stop, 
                 if (!reduced)
                     took = std::chrono::duration<double>(Clock::now() - alone).count();
             }
-            pace = took / static_cast<double>(beams.front().width) / (round == 0 ? 1 : TwoBeamsCost);
+            const auto width = static_cast<double>(beams.front().width);
+            pace = took / width / (round == 0 ? 1 : twoBeamsCost(width));
             if (!best || stop.raised())
                 break;
         }
