@@ -341,6 +341,27 @@ TEST(Solver, ABuildTellsHowFarItIs)
 }
 
 // Every answer a big board is given, the first and each shorter one after it, replays to the solved board.
+// A big board searched for `time`: its answer and every one told before it replay to the solved board, each told
+// one shorter than the one before, the last the answer.
+void expectAnswersSolvedEachShorter(const Position& position, std::chrono::milliseconds time)
+{
+    const std::string board = std::to_string(position.cols) + "x" + std::to_string(position.rows);
+    std::vector<Answer> told;
+    const std::optional<Answer> answer =
+        sharedSolver().solve(position, nullptr, time, [&](const Answer& better) { told.push_back(better); });
+    ASSERT_TRUE(answer) << board;
+    EXPECT_FALSE(answer->exact);
+    EXPECT_TRUE(solves(position, answer->moves)) << board;
+    ASSERT_FALSE(told.empty()) << board;
+    EXPECT_EQ(told.back().moves, answer->moves);
+    for (std::size_t i = 0; i < told.size(); ++i) {
+        EXPECT_TRUE(solves(position, told[i].moves)) << board << ", answer " << i;
+        if (i > 0) {
+            EXPECT_LT(told[i].length(), told[i - 1].length());
+        }
+    }
+}
+
 TEST(Solver, BigBoardsAnswersAllEndSolvedEachShorterThanTheOneBefore)
 {
     std::mt19937 random(17);
@@ -349,23 +370,9 @@ TEST(Solver, BigBoardsAnswersAllEndSolvedEachShorterThanTheOneBefore)
           std::pair{10, 3}, std::pair{4, 10}, std::pair{10, 4}, std::pair{6, 5}, std::pair{6, 6}, std::pair{7, 7},
           std::pair{8, 6}, std::pair{6, 9}, std::pair{9, 6}, std::pair{7, 9}, std::pair{8, 8}, std::pair{9, 9},
           std::pair{5, 10}, std::pair{10, 9}, std::pair{10, 10}}) {
-        for (int round = 0; round < 2; ++round) {
-            const Position position = randomWalk(cols, rows, cols * rows * 100, random);
-            std::vector<Answer> told;
-            const std::optional<Answer> answer = sharedSolver().solve(
-                position, nullptr, std::chrono::milliseconds(300), [&](const Answer& better) { told.push_back(better); });
-            ASSERT_TRUE(answer);
-            EXPECT_FALSE(answer->exact);
-            EXPECT_TRUE(solves(position, answer->moves)) << cols << "x" << rows;
-            ASSERT_FALSE(told.empty());
-            EXPECT_EQ(told.back().moves, answer->moves);
-            for (std::size_t i = 0; i < told.size(); ++i) {
-                EXPECT_TRUE(solves(position, told[i].moves)) << cols << "x" << rows << ", answer " << i;
-                if (i > 0) {
-                    EXPECT_LT(told[i].length(), told[i - 1].length());
-                }
-            }
-        }
+        for (int round = 0; round < 2; ++round)
+            expectAnswersSolvedEachShorter(randomWalk(cols, rows, cols * rows * 100, random),
+                                           std::chrono::milliseconds(300));
     }
 }
 
@@ -583,20 +590,8 @@ TEST(Solver, BigBoardsAnswersWithTheFiveByFiveTablesReadyAllEndSolved)
     ASSERT_TRUE(sharedSolver().nearShortest(NearShortest::Clock::now() + std::chrono::minutes(5)));
     std::mt19937 random(29);
     for (const auto& [cols, rows] : {std::pair{10, 10}, std::pair{7, 7}, std::pair{8, 6}, std::pair{6, 5}}) {
-        const Position position = randomWalk(cols, rows, cols * rows * 100, random);
-        std::vector<Answer> told;
-        const std::optional<Answer> answer = sharedSolver().solve(
-            position, nullptr, std::chrono::milliseconds(800), [&](const Answer& better) { told.push_back(better); });
-        ASSERT_TRUE(answer);
-        EXPECT_TRUE(solves(position, answer->moves)) << cols << "x" << rows;
-        ASSERT_FALSE(told.empty());
-        EXPECT_EQ(told.back().moves, answer->moves);
-        for (std::size_t i = 0; i < told.size(); ++i) {
-            EXPECT_TRUE(solves(position, told[i].moves)) << cols << "x" << rows << ", answer " << i;
-            if (i > 0) {
-                EXPECT_LT(told[i].length(), told[i - 1].length());
-            }
-        }
+        expectAnswersSolvedEachShorter(randomWalk(cols, rows, cols * rows * 100, random),
+                                       std::chrono::milliseconds(800));
     }
 }
 
