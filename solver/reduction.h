@@ -54,7 +54,7 @@ std::pair<int, int> reducedShape(int cols, int rows);
 
 // The memory the tables of the reduction of the shape searched last take. Each shape's tables (the fewest moves
 // of each step's tiles from every placement) are built when first needed and kept until another shape's are:
-// 24.4 MB for 10x10.
+// 12.6 MB for 10x10.
 std::size_t reductionTableBytes(int cols, int rows);
 
 } // namespace zertanki

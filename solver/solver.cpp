@@ -412,7 +412,8 @@ std::optional<Moves> Solver::solveBig(const Position& position, StopFlags stop, 
                     break;
                 beams.assign(BeamRounds[round - 1].begin(), BeamRounds[round - 1].end());
                 for (BeamSettings& beam : beams)
-                    beam.width = std::min(MaxReductionWidth, static_cast<std::size_t>(fits));
+                    beam.width = fits >= static_cast<double>(MaxReductionWidth) ? MaxReductionWidth
+                                                                                : static_cast<std::size_t>(fits);
             }
             if (passesFive && !near && (nearStarted || best))
                 near = nearShortest(Clock::now());
