@@ -427,7 +427,7 @@ void BM_BigBoard(benchmark::State& state)
     state.counters["first_answer_s"] = slowestFirst;
     state.counters["table_MB"] = static_cast<double>(reductionTableBytes(cols, rows)) / 1e6;
 }
-BENCHMARK(BM_BigBoard)->Args({10, 10, 1, 50})->Args({10, 10, 3, 20})->Args({10, 10, 10, 10})->Args({7, 7, 1, 20})
+BENCHMARK(BM_BigBoard)->Args({10, 10, 1, 100})->Args({10, 10, 3, 20})->Args({10, 10, 10, 10})->Args({7, 7, 1, 20})
     ->Args({6, 6, 1, 20})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // The reduction of 10x10 boards to a 5x5 part, by one beam of the first argument's width weighing the nearest
@@ -481,6 +481,43 @@ void BM_Reduction10x10(benchmark::State& state)
     state.counters["over_manhattan"] = solved / count;
 }
 BENCHMARK(BM_Reduction10x10)->Args({1000, 3})->Args({1000, 4})->Args({1000, 2})->Args({4000, 3})->Args({16000, 3})
+    ->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// One pass of an answer's stretches solved shortest, of as many moves as the first argument, the next tried after
+// one left as it is starting as many moves later as the second, on the reduction's answers (one beam of 1,000
+// boards) of the boards the reduction's weights were chosen on: the time a pass takes on an answer, and the share
+// of its moves it takes off.
+void BM_Stretches10x10(benchmark::State& state)
+{
+    const auto window = static_cast<int>(state.range(0));
+    const auto step = static_cast<int>(state.range(1));
+    std::mt19937 random(100u);
+    std::vector<std::pair<Position, Moves>> answers;
+    std::shared_ptr<const ExactSolver> small;
+    for (int i = 0; i < 10; ++i) {
+        const Position position = randomBoard(10, 10, random);
+        const std::optional<Moves> moves = reduceAndSolve(position, [&](int cols, int rows) {
+            small = memorySolver().exactSolver(cols, rows);
+            return small.get();
+        });
+        answers.emplace_back(position, *moves);
+    }
+    double took = 0;
+    double shorter = 0;
+    for (auto _ : state) {
+        for (const auto& [position, moves] : answers) {
+            const auto start = Clock::now();
+            const Moves stretched =
+                shortenStretches(position, moves, window, {}, Clock::now() + std::chrono::minutes(1), step);
+            took += secondsSince(start);
+            shorter += 1 - static_cast<double>(stretched.size()) / static_cast<double>(moves.size());
+        }
+    }
+    const auto count = static_cast<double>(answers.size());
+    state.counters["pass_s"] = took / count;
+    state.counters["taken_off"] = shorter / count;
+}
+BENCHMARK(BM_Stretches10x10)->Args({32, 1})->Args({40, 1})->Args({40, 4})->Args({48, 8})->Args({56, 16})
     ->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // The 5x5 board's five tables built from nothing on two threads; the process's peak memory is the build's when

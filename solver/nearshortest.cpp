@@ -426,12 +426,23 @@ namespace {
 class StretchSearch {
 public:
     StretchSearch(const Position& from, const Position& to, const Neighbours& neighbours, std::size_t maxNodes)
-        : board_(from), neighbours_(neighbours), maxNodes_(maxNodes), cols_(from.cols),
-          target_(static_cast<std::size_t>(from.cellCount()))
+        : cells_(from.cells), empty_(from.empty), neighbours_(neighbours), maxNodes_(maxNodes)
     {
-        for (int c = 0; c < to.cellCount(); ++c)
-            target_[to.tileAt(c)] = c;
-        for (int c = 0; c < from.cellCount(); ++c)
+        const int n = from.cellCount();
+        rowOf_.resize(static_cast<std::size_t>(n));
+        columnOf_.resize(static_cast<std::size_t>(n));
+        homeRow_.resize(static_cast<std::size_t>(n));
+        homeColumn_.resize(static_cast<std::size_t>(n));
+        for (int c = 0; c < n; ++c) {
+            rowOf_[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c / from.cols);
+            columnOf_[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c % from.cols);
+        }
+        for (int c = 0; c < n; ++c) {
+            const auto tile = static_cast<std::size_t>(to.tileAt(c));
+            homeRow_[tile] = rowOf_[static_cast<std::size_t>(c)];
+            homeColumn_[tile] = columnOf_[static_cast<std::size_t>(c)];
+        }
+        for (int c = 0; c < n; ++c)
             if (from.tileAt(c) != 0)
                 h_ += distance(from.tileAt(c), c);
     }
@@ -451,10 +462,12 @@ public:
     }
 
 private:
+    // Looked up, not divided: the search spends most of its time here.
     int distance(int tile, int cell) const
     {
-        const int home = target_[static_cast<std::size_t>(tile)];
-        return std::abs(home / cols_ - cell / cols_) + std::abs(home % cols_ - cell % cols_);
+        const auto t = static_cast<std::size_t>(tile);
+        const auto c = static_cast<std::size_t>(cell);
+        return std::abs(homeRow_[t] - rowOf_[c]) + std::abs(homeColumn_[t] - columnOf_[c]);
     }
 
     bool dfs(int depth, int limit, int previous)
@@ -463,32 +476,42 @@ private:
             return true;
         if (depth + h_ > limit || ++nodes_ > maxNodes_)
             return false;
-        const int empty = board_.empty;
+        const int empty = empty_;
         const auto around = static_cast<std::size_t>(empty);
         for (int j = 0; j < neighbours_.count[around]; ++j) {
             const int cell = neighbours_.cell[around][static_cast<std::size_t>(j)];
             if (cell == previous)
                 continue;
-            const int tile = board_.tileAt(cell);
+            const int tile = cells_[static_cast<std::size_t>(cell)];
             const int change = distance(tile, empty) - distance(tile, cell);
             h_ += change;
-            slideInPlace(board_, cell);
+            slide(cell);
             path_.push_back(cell);
             if (dfs(depth + 1, limit, empty))
                 return true;
             path_.pop_back();
-            slideInPlace(board_, empty);
+            slide(empty);
             h_ -= change;
         }
         return false;
     }
 
-    Position board_;
+    void slide(int cell)
+    {
+        std::swap(cells_[static_cast<std::size_t>(cell)], cells_[static_cast<std::size_t>(empty_)]);
+        empty_ = cell;
+    }
+
+    std::vector<std::uint8_t> cells_;
+    int empty_;
     const Neighbours& neighbours_;
     std::size_t maxNodes_;
     std::size_t nodes_ = 0;
-    int cols_;
-    std::vector<int> target_;
+    // Each cell's row and column, and each tile's on the board sought.
+    std::vector<std::uint8_t> rowOf_;
+    std::vector<std::uint8_t> columnOf_;
+    std::vector<std::uint8_t> homeRow_;
+    std::vector<std::uint8_t> homeColumn_;
     int h_ = 0;
     Moves path_;
 };
@@ -896,10 +919,11 @@ Moves shortenEachStretch(const Position& position, Moves moves, std::size_t wind
 } // namespace
 
 Moves shortenStretches(const Position& position, Moves moves, int window, StopFlags stop,
-                       NearShortest::Clock::time_point deadline)
+                       NearShortest::Clock::time_point deadline, int step)
 {
     const Neighbours neighbours(position.cols, position.rows);
-    return shortenEachStretch(position, std::move(moves), static_cast<std::size_t>(window), 1, stop, deadline,
+    return shortenEachStretch(position, std::move(moves), static_cast<std::size_t>(window),
+                              static_cast<std::size_t>(step), stop, deadline,
                               [&](const Position& from, const Position& to, int length) {
                                   return StretchSearch(from, to, neighbours, StretchNodes).run(length);
                               });

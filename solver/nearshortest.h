@@ -54,8 +54,11 @@ private:
 };
 
 // Shortens a solution by solving each stretch of it (up to `window` moves long) shortest, between its own two
-// boards, while the deadline is not past and nothing stops it. Works on any board; returns the moves shortened.
+// boards, while the deadline is not past and nothing stops it. A stretch left as it is is followed by the one
+// starting `step` moves later: a stretch contains every shorter one from its start, so a pass of long stretches
+// with a step costs a fraction of one without and finds most of what it would. Works on any board; returns the
+// moves shortened.
 Moves shortenStretches(const Position& position, Moves moves, int window, StopFlags stop,
-                       NearShortest::Clock::time_point deadline);
+                       NearShortest::Clock::time_point deadline, int step = 1);
 
 } // namespace zertanki

@@ -13,14 +13,16 @@ namespace zertanki {
 
 inline constexpr int MaxExactCells = 16;
 
-// The flags a long computation polls now and then; it gives up as soon as either turns true.
+// The flags a long computation polls now and then; it gives up as soon as any turns true.
 struct StopFlags {
     const std::atomic<bool>* first = nullptr;
     const std::atomic<bool>* second = nullptr;
+    const std::atomic<bool>* third = nullptr;
 
     bool raised() const
     {
-        return (first && first->load(std::memory_order_relaxed)) || (second && second->load(std::memory_order_relaxed));
+        return (first && first->load(std::memory_order_relaxed)) ||
+               (second && second->load(std::memory_order_relaxed)) || (third && third->load(std::memory_order_relaxed));
     }
 };
 

@@ -8,19 +8,21 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 #include <thread>
 
 namespace zertanki {
 namespace {
 
-// The stretches of a big board's answer solved shortest again at the end, longer and longer while time is left:
-// a pass over a 10x10 board's answer takes a few hundredths of a second for stretches of 32 moves and takes 8
-// moves off it, one for stretches of 40 several tenths and 20 moves, and a pass cut short by the deadline keeps
-// what it found. The time goes further there than in a wider beam.
-constexpr int FirstStretchWindow = 32;
-constexpr int StretchWindowStep = 8;
-constexpr int LongestStretchWindow = 64;
+// The passes over a big board's answer that solve its stretches shortest again at the end, while time is left: the
+// moves of a stretch, and how many moves later the next starts after one left as it is. A pass of every stretch of
+// 32 moves takes a few hundredths of a second on a 10x10 board's answer and 1.7 % of its moves off. A longer
+// stretch costs several times as much but contains every shorter one from its start, so the longer passes start a
+// stretch only every few moves: those of 40 and 48 take two tenths of a second for another 0.9 %, where one of
+// every stretch of 40 took four tenths for 0.8 %. The time goes further there than in a wider beam.
+constexpr std::array<std::pair<int, int>, 8> StretchPasses{
+    {{32, 1}, {40, 4}, {48, 8}, {56, 16}, {40, 2}, {48, 4}, {56, 8}, {64, 16}}};
 // How long each reduced big board's 5x5 part is searched: its first answer comes within a few hundredths of a
 // second, and a wider reduction gains more than a longer search of the part.
 constexpr std::chrono::milliseconds PartSearchTime{35};
@@ -46,21 +48,76 @@ double twoBeamsCost(double width)
 // The first beam's width: its answer comes within a tenth of a second, and the next round's is shorter whatever
 // it is, so the narrower, the more time is left for that round.
 constexpr std::size_t FirstRoundWidth = FirstReductionWidth / 2;
-// A round narrower than this gains too little over the first beam to be worth its time.
+// A first round narrower than twice the first beam, or a later one narrower than this, gains too little over the
+// beams before it to be worth its time.
 constexpr std::size_t WorthWidth = 2 * FirstReductionWidth;
 // The time kept after the rounds for the most promising reduced boards' parts, the best one's, and the answer's
-// stretches.
-constexpr std::chrono::milliseconds AfterRounds{300};
+// stretches: less than the rounds take, as the wider beam gains more once the stretches' first passes are done.
+constexpr std::chrono::milliseconds AfterRounds{200};
+// How many of the last moves before the part are shortened with the part's answer, for the stretches across the
+// two.
+constexpr std::size_t AcrossJoin = 48;
 
-// An answer with its stretches solved shortest, longer and longer ones while time is left.
+// An answer with its stretches solved shortest, by one pass after another while time is left.
 Moves shortened(const Position& position, Moves moves, StopFlags stop, Solver::Clock::time_point deadline)
 {
-    for (int window = FirstStretchWindow;
-         window <= LongestStretchWindow && !stop.raised() && Solver::Clock::now() < deadline;
-         window += StretchWindowStep)
-        moves = shortenStretches(position, std::move(moves), window, stop, deadline);
+    for (const auto& [window, step] : StretchPasses) {
+        if (stop.raised() || Solver::Clock::now() >= deadline)
+            break;
+        moves = shortenStretches(position, std::move(moves), window, stop, deadline, step);
+    }
     return moves;
 }
+
+// The moves that led to a reduced board but the last few (its head), shortened on a thread of their own until the
+// deadline while the board's part is searched: however short, a head leads to the same board.
+class HeadShortening {
+public:
+    HeadShortening(const Position& position, const Moves& reduced, StopFlags stop, Solver::Clock::time_point deadline)
+        : reduced_(reduced), head_(reduced.begin(), reduced.end() - static_cast<std::ptrdiff_t>(
+                                                                          std::min(reduced.size(), AcrossJoin))),
+          position_(position), stop_{stop.first, stop.second, &abandoned_}, deadline_(deadline)
+    {
+        try {
+            thread_ = std::thread([this] { shorten(); });
+        } catch (const std::system_error&) {
+            // No second thread to be had: the head is shortened when asked for, if time is left.
+        }
+    }
+    HeadShortening(const HeadShortening&) = delete;
+    HeadShortening& operator=(const HeadShortening&) = delete;
+    ~HeadShortening()
+    {
+        abandoned_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    // Whether these are the moves to the board whose head this is.
+    bool leadsTo(const Moves& reduced) const { return reduced == reduced_; }
+    // How many of the moves to the board the head was before it was shortened.
+    std::size_t rawSize() const { return reduced_.size() - std::min(reduced_.size(), AcrossJoin); }
+    // The head as short as it is by the deadline.
+    Moves finish()
+    {
+        if (thread_.joinable())
+            thread_.join();
+        else
+            shorten();
+        return std::move(head_);
+    }
+
+private:
+    void shorten() { head_ = shortened(position_, std::move(head_), stop_, deadline_); }
+
+    const Moves reduced_;
+    Moves head_;
+    const Position position_;
+    std::atomic<bool> abandoned_{false};
+    const StopFlags stop_;
+    const Solver::Clock::time_point deadline_;
+    std::thread thread_;
+};
 
 // How often a wait for the 5x5 tables looks at its caller's stop flags.
 constexpr std::chrono::milliseconds StopLook{20};
@@ -374,20 +431,24 @@ std::optional<Moves> Solver::solveBig(const Position& position, StopFlags stop, 
                 reduce({BeamSettings{}});
         }
     } else {
-        // The reduced board whose part gave the best answer so far.
+        // The reduced board whose part gave the best answer so far, and that answer's moves after the board's head.
         std::optional<ReducedBoard> bestReduced;
+        Moves bestRest;
         // Searches a reduced board's 5x5 part for an answer shorter than the best whole one.
         const auto searchPart = [&](const ReducedBoard& chosen, Clock::time_point until) {
             if (best && best->size() <= chosen.moves.size())
                 return;
+            const std::size_t headSize = chosen.moves.size() - std::min(chosen.moves.size(), AcrossJoin);
             const auto whole = [&](const Moves& local) {
                 Moves moves = chosen.moves;
                 for (const int cell : local)
                     moves.push_back((chosen.top + cell / Side) * cols + chosen.left + cell % Side);
                 const std::size_t before = best ? best->size() : 0;
-                offer(std::move(moves));
-                if (best->size() != before)
+                offer(moves);
+                if (best->size() != before) {
                     bestReduced = chosen;
+                    bestRest.assign(moves.begin() + static_cast<std::ptrdiff_t>(headSize), moves.end());
+                }
             };
             const std::optional<int> known =
                 best ? std::optional<int>(static_cast<int>(best->size() - chosen.moves.size())) : std::nullopt;
@@ -397,6 +458,9 @@ std::optional<Moves> Solver::solveBig(const Position& position, StopFlags stop, 
         // ends in time; the most promising reduced boards' 5x5 parts, once the tables are ready, are searched
         // briefly (only the first's after the first beam: that answer is wanted soon).
         double pace = 0; // the seconds a beam takes for each board of its width
+        // While a round's parts are searched, the most promising board's head is shortened on the other core, for
+        // the end should that board be chosen; never while beams run.
+        std::optional<HeadShortening> head;
         // The reduction's tables, built the first time a shape is asked about, are not the beams' pace.
         if (!prepareReduction(cols, rows, stop))
             return best;
@@ -408,7 +472,7 @@ std::optional<Moves> Solver::solveBig(const Position& position, StopFlags stop, 
                 double fits = left / (pace * twoBeamsCost(0));
                 for (int i = 0; i < 3; ++i)
                     fits = left / (pace * twoBeamsCost(fits));
-                if (fits < static_cast<double>(WorthWidth))
+                if (fits < static_cast<double>(round == 1 ? 2 * FirstRoundWidth : WorthWidth))
                     break;
                 beams.assign(BeamRounds[round - 1].begin(), BeamRounds[round - 1].end());
                 for (BeamSettings& beam : beams)
@@ -417,6 +481,7 @@ std::optional<Moves> Solver::solveBig(const Position& position, StopFlags stop, 
             }
             if (passesFive && !near && (nearStarted || best))
                 near = nearShortest(Clock::now());
+            head.reset();
             const auto started = Clock::now();
             std::optional<std::vector<ReducedBoard>> reduced =
                 near ? reduceTo(position, Side, Side, stop, beams) : std::nullopt;
@@ -430,8 +495,10 @@ std::optional<Moves> Solver::solveBig(const Position& position, StopFlags stop, 
                 std::stable_sort(reduced->begin(), reduced->end(), [&](const ReducedBoard& a, const ReducedBoard& b) {
                     return promise(a) < promise(b);
                 });
-                const std::size_t searched = round == 0 ? 1 : PartsSearched;
-                for (std::size_t i = 0; i < std::min(searched, reduced->size()) && !stop.raised(); ++i)
+                const std::size_t searched = std::min(round == 0 ? std::size_t{1} : PartsSearched, reduced->size());
+                if (round > 0)
+                    head.emplace(position, reduced->front().moves, stop, deadline);
+                for (std::size_t i = 0; i < searched && !stop.raised(); ++i)
                     searchPart((*reduced)[i], std::min(deadline, Clock::now() + PartSearchTime));
             }
             // Without the 5x5 tables (or with a deadline already past) the reduction solves the rest itself.
@@ -446,28 +513,24 @@ std::optional<Moves> Solver::solveBig(const Position& position, StopFlags stop, 
             if (!best || stop.raised())
                 break;
         }
-        // Half the time the rounds leave goes to the best answer's part, the other half to its stretches. While the
-        // part is searched (on one core, most of the time), the moves that led to its board are shortened on the
-        // other: however short, they lead to the same board.
+        // The time the rounds leave goes on both cores till the deadline. This one searches the best answer's part
+        // for half of it, then shortens the stretches of the answer's end: the last moves before the part and the
+        // part's answer. The other shortens the head all along; the two join.
         const auto now = Clock::now();
         if (near && bestReduced && !stop.raised() && now < deadline) {
             const ReducedBoard chosen = *bestReduced;
-            const auto partEnd = now + (deadline - now) / 2;
-            Moves before = chosen.moves;
-            std::thread helper;
-            try {
-                helper = std::thread([&] { before = shortened(position, std::move(before), stop, partEnd); });
-            } catch (const std::system_error&) {
+            if (!head || !head->leadsTo(chosen.moves)) {
+                head.reset();
+                head.emplace(position, chosen.moves, stop, deadline);
             }
-            searchPart(chosen, partEnd);
-            if (helper.joinable())
-                helper.join();
-            if (best && best->size() >= chosen.moves.size() &&
-                std::equal(chosen.moves.begin(), chosen.moves.end(), best->begin())) {
-                before.insert(before.end(), best->begin() + static_cast<std::ptrdiff_t>(chosen.moves.size()),
-                              best->end());
-                offer(std::move(before));
-            }
+            searchPart(chosen, now + (deadline - now) / 2);
+            Position middle = position;
+            for (std::size_t i = 0; i < head->rawSize(); ++i)
+                slideInPlace(middle, chosen.moves[i]);
+            const Moves tail = shortened(middle, bestRest, stop, deadline);
+            Moves joined = head->finish();
+            joined.insert(joined.end(), tail.begin(), tail.end());
+            offer(std::move(joined));
         }
     }
     if (best && !stop.raised() && Clock::now() < deadline)
