@@ -480,17 +480,20 @@ TEST(NearShortest, TheBoundNeverExceedsTheShortestAndNearPositionsGetTheirShorte
     EXPECT_GT(checked, 20);
 }
 
+// Every stretch tried, and long ones tried only every few moves (the last one reaching the answer's end).
 TEST(NearShortest, StretchesSolvedShortestKeepTheWayAndNeverLengthenIt)
 {
     std::mt19937 random(7);
-    for (const auto& [cols, rows] : {std::pair{5, 5}, std::pair{10, 10}, std::pair{3, 8}}) {
-        const Position position = randomWalk(cols, rows, 400, random);
-        const Moves moves = wanderedHome(position, random);
-        ASSERT_TRUE(solves(position, moves));
-        const Moves shorter =
-            shortenStretches(position, moves, 24, {}, NearShortest::Clock::now() + std::chrono::seconds(30));
-        EXPECT_TRUE(solves(position, shorter)) << cols << "x" << rows;
-        EXPECT_LT(shorter.size(), moves.size()) << cols << "x" << rows;
+    for (const auto& [window, step] : {std::pair{24, 1}, std::pair{40, 8}}) {
+        for (const auto& [cols, rows] : {std::pair{5, 5}, std::pair{10, 10}, std::pair{3, 8}}) {
+            const Position position = randomWalk(cols, rows, 400, random);
+            const Moves moves = wanderedHome(position, random);
+            ASSERT_TRUE(solves(position, moves));
+            const Moves shorter = shortenStretches(position, moves, window, {},
+                                                   NearShortest::Clock::now() + std::chrono::seconds(30), step);
+            EXPECT_TRUE(solves(position, shorter)) << cols << "x" << rows << " step " << step;
+            EXPECT_LT(shorter.size(), moves.size()) << cols << "x" << rows << " step " << step;
+        }
     }
 }
 
