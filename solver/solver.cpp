@@ -69,13 +69,18 @@ Moves shortened(const Position& position, Moves moves, StopFlags stop, Solver::C
     return moves;
 }
 
-// The moves that led to a reduced board but the last few (its head), shortened on a thread of their own until the
-// deadline while the board's part is searched: however short, a head leads to the same board.
+// How many of the moves that led to a reduced board come before the last few: its head.
+std::size_t headSize(const Moves& reduced)
+{
+    return reduced.size() - std::min(reduced.size(), AcrossJoin);
+}
+
+// The head of the moves that led to a reduced board, shortened on a thread of its own until the deadline while the
+// board's part is searched: however short, a head leads to the same board.
 class HeadShortening {
 public:
     HeadShortening(const Position& position, const Moves& reduced, StopFlags stop, Solver::Clock::time_point deadline)
-        : reduced_(reduced), head_(reduced.begin(), reduced.end() - static_cast<std::ptrdiff_t>(
-                                                                          std::min(reduced.size(), AcrossJoin))),
+        : reduced_(reduced), head_(reduced.begin(), reduced.begin() + static_cast<std::ptrdiff_t>(headSize(reduced))),
           position_(position), stop_{stop.first, stop.second, &abandoned_}, deadline_(deadline)
     {
         try {
@@ -95,8 +100,6 @@ public:
 
     // Whether these are the moves to the board whose head this is.
     bool leadsTo(const Moves& reduced) const { return reduced == reduced_; }
-    // How many of the moves to the board the head was before it was shortened.
-    std::size_t rawSize() const { return reduced_.size() - std::min(reduced_.size(), AcrossJoin); }
     // The head as short as it is by the deadline.
     Moves finish()
     {
@@ -438,7 +441,7 @@ std::optional<Moves> Solver::solveBig(const Position& position, StopFlags stop, 
         const auto searchPart = [&](const ReducedBoard& chosen, Clock::time_point until) {
             if (best && best->size() <= chosen.moves.size())
                 return;
-            const std::size_t headSize = chosen.moves.size() - std::min(chosen.moves.size(), AcrossJoin);
+            const std::size_t headMoves = headSize(chosen.moves);
             const auto whole = [&](const Moves& local) {
                 Moves moves = chosen.moves;
                 for (const int cell : local)
@@ -447,7 +450,7 @@ std::optional<Moves> Solver::solveBig(const Position& position, StopFlags stop, 
                 offer(moves);
                 if (best->size() != before) {
                     bestReduced = chosen;
-                    bestRest.assign(moves.begin() + static_cast<std::ptrdiff_t>(headSize), moves.end());
+                    bestRest.assign(moves.begin() + static_cast<std::ptrdiff_t>(headMoves), moves.end());
                 }
             };
             const std::optional<int> known =
@@ -525,7 +528,7 @@ std::optional<Moves> Solver::solveBig(const Position& position, StopFlags stop, 
             }
             searchPart(chosen, now + (deadline - now) / 2);
             Position middle = position;
-            for (std::size_t i = 0; i < head->rawSize(); ++i)
+            for (std::size_t i = 0; i < headSize(chosen.moves); ++i)
                 slideInPlace(middle, chosen.moves[i]);
             const Moves tail = shortened(middle, bestRest, stop, deadline);
             Moves joined = head->finish();

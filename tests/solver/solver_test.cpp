@@ -340,7 +340,6 @@ TEST(Solver, ABuildTellsHowFarItIs)
     EXPECT_FALSE(solver.buildPercent()) << "nothing builds once it has ended";
 }
 
-// Every answer a big board is given, the first and each shorter one after it, replays to the solved board.
 // A big board searched for `time`: its answer and every one told before it replay to the solved board, each told
 // one shorter than the one before, the last the answer.
 void expectAnswersSolvedEachShorter(const Position& position, std::chrono::milliseconds time)
@@ -362,6 +361,7 @@ void expectAnswersSolvedEachShorter(const Position& position, std::chrono::milli
     }
 }
 
+// Every answer a big board is given, the first and each shorter one after it, replays to the solved board.
 TEST(Solver, BigBoardsAnswersAllEndSolvedEachShorterThanTheOneBefore)
 {
     std::mt19937 random(17);
@@ -582,12 +582,9 @@ TEST(Solver, AStopReachesABigBoardsSearchWaitingForTheFiveByFiveTables)
     EXPECT_TRUE(solves(position, answer->moves));
 }
 
-// A player a few dozen moves from done must not be told over a hundred: placing tiles by their fewest moves
-// alone, blind to the other tiles already near their homes, scattered those and answered up to nine times the
-// moves that scrambled the board.
-// With the 5x5 tables ready a big board's answers come from its reduced boards' parts and from its moves before
-// the part and its whole way shortened stretch by stretch, at once on two threads: each answer told still replays
-// to the solved board, each shorter than the one before.
+// With the 5x5 tables ready a big board's answers come from its reduced boards' parts, the moves before a part
+// (its head) and the rest shortened stretch by stretch on two threads at once, then joined: each answer told still
+// replays to the solved board, each shorter than the one before.
 TEST(Solver, BigBoardsAnswersWithTheFiveByFiveTablesReadyAllEndSolved)
 {
     ASSERT_TRUE(sharedSolver().nearShortest(NearShortest::Clock::now() + std::chrono::minutes(5)));
@@ -598,6 +595,9 @@ TEST(Solver, BigBoardsAnswersWithTheFiveByFiveTablesReadyAllEndSolved)
     }
 }
 
+// A player a few dozen moves from done must not be told over a hundred: placing tiles by their fewest moves
+// alone, blind to the other tiles already near their homes, scattered those and answered up to nine times the
+// moves that scrambled the board.
 TEST(Solver, ABigBoardAFewMovesFromSolvedGetsABoundNearThoseMoves)
 {
     std::mt19937 random(23);
